@@ -10,6 +10,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -157,80 +158,167 @@ QString BatchZipShortName(const QString &suggested)
     return name;
 }
 
+namespace {
+
+// The archive's bytes as the zip writer sees them: written into the save
+// that replaces the archive, and, where files are added to an old archive,
+// read back from the old one, whose bytes the save starts with (the writer
+// reads only the old archive's directory, once, before it writes).
+struct TZipOutput {
+    QIODevice *out = nullptr;
+    QFile *old = nullptr;
+    qint64 at = 0;
+    qint64 size = 0;
+    bool failed = false;
+};
+
+voidpf ZipOutputOpen(voidpf opaque, const void *, int) { return opaque; }
+
+uLong ZipOutputRead(voidpf, voidpf stream, void *buffer, uLong size)
+{
+    auto *z = static_cast<TZipOutput *>(stream);
+    if (!z->old || !z->old->seek(z->at)) {
+        z->failed = true;
+        return 0;
+    }
+    const qint64 read = z->old->read(static_cast<char *>(buffer), qint64(size));
+    if (read < 0) {
+        z->failed = true;
+        return 0;
+    }
+    z->at += read;
+    return uLong(read);
+}
+
+uLong ZipOutputWrite(voidpf, voidpf stream, const void *buffer, uLong size)
+{
+    auto *z = static_cast<TZipOutput *>(stream);
+    if ((z->out->pos() != z->at && !z->out->seek(z->at)) ||
+        !WriteWhole(*z->out, static_cast<const char *>(buffer), qint64(size))) {
+        z->failed = true;
+        return 0;
+    }
+    z->at += qint64(size);
+    z->size = std::max(z->size, z->at);
+    return size;
+}
+
+ZPOS64_T ZipOutputTell(voidpf, voidpf stream) { return ZPOS64_T(static_cast<TZipOutput *>(stream)->at); }
+
+long ZipOutputSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto *z = static_cast<TZipOutput *>(stream);
+    const qint64 from = origin == ZLIB_FILEFUNC_SEEK_CUR ? z->at : origin == ZLIB_FILEFUNC_SEEK_END ? z->size : 0;
+    const qint64 to = from + qint64(offset);
+    if (to < 0 || to > z->size)
+        return -1;
+    z->at = to;
+    return 0;
+}
+
+int ZipOutputClose(voidpf, voidpf) { return 0; }
+
+int ZipOutputError(voidpf, voidpf stream) { return static_cast<TZipOutput *>(stream)->failed ? 1 : 0; }
+
+}  // namespace
+
 int32_t ZipFolderIntoArchive(const QString &archiveName, const QString &baseFolder, const QByteArray &comment,
-                             const TZFOnStoreFileEvent &onStore, const TZFFileProgressEvent &onProgress)
+                             const TZFOnStoreFileEvent &onStore, const TZFFileProgressEvent &onProgress, QString *error)
 {
     // Every name is handled by its own bytes: a batch folder or a saved
     // result named after a text whose name is not UTF-8 is packed too.
     const QString base = AbsoluteName(baseFolder);
     const QString archivePath = AbsoluteName(archiveName);
     const QByteArray archiveBytes = NativeFileName(archivePath);
+    const QString shown = FileNameForDisplay(archivePath);
+    const auto failed = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return -1;
+    };
 
-    // The files to add, listed before the archive is opened.
+    // The files to add, listed before the archive is opened: not the archive
+    // itself, nor what a save ended part way left beside a file (the next
+    // save of that file removes it).
     QStringList files = FilesBelow(base);
     files.removeAll(archivePath);
+    files.removeIf([](const QString &path) {
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        const qsizetype infix = name.lastIndexOf(QLatin1String(".textwork-save-"));
+        return infix > 1 && IsSaveTemporaryName(name, name.mid(1, infix - 1));
+    });
     files.sort();
 
     struct stat old {};
     const bool appending = ::stat(archiveBytes.constData(), &old) == 0 && S_ISREG(old.st_mode);
     const int64_t before = appending ? ZipEntryCount(archivePath) : 0;
     if (before < 0)
-        return -1;
+        return failed(QStringLiteral("%1 is not a zip archive that can be added to").arg(shown));
 
-    // The new archive is written beside the old one under a name of its own.
-    QByteArray workPath = archiveBytes + ".XXXXXX";
-    const int workFd = ::mkstemp(workPath.data());
-    if (workFd < 0)
-        return -1;
-    auto fail = [&workPath]() {
-        ::unlink(workPath.constData());
-        return -1;
-    };
-    {
-        QFile work;
-        if (!work.open(workFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(workFd);
-            return fail();
+    // The new archive is the shared save's, which replaces the old one only
+    // when it is whole: it starts as a copy of the old archive and the new
+    // entries are added to it.
+    TAtomicSave save;
+    QString why;
+    if (!save.begin(archivePath, &why, appending ? nullptr : &kNewArchiveMode))
+        return failed(why);
+    QFile in;
+    TZipOutput output;
+    output.out = &save.device();
+    if (appending) {
+        if (!OpenNamedFile(in, archivePath, QIODevice::ReadOnly))
+            return failed(QStringLiteral("%1 could not be read").arg(shown));
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 16);
+            if ((chunk.isEmpty() && in.error() != QFileDevice::NoError) || !WriteWhole(save.device(), chunk))
+                return failed(QStringLiteral("writing %1 failed: %2").arg(shown, save.device().errorString()));
         }
-        if (appending) {
-            QFile in;
-            if (!OpenNamedFile(in, archivePath, QIODevice::ReadOnly))
-                return fail();
-            while (!in.atEnd()) {
-                const QByteArray chunk = in.read(1 << 16);
-                if ((chunk.isEmpty() && in.error() != QFileDevice::NoError) || work.write(chunk) != chunk.size())
-                    return fail();
-            }
-        }
-        if (!work.flush())
-            return fail();
+        output.old = &in;
+        output.at = output.size = save.device().pos();
     }
-    zipFile zf = zipOpen64(workPath.constData(), appending ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE);
+    zlib_filefunc64_def io{};
+    io.zopen64_file = ZipOutputOpen;
+    io.zread_file = ZipOutputRead;
+    io.zwrite_file = ZipOutputWrite;
+    io.ztell64_file = ZipOutputTell;
+    io.zseek64_file = ZipOutputSeek;
+    io.zclose_file = ZipOutputClose;
+    io.zerror_file = ZipOutputError;
+    io.opaque = &output;
+    zipFile zf = zipOpen2_64(archiveBytes.constData(), appending ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE,
+                             nullptr, &io);
     if (!zf)
-        return fail();
+        return failed(QStringLiteral("%1 could not be opened as a zip archive").arg(shown));
     bool ok = true;
+    int32_t added = 0;
+    QString failedFile;
     for (const QString &path : std::as_const(files)) {
         const QString relative = QDir(base).relativeFilePath(path);
         if (onStore && !onStore(relative))
             continue;
         if (!StoreOneFile(zf, path, relative, onProgress)) {
             ok = false;
+            failedFile = path;
             break;
         }
+        ++added;
     }
     const bool closed = zipClose(zf, comment.isEmpty() ? nullptr : comment.constData()) == ZIP_OK;
-    if (!ok || !closed)
-        return fail();
-    const int64_t after = ZipEntryCount(DecodedFileName(workPath));
-    const mode_t mode = appending ? (old.st_mode & 0777) : kNewArchiveMode;
+    // An old archive's comment longer than the new one leaves bytes past
+    // the new end.
+    if (!output.failed && closed && output.size > output.at &&
+        !static_cast<QFile &>(save.device()).resize(output.at))
+        output.failed = true;
+    if (output.failed || !closed)
+        return failed(QStringLiteral("writing %1 failed: %2").arg(shown, save.device().errorString()));
+    if (!ok)
+        return failed(QStringLiteral("%1 could not be added to %2").arg(FileNameForDisplay(failedFile), shown));
     // The whole archive is on the disk before it takes the name, and the
     // name before the count is given: a crash keeps the old archive or the
     // new one.
-    if (after < 0 || ::chmod(workPath.constData(), mode) != 0 || !SyncedToDisk(workPath)
-        || ::rename(workPath.constData(), archiveBytes.constData()) != 0)
-        return fail();
+    if (!save.commit(&why))
+        return failed(why);
     const qsizetype slash = archiveBytes.lastIndexOf('/');
-    if (!SyncedToDisk(slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : archiveBytes.left(slash), true))
-        return -1;
-    return int32_t(after - before);
+    SyncedToDisk(slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : archiveBytes.left(slash), true);
+    return added;
 }

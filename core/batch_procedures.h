@@ -64,9 +64,11 @@ QString BatchZipShortName(const QString &suggested);
 // paths relative to it, "/" between folders) to the zip archive
 // archiveName, creating it or adding to it, and sets its comment. The list
 // of files is made before the archive is touched and never holds the
-// archive itself. The archive is written as a new file beside the old one
-// and takes its place only when complete, so a failure leaves an existing
-// archive whole. The number of entries added, or -1 when the archive could
-// not be written.
+// archive itself. The archive is written by the shared save (a copy of the
+// old one with the entries added) and takes its place only when complete,
+// so a failure leaves an existing archive whole. The number of entries
+// added, or -1, with error (when given) naming the archive and why, when
+// the archive could not be written.
 int32_t ZipFolderIntoArchive(const QString &archiveName, const QString &baseFolder, const QByteArray &comment,
-                             const TZFOnStoreFileEvent &onStore, const TZFFileProgressEvent &onProgress);
+                             const TZFOnStoreFileEvent &onStore, const TZFFileProgressEvent &onProgress,
+                             QString *error = nullptr);

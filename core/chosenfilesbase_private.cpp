@@ -1115,6 +1115,12 @@ int TSharedChosenFilesClass::ConvertUTF8sToUnicode()
             ReportError(QStringLiteral("cannot read %1").arg(FileNameForDisplay(full)));
             continue;
         }
+        // A text already in UTF-16 with its mark (as a run ended before the
+        // set heard of it leaves one) is not read as 8-bit and written again.
+        if (bytes.startsWith("\xFF\xFE") && bytes.size() % 2 == 0) {
+            fFiles.Items(i)->data.kind = fcUTF16;
+            continue;
+        }
         bool cutOff = false;
         QString text;
         if (CheckedUTF(bytes, cutOff)) {

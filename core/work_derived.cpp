@@ -241,9 +241,9 @@ bool TMorvelinholder::SaveToFile(const QString &fname, int32_t cheight, int32_t 
     if (QFileInfo(name).suffix().isEmpty())
         name += DefaultExtFromListType(ThisList);
     SavedFilename = name;
-    const bool saved = SaveFileAtomically(name, [&](QIODevice &file) {
-        return StartSaveToFile(file, name, cheight, cwidth) && SaveToStream(file);
-    });
+    const bool saved = SaveFileAtomically(
+        name, [&](QIODevice &file) { return StartSaveToFile(file, name, cheight, cwidth) && SaveToStream(file); },
+        &last_save_error);
     if (batch_mode == 0)
         ProgressReporter->ProgressShortMessage(QString());
     return saved;
@@ -609,8 +609,10 @@ bool TMorvelinholder::BatchSaveToTempDir(const QString &OriginalSourceFilename, 
 {
     QString folder = BatchTargetFolder(n, out_of);
     folder.chop(1);
-    if (folder.isEmpty() || !MakeNamedFolder(folder))
+    if (folder.isEmpty() || !MakeNamedFolder(folder)) {
+        error_filename = FileNameForDisplay(folder);
         return false;
+    }
     qsizetype cut = OriginalSourceFilename.size();
     while (cut > 0 && OriginalSourceFilename.at(cut - 1) != QLatin1Char('/')
            && OriginalSourceFilename.at(cut - 1) != QLatin1Char('\\'))
@@ -621,8 +623,12 @@ bool TMorvelinholder::BatchSaveToTempDir(const QString &OriginalSourceFilename, 
         name.truncate(dot);
     name = SafeFileName(name + DefaultExtFromListType(ThisList));
     const QString fileName = ForcedToBeNewFile(folder + QLatin1Char('/') + name);
-    if (!SaveToFile(fileName, 0, 0))
+    last_save_error.clear();
+    if (!SaveToFile(fileName, 0, 0)) {
+        // The run's message names the document that could not be saved.
+        error_filename = last_save_error.isEmpty() ? FileNameForDisplay(fileName) : last_save_error;
         return false;
+    }
     BatchSavednames << SavedFilename;
     if (BatchProcedures().OnProgressing)
         BatchProcedures().OnProgressing(n);
@@ -644,14 +650,17 @@ bool TMorvelinholder::BatchZipFromTempDir(const QString &SuggestedShortZipname, 
         archive += WithDelimiter(batch.FolderAddonName);
     archive += batch.ZipShortFilename;
     int32_t added = -1;
+    QString why = FileNameForDisplay(archive);
     // By the names' own bytes: the archive may be named after a folder whose
     // name is not UTF-8.
     if (!batch.BatchRootFolder.isEmpty() && DriveAndFolderExist(batch.BatchRootFolder)
         && MakeNamedFolder(QFileInfo(archive).path()))
         added = ZipFolderIntoArchive(archive, baseFolder, BatchZipComment(ThisList), batch.OnAddingToZip,
-                                     batch.OnZipProgress);
+                                     batch.OnZipProgress, &why);
     if (added >= 0)
         last_batch_zip_Fullname = QDir::cleanPath(QDir::current().absoluteFilePath(archive));
+    else
+        error_filename = why;
     BatchSavednames.clear();
     return added > 0;
 }

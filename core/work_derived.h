@@ -236,6 +236,7 @@ public:
     QStringList dudfiles;
     std::unique_ptr<TXLSFile> ExcelFile;
     QString error_filename;
+    QString last_save_error;  // why the last SaveToFile failed, naming the file
     QString ResultsToExcelFilenameSuffix;
     QString ResultsToExcelFilename;
     bool NewTabsheetMade = false;

@@ -230,7 +230,9 @@ namespace {
 
 // Copies the text to a name nothing has yet, by both names' own bytes and
 // with the text's own mode: a private text gets a private copy, and an
-// earlier copy is never replaced.
+// earlier copy is never replaced. Through the shared save, so that the copy
+// takes its name only when whole: a copy cut short would be kept as the
+// text's first form from then on.
 bool CopiedToNewFile(const QString &fileName, const QString &copy)
 {
     QFile in;
@@ -239,26 +241,21 @@ bool CopiedToNewFile(const QString &fileName, const QString &copy)
     struct stat st {};
     if (::fstat(in.handle(), &st) != 0)
         return false;
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError || bytes.size() != st.st_size)
+    const mode_t mode = st.st_mode & 0777;
+    TAtomicSave save;
+    if (!save.begin(copy, nullptr, &mode))
         return false;
-    const QByteArray target = NativeFileName(copy);
-    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0)
+    save.keepAnyFileThere();
+    qint64 copied = 0;
+    for (;;) {
+        const QByteArray chunk = in.read(qint64(1) << 20);
+        if (in.error() != QFileDevice::NoError || !WriteWhole(save.device(), chunk))
+            return false;
+        if (chunk.isEmpty())
             break;
-        done += n;
+        copied += chunk.size();
     }
-    const bool written = done == bytes.size() && ::fchmod(fd, st.st_mode & 0777) == 0 && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(target.constData());
-        return false;
-    }
-    return true;
+    return copied == st.st_size && save.commit();
 }
 
 }  // namespace

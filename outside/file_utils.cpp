@@ -127,10 +127,12 @@ void takeOverLeftover(const QByteArray &path)
 // looks only at the names of its own target.
 class TLeftoverIndex {
 public:
+    // Never destroyed: a save made while the process ends (a store
+    // written by its own destructor) still finds it.
     static TLeftoverIndex &instance()
     {
-        static TLeftoverIndex index;
-        return index;
+        static TLeftoverIndex *const index = new TLeftoverIndex;
+        return *index;
     }
 
     // Removes what killed saves of targetName left in folder.
@@ -475,6 +477,8 @@ bool TAtomicSave::begin(const QString &fileName, QString *error, const mode_t *g
 QIODevice &TAtomicSave::device() { return d->temporary.device(); }
 
 bool TAtomicSave::commit(QString *error) { return written(error) && durable(error) && named(error); }
+
+bool TAtomicSave::commitWithoutWaitingForDisk(QString *error) { return written(error) && named(error); }
 
 bool TAtomicSave::failedStep(const QString &why, QString *error)
 {

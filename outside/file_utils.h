@@ -49,6 +49,11 @@ public:
     bool isOpen() const { return d != nullptr; }
     QIODevice &device();  // only while open
     bool commit(QString *error = nullptr);
+    // commit() without waiting for the bytes to reach the disk: readers see
+    // the old file or the new one whole, but after a crash of the system
+    // the file may hold nothing. For a file worth nothing after a restart
+    // (figures of work under way), saved many times a second.
+    bool commitWithoutWaitingForDisk(QString *error = nullptr);
     void cancel();
     // Makes the open save one that never replaces a file: where something
     // took the name since begin(), the naming fails ("File exists") and the

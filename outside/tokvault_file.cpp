@@ -243,24 +243,21 @@ QString &OverridePath()
 }
 
 
-// Writes the bytes under a fixed name beside the store and renames that over
-// the store. Only the holder of the store's lock writes, so the fixed name is
-// never shared, and one left by a crash is simply written over the next time.
-// Readers see the old file or the new one whole; the disk is not waited for.
-bool ReplaceWithoutWaitingForDisk(const QString &path, const QByteArray &bytes)
+// Saves the store through the shared save, readable by its owner only
+// whatever an older file allowed. A durable store waits for the disk
+// before it takes the name; a passing one does not, but readers still see
+// the old file or the new one whole. Why, when it failed.
+bool SavedStore(const QString &path, const QByteArray &bytes, TStoreWrite how, QString &why)
 {
-    const QString temporary = path + QStringLiteral(".new");
-    QFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const mode_t ownerOnly = S_IRUSR | S_IWUSR;
+    TAtomicSave save;
+    if (!save.begin(path, &why, &ownerOnly))
         return false;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const bool written = out.write(bytes) == bytes.size() && out.flush();
-    out.close();
-    if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temporary);
+    if (!WriteWhole(save.device(), bytes)) {
+        why = QStringLiteral("writing %1 failed: %2").arg(path, save.device().errorString());
         return false;
     }
-    return true;
+    return how == TStoreWrite::Durable ? save.commit(&why) : save.commitWithoutWaitingForDisk(&why);
 }
 
 }  // namespace
@@ -389,12 +386,13 @@ void TTokvaultFile::readLocked(const FileIdentity &identity)
                    .arg(kMaxFileSize));
         return;
     }
+    // The copy replaces an older one whole or not at all.
     const QString backup = path_ + QStringLiteral(".damaged");
-    QFile::remove(backup);
-    const bool copied = QFile::copy(path_, backup);
-    Report(QStringLiteral("settings store: %1 is damaged or not a store file; using defaults%2")
-               .arg(path_, copied ? QStringLiteral(" (copy kept as ") + backup + QLatin1Char(')')
-                                  : QString()));
+    QString why;
+    const bool copied = CopyFileAtomically(path_, backup, &why);
+    Report(QStringLiteral("settings store: %1 is damaged or not a store file; using defaults (%2)")
+               .arg(path_, copied ? QStringLiteral("copy kept as ") + backup
+                                  : QStringLiteral("no copy could be kept as %1: %2").arg(backup, why)));
 }
 
 void TTokvaultFile::refreshLocked()
@@ -425,12 +423,12 @@ bool TTokvaultFile::lastReadDamaged()
     return damaged_;
 }
 
-bool TTokvaultFile::keepUnwritten(QHash<QString, QVariant> &&updated, const QString &why)
+bool TTokvaultFile::keepUnwritten(QHash<QString, QVariant> &&updated, const QString &why, const QString &reason)
 {
     RecordChanges(values_, updated, pending_);
     values_ = std::move(updated);
-    Report(QStringLiteral("settings store: %1 %2; the change is kept in this program only until the next save")
-               .arg(why, path_));
+    Report(QStringLiteral("settings store: %1 %2%3; the change is kept in this program only until the next save")
+               .arg(why, path_, reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')));
     return false;
 }
 
@@ -461,11 +459,8 @@ bool TTokvaultFile::modifyLocked(const std::function<bool(QHash<QString, QVarian
     }
     if (!locked)
         return keepUnwritten(std::move(updated), QStringLiteral("cannot lock"));
-    const bool saved = how_ == TStoreWrite::Durable ? SaveBytesAtomically(path_, bytes)
-                                                    : ReplaceWithoutWaitingForDisk(path_, bytes);
-    if (!saved)
-        return keepUnwritten(std::move(updated), QStringLiteral("cannot write"));
-    QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (QString why; !SavedStore(path_, bytes, how_, why))
+        return keepUnwritten(std::move(updated), QStringLiteral("cannot write"), why);
     values_ = std::move(updated);
     pending_.clear();
     heldBack_ = false;

@@ -111,8 +111,9 @@ private:
     // Takes the lock file, reads the latest values, lets change alter them and
     // writes them back when it reports a change or changes wait unsaved.
     bool modifyLocked(const std::function<bool(QHash<QString, QVariant> &)> &change);
-    // Keeps values that could not be saved, and what they change, in memory.
-    bool keepUnwritten(QHash<QString, QVariant> &&updated, const QString &why);
+    // Keeps values that could not be saved, and what they change, in memory;
+    // reason is the save's own, when it gave one.
+    bool keepUnwritten(QHash<QString, QVariant> &&updated, const QString &why, const QString &reason = QString());
     // Sees that held-back values are written once the interval is over.
     void armDueTimer(qint64 afterMs);
 

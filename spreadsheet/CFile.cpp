@@ -1164,6 +1164,7 @@ void TCFile::CommitDocument()
     }
     // A document on disk: a temporary file takes every byte and only then
     // replaces the target.
-    if (!SaveFileAtomically(FName, [&writer](QIODevice &AOut) { return writer.WriteTo(AOut); }))
-        throw ECFileError(ECFILE_COMMIT_STORAGE);
+    QString why;
+    if (!SaveFileAtomically(FName, [&writer](QIODevice &AOut) { return writer.WriteTo(AOut); }, &why))
+        throw ECFileError::Saving(ECFILE_COMMIT_STORAGE, why);
 }

@@ -104,3 +104,10 @@ ECFileError::ECFileError(TCFileErrorCode ACode, const QString &ADamage)
     : Exception(CFileErrorMessage(ACode)), FErrorCode(ACode), FDamage(ADamage)
 {
 }
+
+ECFileError::ECFileError(const QString &AMessage, TCFileErrorCode ACode) : Exception(AMessage), FErrorCode(ACode) {}
+
+ECFileError ECFileError::Saving(TCFileErrorCode ACode, const QString &AWhy)
+{
+    return ECFileError(CFileErrorMessage(ACode) + QStringLiteral(": ") + AWhy, ACode);
+}

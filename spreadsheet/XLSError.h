@@ -79,6 +79,9 @@ public:
     // The same code and text, with what was found wrong in a damaged
     // document (empty for a file that could not be opened at all).
     ECFileError(TCFileErrorCode ACode, const QString &ADamage);
+    // The code's text followed by why the document's file could not be
+    // saved, which names it.
+    static ECFileError Saving(TCFileErrorCode ACode, const QString &AWhy);
 
     static ECFileError Create(TCFileErrorCode ACode) { return ECFileError(ACode); }
 
@@ -86,6 +89,7 @@ public:
     const QString &Damage() const { return FDamage; }
 
 private:
+    ECFileError(const QString &AMessage, TCFileErrorCode ACode);
     TCFileErrorCode FErrorCode;
     QString FDamage;
 };

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 namespace {
 
 [[noreturn]] void raiseCannotOpen(const QString &AFileName, const QString &AReason)
@@ -31,7 +33,19 @@ void SaveXLSExportFile(const QString &AFileName, const std::function<void(QIODev
     const bool saved = SaveFileAtomically(
         AFileName,
         [&AWrite](QIODevice &device) {
-            AWrite(device);
+            errno = 0;
+            try {
+                AWrite(device);
+            } catch (const Exception &) {
+                // A writer stopped by a write the disk refused raises an
+                // error that does not name the file: the save's own does,
+                // with the system's reason. Any other error is the writer's.
+                const bool refused = static_cast<const QFile &>(device).error() != QFileDevice::NoError ||
+                                     errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO;
+                if (!refused)
+                    throw;
+                return false;
+            }
             return true;
         },
         &error);

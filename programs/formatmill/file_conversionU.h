@@ -198,7 +198,8 @@ public:
     // the result then stays false. A destination that is the file itself is
     // left alone, a destination file is replaced only by a complete copy,
     // and an empty destination folder fails. True when the file held the
-    // text and the action succeeded.
+    // text and the action succeeded. A copy, move or folder that failed
+    // leaves failure_reason saying why (empty otherwise).
     bool FilteredAFile(const QString &fullname, const QString &alternate_dir, const QStringList *search_strings,
                        const QString &text_string, const QString &before_string, const QString &between1_string,
                        const QString &between2_string, TFileFilterType action_wanted, TFileFilterPlaceType place,

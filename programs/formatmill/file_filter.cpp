@@ -43,12 +43,14 @@ QString canonicalPath(const QString &path)
 }
 
 // Copies source over destination; the destination is replaced only once the
-// whole copy is on the disk.
-bool copiedWhole(const QString &source, const QString &destination)
+// whole copy is on the disk. Why, naming both, when it could not.
+bool copiedWhole(const QString &source, const QString &destination, QString &why)
 {
     QFile in;
-    if (!OpenNamedFile(in, source, QIODevice::ReadOnly))
+    if (!OpenNamedFile(in, source, QIODevice::ReadOnly)) {
+        why = QStringLiteral("cannot read ") + FileNameForDisplay(source);
         return false;
+    }
     QString error;
     const bool ok = SaveFileAtomically(
         destination,
@@ -65,9 +67,11 @@ bool copiedWhole(const QString &source, const QString &destination)
             }
         },
         &error);
-    if (!ok)
-        filterLog(QStringLiteral("cannot copy ") + FileNameForDisplay(source) + QStringLiteral(" to ") +
-                  FileNameForDisplay(destination) + QStringLiteral(": ") + error);
+    if (!ok) {
+        why = QStringLiteral("cannot copy ") + FileNameForDisplay(source) + QStringLiteral(" to ") +
+              FileNameForDisplay(destination) + QStringLiteral(": ") + error;
+        filterLog(why);
+    }
     return ok;
 }
 
@@ -121,6 +125,7 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
                                 TFileFilterPlaceType place, bool HandleMissing, const QString &PutMissingTo,
                                 bool BuildASubDir, bool try_all_search_strings, bool addTXT, bool filterintoUnicode)
 {
+    failure_reason.clear();
     try {
         // Names that are not UTF-8 are taken by their own bytes throughout.
         if (!NamedFileIsRegular(fullname))
@@ -174,7 +179,8 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
             destination_folder += SafeFileName(sub) + u'/';
         }
         if (!MakeNamedFolder(destination_folder)) {
-            filterLog(QStringLiteral("cannot make the folder ") + FileNameForDisplay(destination_folder));
+            failure_reason = QStringLiteral("cannot make the folder ") + FileNameForDisplay(destination_folder);
+            filterLog(failure_reason);
             return false;
         }
         QString destination = destination_folder + QFileInfo(fullname).fileName();
@@ -185,13 +191,16 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
         // A file (or link) already there is the user's: the copy takes a
         // numbered name beside it instead of replacing it.
         destination = FreeNumberedName(destination);
-        const bool copied = copiedWhole(fullname, destination);
+        // A copy that failed is told in the results, not only in the log.
+        const bool copied = copiedWhole(fullname, destination, failure_reason);
         if (filterintoUnicode)
             SaveInUnicode = true;
         if (!missing)
             result = copied;
         if (copied && action == TFMove && !RemoveNamedFile(fullname)) {
-            filterLog(QStringLiteral("cannot delete ") + FileNameForDisplay(fullname) + QStringLiteral(" after moving it"));
+            failure_reason = QStringLiteral("cannot delete ") + FileNameForDisplay(fullname) +
+                             QStringLiteral(" after moving it");
+            filterLog(failure_reason);
             if (!missing)
                 result = false;
         }

@@ -857,6 +857,9 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
             ++handled_;
             return;
         }
+        if (!engine->failure_reason.isEmpty())
+            AddResultLine(Format(QString::fromUtf16(NotFilteredLine), {Quoted(shown), engine->failure_reason}),
+                          FileName, QString());
     }
     // 4.
     if (conversion_wanted && conversion_actions.Bits() != 0) {

@@ -38,6 +38,7 @@ QString TokenDropText(const QString &token);
 
 // The results line of a file that was not converted: its quoted name and why.
 inline constexpr char16_t NotConvertedLine[] = u"%s not converted: %s";
+inline constexpr char16_t NotFilteredLine[] = u"%s not filtered: %s";
 // Added to the results line of an output saved under a name of its own
 // because the quoted name was taken: by a file of the user's or by an
 // earlier output of the run.

@@ -184,6 +184,7 @@ void TConversionRun::NotConverted(const QString &name, const QString &why)
 
 QString TConversionRun::DestinationOf(const QString &FileName, QString &Why)
 {
+    madeFolders_.clear();
     const QString destination =
         SavedNameOf(ConvertedFileDestination(FileName, folders_.copyTo, folders_.baseFolder, folders_.copyFolder),
                     list);
@@ -198,12 +199,27 @@ QString TConversionRun::DestinationOf(const QString &FileName, QString &Why)
         return QString();
     }
     const QString folder = QFileInfo(destination).path();
+    // The folders made for the copy, deepest first, go again when it fails.
+    for (QString missing = folder; !NamedFileExists(missing); missing = QFileInfo(missing).path()) {
+        madeFolders_ << missing;
+        if (QFileInfo(missing).path() == missing)
+            break;
+    }
     QString reason;
     if (!MakeNamedFolder(folder, &reason)) {
         Why = S("could not be written: the folder ") + FileNameForDisplay(folder) + S(" cannot be made: ") + reason;
         return QString();
     }
     return destination;
+}
+
+void TConversionRun::RemoveFoldersMade()
+{
+    // Only an empty folder goes: one that another copy was saved into stays.
+    for (const QString &folder : std::as_const(madeFolders_))
+        if (!QDir().rmdir(folder))
+            break;
+    madeFolders_.clear();
 }
 
 QString TConversionRun::ClashAt(const QString &FileName, const QString &destination) const
@@ -433,11 +449,14 @@ bool TConversionRun::ConvertedAndSaved(const QString &FileName, TListKind kind, 
         if (result)
             Written(FileName, destination);
     } catch (const ELegacyliftEventFailed &) {
+        RemoveFoldersMade();
         throw;
     } catch (const std::exception &e) {
         failure_ = S("conversion failed: ") + QString::fromLocal8Bit(e.what());
         result = false;
     }
+    if (!result)
+        RemoveFoldersMade();
     return result;
 }
 

@@ -113,6 +113,8 @@ public:
     // the copy's place that is not a converted list of the current format,
     // or the copy of another file of this run.
     QString DestinationOf(const QString &FileName, QString &Why);
+    // Removes the folders DestinationOf made for a file that was not saved.
+    void RemoveFoldersMade();
     // With "copy to": the first file of files that a copy would be written
     // onto (its own or another's), with the file whose copy it is; empty when
     // there is none or "copy to" is off.
@@ -190,6 +192,7 @@ private:
     void Written(const QString &FileName, const QString &destination);
 
     QStringList listed_;    // the files of the run's list, by their own bytes
+    QStringList madeFolders_;  // made for the file in hand, deepest first
     // Each file the run saved, by its clean path, with the file it was made from.
     QHash<QString, QString> written_;
     QString failure_;       // why the file in hand was not converted

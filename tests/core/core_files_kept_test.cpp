@@ -20,6 +20,7 @@
 #include "outside/zip_utils.h"
 #include "file_tree_check.h"
 #include "named_save_rows.h"
+#include "core_named_saves.h"
 #include "testsupport.h"
 
 #include <QTime>
@@ -39,44 +40,10 @@ using testsupport::ScratchDir;
 using testsupport::TreeAllowance;
 using testsupport::TreeChange;
 
-namespace {
-
-const TNamedSave NamedSaves[] = {
-    {"chosen texts as a set",
-     [](const QString &name) {
-         TMVFileDetails set{false, {}, 10};
-         set.ToolAddAFile(QStringLiteral("/texts/a.txt"));
-         return set.SaveAllChosenToFile(name);
-     }},
-    {"chosen texts as plain text",
-     [](const QString &name) {
-         TMVFileDetails set{false, {}, 10};
-         set.ToolAddAFile(QStringLiteral("/texts/a.txt"));
-         return set.WriteAllChosenToFileAsPlainText(name);
-     }},
-    {"search words",
-     [](const QString &name) {
-         TBaseSearchItems items(ignore_tag_type(), 1033, true);
-         items.AddASearchWord(QStringLiteral("cat"));
-         return items.SaveToFile(name);
-     }},
-    {"text statistics",
-     [](const QString &name) {
-         TMVStatsList list(&EntryClassOf<TStatsEntry>, 0);
-         one_text_stats_rec stats;
-         stats.file_name = QStringLiteral("/texts/a.txt");
-         list.AddStats(stats);
-         QStringList headings(StatsColumnCount + 1);
-         headings[1] = QStringLiteral("File");
-         return list.SaveToTextFile(name, headings);
-     }},
-};
-
-}  // namespace
 
 TEST(CoreFilesKept, SavesToANameWriteOnlyThatFile)
 {
-    for (const TNamedSave &save : NamedSaves)
+    for (const TNamedSave &save : corenamedsaves::NamedSaves)
         testsupport::ExpectNamedSaveKeepsTheTree(save.operation, save.save);
 }
 

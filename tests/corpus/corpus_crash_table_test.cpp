@@ -1,8 +1,12 @@
 // The corpus saves ended at each step and run out of disk at each step: an
 // index made over an older one and notes saved into an index (four files
 // that are one index: it opens as the old one or the new one, never as a
-// mix), and the plain-text exports of a word list and of an index's data.
+// mix), the plain-text exports of a word list and of an index's data, and
+// a source text converted to UTF-16 in place, and the copy a source text
+// keeps of its first form before a concordance changes it.
 #include "corpus/index_handler.h"
+#include "corpus/sourcetext_edits.h"
+#include "corpus/text_to_utf16.h"
 #include "corpus/wordlist_document.h"
 
 #include "core/mv_stats_list.h"
@@ -215,4 +219,32 @@ TEST(CorpusCrashTable, TextExportsEndWholeOrNotAtAll)
     };
     for (const TCrashRow &row : rows)
         testsupport::ExpectSaveSurvivesEndsAndFullDisks(row);
+}
+
+TEST(CorpusCrashTable, TheFirstFormOfASourceTextIsCopiedWholeOrNotAtAll)
+{
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"the .original copy of a text",
+         [](const QString &folder) {
+             QFile text(InFolder(folder, "text.txt"));
+             ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+             for (int line = 0; line < 2000; ++line)
+                 text.write("the first form of the text, line " + QByteArray::number(line) + "\r\n");
+         },
+         [](const QString &folder, QString &message) {
+             QStringList backedUp;
+             const QString text = InFolder(folder, "text.txt");
+             const bool copied = BackUpSourceTextOnce(text, backedUp);
+             // The run's line names the text and its .original copy.
+             if (!copied)
+                 message = text + QStringLiteral(": no copy could be made as ") + OriginalCopyName(text);
+             return copied;
+         },
+         {"text.original"}});
+}
+
+TEST(CorpusCrashTable, ASourceTextConvertedToUtf16EndsWholeOrNotAtAll)
+{
+    testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks(
+        "a text of a code page converted to UTF-16", [](const QString &name) { return ConvertATextFileAnsiToUTF16(name, 1252); });
 }

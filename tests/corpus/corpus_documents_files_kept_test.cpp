@@ -24,6 +24,7 @@
 #include "outside/notifier.h"
 #include "outside/tokvault.h"
 #include "file_tree_check.h"
+#include "crash_table.h"
 #include "named_save_rows.h"
 #include "testsupport.h"
 
@@ -100,6 +101,15 @@ TEST(CorpusDocumentsFilesKept, TextExportsWriteOnlyTheFileNamed)
 {
     for (const testsupport::TNamedSave &e : TextExports)
         testsupport::ExpectNamedSaveKeepsTheTree(e.operation, e.save);
+}
+
+// The exports the corpus crash table has no row of its own for, ended at
+// each step and run out of disk at each step over the user's file.
+TEST(CorpusDocumentsCrashTable, TextExportsEndWholeOrNotAtAll)
+{
+    for (const testsupport::TNamedSave &save : TextExports)
+        if (QByteArray(save.operation) != "word list" && QByteArray(save.operation) != "index data")
+            testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks(save.operation, save.save);
 }
 
 namespace {

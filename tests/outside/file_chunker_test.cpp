@@ -546,6 +546,14 @@ TEST(FileChunker, APlainChunkWhoseBytesAreWrongRestoresNothingEitherWay)
          "the chunks of big.dat do not make the file whole"},
         {"a byte flipped in the last block", [](const PlainChunks &c) { FlipByteAt(c.chunk(3), 499); },
          "the chunks of big.dat do not make the file whole"},
+        // A set mixed of two cuts: the list of one, a chunk of the other.
+        {"a chunk of another cut of the same sizes",
+         [](const PlainChunks &c) {
+             QFile other(c.chunk(2));
+             ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             ASSERT_EQ(other.write(QByteArray(1000, 'x')), 1000);
+         },
+         "the chunks of big.dat do not make the file whole"},
         {"a chunk cut short", [](const PlainChunks &c) { ResizeFile(c.chunk(2), 999); }, "big.dat.002 is damaged"},
         {"a chunk one byte too long", [](const PlainChunks &c) { ResizeFile(c.chunk(1), 1001); },
          "big.dat.001 is damaged"},

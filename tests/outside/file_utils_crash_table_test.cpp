@@ -5,7 +5,9 @@
 // replaced one by one, each fail their row.
 #include "outside/file_chunker.h"
 #include "outside/file_dates.h"
+#include "outside/file_insertion.h"
 #include "outside/file_utils.h"
+#include "outside/text_scrambling.h"
 
 #include "crash_table.h"
 #include "testsupport.h"
@@ -202,4 +204,22 @@ TEST(SaveCrashTable, TheTableCatchesSavesAroundTheSharedSaveAndSetsRenamedOneByO
          },
          {"set.one", "set.two"}});
     EXPECT_TRUE(mixed.join(u'\n').contains(QStringLiteral("neither the old nor the new"))) << mixed.join(u'\n').toStdString();
+}
+
+// The small saves of the text helpers, each over the user's text it names:
+// a scrambled text saved, and a tag inserted into a text in UTF-16 and in
+// a code page.
+TEST(SaveCrashTable, TheTextHelpersSavesEndWholeOrNotAtAll)
+{
+    testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks("a scrambled text", [](const QString &name) {
+        return SavedTextAsStream(TextFileContentsEsculhambado(QStringLiteral("a text to keep from view"),
+                                                              QStringLiteral("key")),
+                                 name);
+    });
+    testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks("a tag into a text of UTF-16", [](const QString &name) {
+        return InsertIntoFileW(name, QStringLiteral("<tag>"), false, 2);
+    });
+    testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks("a tag into a text of a code page", [](const QString &name) {
+        return InsertIntoFileA(name, "<tag>", false, 4);
+    });
 }

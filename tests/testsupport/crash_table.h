@@ -54,11 +54,24 @@ struct TCrashRow {
     // Whether the files belong together (an old and a new one side by side
     // is a fault) or each is saved on its own.
     bool oneSet = true;
+    // Whether the save never replaces a file but takes the next free name
+    // (a page saved, a copy into a folder): a save after an ended one then
+    // keeps what the ended one saved whole and saves those files again
+    // under new numbers, so every name it adds must hold the whole content
+    // of one of the row's files.
+    bool numbersAnew = false;
 };
 
 namespace crash_table {
 
 inline QByteArray Absent() { return QByteArrayLiteral("<absent>"); }
+
+// The row's folders, each for one run of its save, all names of one length:
+// a document may hold the folder's name behind its length.
+inline QString RunFolder(const char *run, int k)
+{
+    return QStringLiteral("%1-%2").arg(QLatin1String(run)).arg(k, 4, 10, QLatin1Char('0'));
+}
 
 inline QByteArray RawRead(const QByteArray &path)
 {
@@ -134,7 +147,7 @@ inline void ExpectEveryEndedSaveLeavesOldOrNew(const TCrashRow &row)
     using namespace crash_table;
     SCOPED_TRACE(std::string(row.what) + ", ended at each step");
     ScratchDir scratch;
-    const QString reference = scratch.file(QStringLiteral("whole"));
+    const QString reference = scratch.file(RunFolder("whole", 0));
     QDir().mkpath(reference);
     row.prepare(reference);
     const QByteArrayList old = Held(row, reference);
@@ -147,7 +160,7 @@ inline void ExpectEveryEndedSaveLeavesOldOrNew(const TCrashRow &row)
 
     for (int k = 1; k <= steps; ++k) {
         SCOPED_TRACE("ended at step " + std::to_string(k) + " of " + std::to_string(steps));
-        const QString folder = scratch.file(QStringLiteral("ended-%1").arg(k));
+        const QString folder = scratch.file(RunFolder("ended", k));
         QDir().mkpath(folder);
         row.prepare(folder);
         std::fflush(nullptr);
@@ -180,8 +193,18 @@ inline void ExpectEveryEndedSaveLeavesOldOrNew(const TCrashRow &row)
         EXPECT_TRUE(row.save(folder, again)) << again.toStdString();
         EXPECT_EQ(Held(row, folder), made) << "the save after the ended one did not make the new files";
         const std::set<QByteArray> names = Names(SnapshotTree(QFile::encodeName(folder)));
-        EXPECT_TRUE(names == namesMade) << "left beside the files: " << Listed(names).toStdString() << "\nwanted: "
-                                    << Listed(namesMade).toStdString();
+        if (row.numbersAnew) {
+            const std::set<QByteArray> wholeFiles(made.begin(), made.end());
+            for (const QByteArray &name : names)
+                if (!namesMade.count(name))
+                    EXPECT_TRUE(wholeFiles.count(WithoutFolder(RawRead(QFile::encodeName(folder) + '/' + name), folder)))
+                        << "left beside the files: " << name.toStdString() << ", no whole file of the save";
+            for (const QByteArray &name : namesMade)
+                EXPECT_TRUE(names.count(name)) << name.toStdString() << " is gone";
+        } else {
+            EXPECT_TRUE(names == namesMade) << "left beside the files: " << Listed(names).toStdString()
+                                            << "\nwanted: " << Listed(namesMade).toStdString();
+        }
     }
 }
 
@@ -191,7 +214,7 @@ inline void ExpectEveryStarvedSaveKeepsTheOldFiles(const TCrashRow &row)
     using namespace crash_table;
     SCOPED_TRACE(std::string(row.what) + ", out of disk at each step");
     ScratchDir scratch;
-    const QString reference = scratch.file(QStringLiteral("whole"));
+    const QString reference = scratch.file(RunFolder("whole", 0));
     QDir().mkpath(reference);
     row.prepare(reference);
     const QByteArrayList old = Held(row, reference);
@@ -202,7 +225,7 @@ inline void ExpectEveryStarvedSaveKeepsTheOldFiles(const TCrashRow &row)
 
     for (int k = 1; k <= steps; ++k) {
         SCOPED_TRACE("no room from step " + std::to_string(k) + " of " + std::to_string(steps));
-        const QString folder = scratch.file(QStringLiteral("full-%1").arg(k));
+        const QString folder = scratch.file(RunFolder("nroom", k));
         QDir().mkpath(folder);
         row.prepare(folder);
         const TreeSnapshot before = SnapshotTree(QFile::encodeName(folder));
@@ -238,6 +261,10 @@ inline void ExpectEveryStarvedSaveKeepsTheOldFiles(const TCrashRow &row)
                 EXPECT_TRUE(now[i] == old[i] || now[i] == made[i]) << row.files[i].toStdString() << " is torn";
                 savedOnTheirOwn.mayCreate << row.files[i];
                 savedOnTheirOwn.mayChange << row.files[i];
+                // A file the save takes away (a text moved) may be gone
+                // where its part of the save came through.
+                if (made[i] == Absent())
+                    savedOnTheirOwn.mayRemove << row.files[i];
                 // A file saved whole in a folder the save made needs the folder.
                 for (qsizetype slash = row.files[i].lastIndexOf('/'); slash > 0;
                      slash = row.files[i].lastIndexOf('/', slash - 1))
@@ -254,6 +281,29 @@ inline void ExpectSaveSurvivesEndsAndFullDisks(const TCrashRow &row)
 {
     ExpectEveryEndedSaveLeavesOldOrNew(row);
     ExpectEveryStarvedSaveKeepsTheOldFiles(row);
+}
+
+// The table over a save to a name the caller gives, which says only
+// whether it saved (the caller's message names the file it asked for):
+// over the user's own file of that name.
+inline void ExpectNamedSaveSurvivesEndsAndFullDisks(const char *operation,
+                                                     const std::function<bool(const QString &)> &save)
+{
+    ExpectSaveSurvivesEndsAndFullDisks(
+        {operation,
+         [](const QString &folder) {
+             QFile old(folder + QStringLiteral("/kept.txt"));
+             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+             ASSERT_EQ(old.write("The user's own file, which the save replaces.\n"), 46);
+         },
+         [&save](const QString &folder, QString &message) {
+             const QString name = folder + QStringLiteral("/kept.txt");
+             const bool saved = save(name);
+             if (!saved)
+                 message = QStringLiteral("Failed to save ") + name;
+             return saved;
+         },
+         {"kept.txt"}});
 }
 
 }  // namespace testsupport

@@ -1,9 +1,10 @@
 // Formatmill's conversion ended at each step and run out of disk at each
-// step: one change made in place over two texts, saved one at a time and
-// batched. (Into a copy folder a run never replaces a file, so a run after
-// an ended one numbers its copies anew; it is not in the table.) Each text is its old self or its whole
-// converted self; a full disk keeps the old ones byte for byte and tells
-// which file could not be written.
+// step: one change made in place over two texts, and into a copy folder,
+// each saved one at a time and batched. Each text is its old self or its
+// whole converted self; into a copy folder a run never replaces a file, so
+// a run after an ended one numbers its copies anew beside the whole ones.
+// A full disk keeps the old files byte for byte and tells which file could
+// not be written.
 #include "programs/formatmill/file_conversionU.h"
 #include "programs/formatmill/file_conversion_steps.h"
 
@@ -80,7 +81,42 @@ TEST(FormatmillCrashTable, EveryConversionEndsWholeOrNotAtAll)
         {"in place, batched", TwoTexts,
          [](const QString &folder, QString &message) { return Converted(folder, false, true, message); },
          {"texts/a.txt", "texts/b.txt"}, nullptr, false},
+        {"into a copy folder, one text at a time", TwoTexts,
+         [](const QString &folder, QString &message) { return Converted(folder, true, false, message); },
+         {"copy/a.txt", "copy/b.txt"}, nullptr, false, true},
+        {"into a copy folder, batched", TwoTexts,
+         [](const QString &folder, QString &message) { return Converted(folder, true, true, message); },
+         {"copy/a.txt", "copy/b.txt"}, nullptr, false, true},
     };
     for (const TCrashRow &row : rows)
         testsupport::ExpectSaveSurvivesEndsAndFullDisks(row);
+}
+
+// The filter's copy and move of the texts holding a word into the copy
+// folder: each copy is whole or not made, a moved text goes only once its
+// copy is whole, and a copy the disk cannot hold is named in the results.
+TEST(FormatmillCrashTable, EveryFilterCopyAndMoveEndsWholeOrNotAtAll)
+{
+    using namespace formatmill_crash_rows;
+    for (const TFileFilterType action : {TFCopy, TFMove}) {
+        testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+            {action == TFCopy ? "copies of the texts holding a word" : "the texts holding a word moved", TwoTexts,
+             [action](const QString &folder, QString &message) {
+                 const QStringList searchStrings{QStringLiteral("words")};
+                 TFormatmill engine(true, true, 0, nullptr);
+                 bool all = true;
+                 // The texts there, as a run lists them: one moved before stays moved.
+                 for (const char *name : {"texts/a.txt", "texts/b.txt"})
+                     if (QFile::exists(At(folder, name)) &&
+                         !engine.FilteredAFile(At(folder, name), At(folder, "copy"), &searchStrings, QString(), {}, {},
+                                               {}, action, TFFP_anywhere, false, {}, false, true, false, false)) {
+                         all = false;
+                         message += engine.failure_reason + QLatin1Char('\n');
+                     }
+                 return all;
+             },
+             action == TFCopy ? QByteArrayList{"copy/a.txt", "copy/b.txt"}
+                              : QByteArrayList{"copy/a.txt", "copy/b.txt", "texts/a.txt", "texts/b.txt"},
+             nullptr, false, true});
+    }
 }

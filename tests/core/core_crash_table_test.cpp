@@ -1,0 +1,171 @@
+// The framework's saves ended at each step and run out of disk at each
+// step: the saves of small documents to a name the caller gives, a tool's
+// document over an older one, and a batch run's saves: the documents it
+// saves into the batch folder, and the archive it then packs the folder
+// into, over an older archive. Each document is there whole or not at all;
+// the archive opens as the old one or the whole new one; a full disk keeps
+// what was there and the message names the file it could not write.
+#include "core/batch_procedures.h"
+#include "core/chosenfilesbase_private.h"
+#include "core/work_derived.h"
+
+#include "core_named_saves.h"
+#include "crash_table.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <unzip.h>
+
+namespace {
+
+QString At(const QString &folder, const char *name) { return folder + QLatin1Char('/') + QLatin1String(name); }
+
+void Lay(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Bytes that do not pack small: the archive takes several blocks.
+QByteArray Noise(int size, uint32_t seed)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes.append(char(seed >> 24));
+    }
+    return bytes;
+}
+
+// The archive as a reader unpacks it: each entry's name and bytes, in
+// order; "<damaged>" when it does not open or an entry does not unpack.
+QByteArray ArchiveOpenedAs(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(At(folder, "batch/batch.zip"));
+    if (testsupport::crash_table::RawRead(path) == testsupport::crash_table::Absent())
+        return testsupport::crash_table::Absent();
+    unzFile zip = unzOpen64(path.constData());
+    if (!zip)
+        return QByteArrayLiteral("<damaged>");
+    QByteArray opened;
+    bool whole = true;
+    for (int at = unzGoToFirstFile(zip); at == UNZ_OK && whole; at = unzGoToNextFile(zip)) {
+        char name[512] = {};
+        unz_file_info64 info{};
+        whole = unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK &&
+                unzOpenCurrentFile(zip) == UNZ_OK;
+        QByteArray bytes(qsizetype(info.uncompressed_size), '\0');
+        whole = whole && unzReadCurrentFile(zip, bytes.data(), unsigned(bytes.size())) == int(bytes.size()) &&
+                unzCloseCurrentFile(zip) == UNZ_OK;
+        opened += QByteArray(name) + '=' + bytes.toHex().left(64) + QByteArray::number(qHash(bytes)) + '\n';
+    }
+    unzClose(zip);
+    return whole ? opened : QByteArrayLiteral("<damaged>");
+}
+
+// The run's documents, as a batch run saves them one text at a time.
+bool DocumentsSaved(const QString &folder, QString &message)
+{
+    ResetBatchProcedures();
+    BatchProcedures().BatchRootFolder = At(folder, "batch");
+    TMorvelinholder holder;
+    holder.ThisList = 0;
+    holder.batch_mode = 1;
+    const QStringList sources{"/texts/one/a.txt", "/texts/two/a.txt", "/texts/b.txt"};
+    bool saved = true;
+    for (int i = 0; i < sources.size() && saved; ++i)
+        saved = holder.BatchSaveToTempDir(sources[i], i + 1, int32_t(sources.size()));
+    message = holder.error_filename;
+    ResetBatchProcedures();
+    return saved;
+}
+
+}  // namespace
+
+TEST(CoreCrashTable, TheDocumentsOfABatchRunEndWholeOrNotAtAll)
+{
+    const QString ext = DefaultExtFromListType(0);
+    const QByteArray lst = ext.toLatin1();
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"three documents beside the user's own of a document's name",
+         [&](const QString &folder) { Lay(At(folder, "batch/b") + ext, "the user's own list\n"); },
+         DocumentsSaved, {"batch/a" + lst, "batch/a(1)" + lst, "batch/b(1)" + lst}, nullptr, false, true});
+}
+
+TEST(CoreCrashTable, TheArchiveOfABatchRunOpensAsTheOldOrTheNew)
+{
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"the batch's archive, added to an older one",
+         [](const QString &folder) {
+             Lay(At(folder, "batch/older.txt"), Noise(30000, 1));
+             ASSERT_EQ(ZipFolderIntoArchive(At(folder, "batch/batch.zip"), At(folder, "batch"), "older", {}, {}), 1);
+             ASSERT_TRUE(QFile::remove(At(folder, "batch/older.txt")));
+             Lay(At(folder, "batch/a.lst"), Noise(40000, 2));
+             Lay(At(folder, "batch/sub/b.lst"), Noise(20000, 3));
+         },
+         [](const QString &folder, QString &message) {
+             ResetBatchProcedures();
+             BatchProcedures().BatchRootFolder = At(folder, "batch");
+             TMorvelinholder holder;
+             holder.ThisList = 0;
+             holder.batch_mode = 1;
+             const bool zipped = holder.BatchZipFromTempDir(QStringLiteral("batch"), false, QStringList{});
+             message = holder.error_filename;
+             ResetBatchProcedures();
+             return zipped;
+         },
+         {"batch/batch.zip"}, ArchiveOpenedAs});
+}
+
+TEST(CoreCrashTable, SavesToANameEndWholeOrNotAtAll)
+{
+    for (const testsupport::TNamedSave &save : corenamedsaves::NamedSaves)
+        testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks(save.operation, save.save);
+}
+
+TEST(CoreCrashTable, AToolsDocumentEndsWholeOrNotAtAll)
+{
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"a document over an older one",
+         [](const QString &folder) { Lay(At(folder, "doc.lst"), "an older document\n"); },
+         [](const QString &folder, QString &message) {
+             TMorvelinholder holder;
+             holder.ThisList = 0;
+             const bool saved = holder.SaveToFile(At(folder, "doc.lst"), 0, 0);
+             message = holder.last_save_error;
+             return saved;
+         },
+         {"doc.lst"}});
+}
+
+TEST(CoreCrashTable, ChosenTextsConvertedToUtf16EndWholeOrNotAtAll)
+{
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"two chosen texts converted in place",
+         [](const QString &folder) {
+             for (const char *name : {"a.txt", "b.txt"}) {
+                 QByteArray text;
+                 for (int line = 0; line < 600; ++line)
+                     text += "caf\xC3\xA9 au lait, line " + QByteArray::number(line) + " of " + name + "\n";
+                 Lay(At(folder, name), text);
+             }
+         },
+         [](const QString &folder, QString &message) {
+             TSharedChosenFilesClass set(false, {}, 10);
+             for (const char *name : {"a.txt", "b.txt"}) {
+                 if (!set.ToolAddAFile(At(folder, name)))
+                     return false;
+                 set.SetKind(set.FileCount() - 1, fcUTF8);
+             }
+             // A run after an ended one converts what the ended one left.
+             set.ConvertUTF8sToUnicode();
+             message = set.LastError();
+             return message.isEmpty();
+         },
+         {"a.txt", "b.txt"}, nullptr, false});
+}
