@@ -35,9 +35,10 @@ tab-separated line per fact the engine must agree with:
                                                 node), the totals in the
                                                 order of the collocate list
                                                 (the most frequent first)
-    cluster GROUP  CLUSTER  FREQUENCY           clusters of 2 and 3 words in
+    cluster GROUP  RANK  CLUSTER  FREQUENCY     clusters of 2 and 3 words in
                                                 the 5 words each side, kept
-                                                from 3 times
+                                                from 3 times, the most
+                                                frequent first
     score   GROUP  WORD  DICE  MI  MI3  Z  LL  T   its six scores against the
                                                 word list of the group's texts
     pairtexts TEXTS  N                          an index of these texts, N
@@ -695,9 +696,9 @@ def collocate_facts(gid, names, texts, found, lines):
     for c in sorted(found.total):
         scores = pair_scores(gfreq["LOVE"], gfreq[c], found.total[c], grunning, 2 * SPAN)
         lines.append("score\t%s\t%s\t%s" % (gid, c, "\t".join("%.9g" % v for v in scores)))
-    for (c, n) in sorted(found.clusters.items()):
-        if n >= CLUSTER_MIN:
-            lines.append("cluster\t%s\t%s\t%d" % (gid, c, n))
+    kept = [c for c, n in found.clusters.items() if n >= CLUSTER_MIN]
+    for rank, c in ranked(kept, lambda c: -found.clusters[c]):
+        lines.append("cluster\t%s\t%d\t%s\t%d" % (gid, rank, c, found.clusters[c]))
     for (c, p) in sorted(found.count):
         lines.append("colloc\t%s\t%s\t%d\t%d" % (gid, c, p, found.count[(c, p)]))
     for rank, c in ranked(found.total, lambda c: -found.total[c]):

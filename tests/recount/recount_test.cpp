@@ -70,7 +70,7 @@ struct TRecount {
     QMap<QString, QStringList> collocates;          // group -> "word position count"
     QMap<QString, TOrdered> collocateTotals;        // group -> "word total left right texts"
     QMap<QString, QMap<QString, QStringList>> scores;  // group -> word -> six scores
-    QMap<QString, QStringList> clusters;  // group -> "cluster frequency"
+    QMap<QString, TOrdered> clusters;     // group -> "cluster frequency", the most frequent first
     QStringList pairTexts;                // texts joined by "+", running words
     QMap<QString, QList<QStringList>> pairs;  // side -> rank, w1 w2 f1 f2 joint and the six scores
     QList<QStringList> keyWordRuns;  // number, study, reference, LCID, running words of each
@@ -100,7 +100,7 @@ const TFactReader FactReaders[] = {
          r.groupSearch.insert(p[1], p[4]);
      }},
     {"hit", 9, [](TRecount &r, const QStringList &p) { r.hits[p[1]].add(p[2], p.mid(3).join(QLatin1Char('\t'))); }},
-    {"cluster", 4, [](TRecount &r, const QStringList &p) { r.clusters[p[1]] << p.mid(2).join(QLatin1Char(' ')); }},
+    {"cluster", 5, [](TRecount &r, const QStringList &p) { r.clusters[p[1]].add(p[2], p.mid(3).join(QLatin1Char(' '))); }},
     {"pairtexts", 3, [](TRecount &r, const QStringList &p) { r.pairTexts = p.mid(1); }},
     {"pair", 14, [](TRecount &r, const QStringList &p) { r.pairs[p[1]] << p.mid(2); }},
     {"kwrun", 7, [](TRecount &r, const QStringList &p) { r.keyWordRuns << p.mid(1); }},
@@ -565,19 +565,31 @@ TEST_F(Recount, KeyWordsOfEightBitAndUnicodeListsByBothStatistics)
             ASSERT_TRUE(script.waitForFinished(-1)) << script.errorString().toStdString();
             ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
             QStringList expected;
+            std::vector<std::pair<double, QString>> byKeyness;
             for (const QString &line :
                  QString::fromUtf8(script.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 const QStringList f = line.split(QLatin1Char('\t'));
                 ASSERT_EQ(f.size(), 5) << line.toStdString();
-                expected << QStringLiteral("%1 %2 %3 %4").arg(f[0], f[1], f[2]).arg(f[3].toDouble(), 0, 'g', 5);
+                const QString row = QStringLiteral("%1 %2 %3 %4").arg(f[0], f[1], f[2]).arg(f[3].toDouble(), 0, 'g', 5);
+                expected << row;
+                byKeyness.emplace_back(f[3].toDouble(), row);
+            }
+            // The key words as the list leaves them: the greatest key-ness
+            // first, by the key-ness recount's own figures (to the five
+            // figures compared, equal ones in either order).
+            std::sort(byKeyness.begin(), byKeyness.end(),
+                      [](const auto &a, const auto &b) { return a.first > b.first; });
+            TOrdered inOrder;
+            for (size_t i = 0; i < byKeyness.size(); ++i) {
+                const bool tie = i > 0 && QString::number(byKeyness[i].first, 'g', 5) ==
+                                              QString::number(byKeyness[i - 1].first, 'g', 5);
+                inOrder.add(QString::number(tie ? inOrder.ranks.last() : int(i)), byKeyness[i].second);
             }
             QStringList got;
             for (const kwcomp::KW &k : kwcomp::KeyWords(doc))
                 got << QStringLiteral("%1 %2 %3 %4").arg(k.w).arg(k.f).arg(k.rc).arg(double(k.k), 0, 'g', 5);
-            got = Sorted(got);
-            expected = Sorted(expected);
             EXPECT_GE(expected.size(), 3);
-            EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
+            ExpectTheSameInOrder(got, inOrder);
             if (procedure != kp_log_likelihood)
                 continue;
             for (const QString &line : expected) {
@@ -638,10 +650,8 @@ TEST_F(Recount, ClustersRoundTheHits)
             const TClusterEntryRec d = list.ClusterData(i);
             got << QStringLiteral("%1 %2").arg(d.line).arg(d.frequency);
         }
-        got = Sorted(got);
-        const QStringList expected = Sorted(recount->clusters.value(group.key()));
-        EXPECT_GT(expected.size(), 0);
-        EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
+        EXPECT_GT(recount->clusters.value(group.key()).lines.size(), 0);
+        ExpectTheSameInOrder(got, recount->clusters.value(group.key()));
     }
 }
 
