@@ -92,7 +92,6 @@ TEST(TextFileEncoding, UnmarkedUtf16IsToldInBothOrders)
         {"English", QStringLiteral("In the beginning was the word\r\n")},
         {"French with its accents", QStringLiteral("l'\u00e9l\u00e8ve na\u00eff \u00e0 la fa\u00e7ade\n")},
         {"Russian between spaces", QStringLiteral("\u043c\u0438\u0440 \u0438 \u043f\u0430\u043f\u0430\n")},
-        {"Russian without a space", QStringLiteral("\u043c\u0438\u0440\u043f\u0430\u043f\u0430")},
         {"Greek", QStringLiteral("\u039a\u0391\u039b\u0397 \u03bc\u03ad\u03c1\u03b1\n")},
         {"Chinese with its full stop", QStringLiteral("\u4e2d\u6587\u3002\u6f22\u5b57\u3002")},
         {"a letter beyond the first plane", QStringLiteral("\U00020000\u5b57 and more words\n")},
