@@ -12,6 +12,7 @@
 #include "outside/my_types.h"
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
+#include "outside/text_file_encoding.h"
 #include "outside/sysutils_format.h"
 #include "outside/user_folders.h"
 #include "outside/zip_utils.h"
@@ -125,6 +126,8 @@ uint8_t markedKind(QByteArrayView head)
         return fcZippedDocument;
     if (IsTextUnicode(head))
         return fcUTF16;
+    if (IsTextUnicodeBigEndian(head))
+        return fcUTF16BigEndian;
     return 0;
 }
 

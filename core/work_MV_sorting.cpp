@@ -317,6 +317,28 @@ void TMVBaseDataClass::quickSort(TSortLevelOrder &order, int32_t lo, int32_t hi)
 void TMVBaseDataClass::sortRuns(int32_t level, int32_t start, int32_t finish)
 {
     const TMVBaseListSortCompare previous = SortSettings.mainsorts[size_t(level - 1)];
+    // Equal at the level just above is not enough: two entries that differ
+    // at a level further up (the last entries of one first word and the
+    // first of the next, equal in their second key) are of different runs,
+    // or this level would mix the two words' entries. The base of the level
+    // above is set again on `base` afterwards.
+    const auto equalFurtherUp = [this, level](int32_t base, int32_t at) {
+        bool equal = true;
+        for (int32_t k = 0; k + 1 < level && equal; ++k) {
+            const TMVBaseListSortCompare routine = SortSettings.mainsorts[size_t(k)];
+            FSortStage = uint8_t(k);
+            compare_ID_base = base;
+            SetBase(CurrentList[size_t(base)].get(), uint8_t(k));
+            compare_ID_with = at;
+            equal = routine && routine(CurrentList[size_t(at)].get()) == 0;
+        }
+        if (level > 1) {
+            FSortStage = uint8_t(level - 1);
+            compare_ID_base = base;
+            SetBase(CurrentList[size_t(base)].get(), uint8_t(level - 1));
+        }
+        return equal;
+    };
     int32_t runStart = start;
     do {
         FSortStage = uint8_t(level - 1);
@@ -331,7 +353,7 @@ void TMVBaseDataClass::sortRuns(int32_t level, int32_t start, int32_t finish)
         // range stay where they are.
         while (runEnd <= finish) {
             compare_ID_with = runEnd;
-            if (previous(CurrentList[size_t(runEnd)].get()) != 0)
+            if (previous(CurrentList[size_t(runEnd)].get()) != 0 || !equalFurtherUp(runStart, runEnd))
                 break;
             ++runEnd;
         }

@@ -419,6 +419,18 @@ THitBytePositions &TConcordBufferProcessor::BytePositions()
     return *fBytePositions;
 }
 
+uint8_t TConcordBufferProcessor::PercentOfFile(int64_t byte) const
+{
+    // The engine's own figure counts the buffer's bytes, which are the
+    // file's only when the text was not converted on reading (not for UTF-8,
+    // nor for 8-bit text read into UTF-16): the line's place is taken from
+    // the file byte its hit's word starts at.
+    const int64_t size = FileHandledInfo.size;
+    if (size <= 0)
+        return 0;
+    return uint8_t(std::clamp<long long>(std::llround(double(byte) * 100.0 / double(size)), 0, 100));
+}
+
 // ---------------------------------------------------------------------------
 // One chunk
 
@@ -587,17 +599,23 @@ void TConcordBufferProcessor::CutLineFromTheText(const TLineCutRequest &cut, int
     // The stretch is read as the text is (a zipped text from its archive);
     // it reaches so far past the line on either side that a character its
     // ends cut lies outside the line.
+    // Neither end may fall inside a UTF-8 sequence: the bytes of a cut one
+    // would be read as a character of their own and every place after them
+    // would be counted from the wrong byte, so the line would centre on
+    // another character (or find none). A zipped text is no file of its own
+    // to look into: unopened, it shows no sequence, and its stretch starts
+    // where the alignment puts it.
     const int64_t reach = (int64_t(cut.line_characters) + int64_t(cut.exact_hit_len) + 64) * 4;
-    int64_t start = std::max<int64_t>(0, hitByte - reach);
-    start -= start % 256;
-    int64_t end = std::min<int64_t>(FileHandledInfo.size, hitByte + reach);
-    if (TextEncoding.isUtf16())
-        end -= (end - start) % 2;
-    if (end <= hitByte)
+    QFile file(fFullFilename);
+    static_cast<void>(file.open(QIODevice::ReadOnly));
+    const TByteWindow window =
+        WindowRoundByte(file, FileHandledInfo.size, hitByte, reach, reach, TextEncoding.isUtf16());
+    file.close();
+    if (window.end <= hitByte)
         return;
     TTextWindowReader reader(*this, cut, hitByte);
     TConcordLineCut fromText;
-    if (reader.Cut(start, end, fromText))
+    if (reader.Cut(window.start, window.end, fromText))
         line = std::move(fromText);
 }
 
@@ -614,6 +632,16 @@ int32_t TConcordBufferProcessor::StartOfWordHolding(int32_t at)
     while (start < at && !StartsAWord(kinds[start]))
         ++start;
     return start;
+}
+
+int32_t TConcordBufferProcessor::EndOfWordHolding(int32_t end)
+{
+    const uint16_t *kinds = WChar_Kinds_Start();
+    if (end <= 0 || end >= Count() || !ContinuesAWord(kinds[end - 1]))
+        return end;
+    while (end < Count() && ContinuesAWord(kinds[end]))
+        ++end;
+    return end;
 }
 
 bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchFound_Rec &hit)
@@ -648,8 +676,15 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
             placed.hit_characters += before;
             placed.exact_hit_len += before;
         }
-        d.byte_position = uint32_t(std::clamp<int64_t>(BytePositions().ByteOf(wordStart), 0, UINT32_MAX));
-        d.percent_of_file = uint8_t(std::clamp(hit.percent_of_file, 0, 100));
+        // A hit that stops inside a word (the fixed start of "lov*" in
+        // "lovely") is taken on to the word's end, for the same reason.
+        const int32_t hitEnd = placed.hit_pos_in_characters + placed.hit_characters;
+        const int32_t after = EndOfWordHolding(hitEnd) - hitEnd;
+        placed.hit_characters += after;
+        placed.exact_hit_len += after;
+        const int64_t wordByte = BytePositions().ByteOf(wordStart);
+        d.byte_position = uint32_t(std::clamp<int64_t>(wordByte, 0, UINT32_MAX));
+        d.percent_of_file = PercentOfFile(wordByte);
         d.has_percent = true;
         // Most lines have neither context words nor tags: they share the
         // empty context-word list and keep no tag list (none saves and

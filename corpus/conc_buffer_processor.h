@@ -163,6 +163,9 @@ private:
     // The first character of the word that character `at` of the buffer
     // lies inside; `at` itself when it starts a word or lies in none.
     int32_t StartOfWordHolding(int32_t at);
+    // The end of the word that the character before `end` lies in; `end`
+    // itself when that character ends its word or holds none.
+    int32_t EndOfWordHolding(int32_t end);
     // The line cut again from a stretch of the text read round the hit's
     // byte, as it is cut from a text held whole; the line stays as it was
     // when the stretch cannot be read.
@@ -195,6 +198,9 @@ private:
     TBufferSource SourceOfBuffer() const;
     int64_t FirstByteOfBuffer() const;
     THitBytePositions &BytePositions();
+    // A file byte's place in its file, in per cent of the file's bytes
+    // (rounded), 0 when the size is not known.
+    uint8_t PercentOfFile(int64_t byte) const;
     TContextWordItems *OwnContextWords(int32_t searchWord);
 
     T_WholeConcordHolder *fDocument = nullptr;

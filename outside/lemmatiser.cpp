@@ -5,6 +5,7 @@
 #include "logging_utilities.h"
 #include "my_string_functions.h"
 #include "text_stripping.h"
+#include "text_file_encoding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -167,35 +168,27 @@ QString Utf16Of(const QByteArray &bytes, qsizetype from, bool bigEndian)
     return text;
 }
 
-// The file's text in UTF-16, by its byte-order mark, the UTF-16 and UTF-8
-// tests, or else the locale's 8-bit code page.
+// The file's text in UTF-16, in the encoding the shared decision finds (8-bit
+// text in the locale's code page).
 QString DecodeListFile(const QByteArray &bytes, uint32_t lcid, QString &encoding)
 {
-    const auto *b = reinterpret_cast<const uint8_t *>(bytes.constData());
-    if (bytes.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-        encoding = QStringLiteral("UTF-16LE");
-        return Utf16Of(bytes, 2, false);
-    }
-    if (bytes.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-        encoding = QStringLiteral("UTF-16BE");
-        return Utf16Of(bytes, 2, true);
-    }
-    if (IsUTF8Signature(bytes)) {
-        encoding = QStringLiteral("UTF-8");
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    }
-    if (IsTextUnicode(bytes)) {
-        encoding = QStringLiteral("UTF-16LE");
-        return Utf16Of(bytes, 0, false);
-    }
-    const TUTF8Check utf8 = CheckUTF8(bytes);
-    if (utf8.valid && utf8.hasMultiByte) {
-        encoding = QStringLiteral("UTF-8");
-        return QString::fromUtf8(bytes);
-    }
     uint32_t codePage = LCIDToCodePage(lcid);
     if (codePage == 0 || !IsValidCodePage(codePage))
         codePage = GetACP();
+    const TTextFileEncoding found = DecideTextFileEncoding(bytes, codePage);
+    switch (found.kind) {
+    case TTextFileEncodingKind::UTF16LE:
+        encoding = QStringLiteral("UTF-16LE");
+        return Utf16Of(bytes, found.markBytes(), false);
+    case TTextFileEncodingKind::UTF16BE:
+        encoding = QStringLiteral("UTF-16BE");
+        return Utf16Of(bytes, found.markBytes(), true);
+    case TTextFileEncodingKind::UTF8:
+        encoding = QStringLiteral("UTF-8");
+        return QString::fromUtf8(bytes.constData() + found.markBytes(), bytes.size() - found.markBytes());
+    case TTextFileEncodingKind::EightBit:
+        break;
+    }
     encoding = QStringLiteral("windows-") + QString::number(codePage);
     return MultiByteToWideChar(codePage, 0, bytes);
 }

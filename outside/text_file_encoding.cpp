@@ -80,14 +80,31 @@ TTextFileEncoding decide(QByteArrayView head, qint64 size, WholeUtf8 wholeUtf8, 
     // a look needs a NUL or bytes that are not UTF-8), and its UTF-8 test is
     // wanted below anyway: the look is not worked out for it.
     const bool utf8WithoutNul = head.size() == size && !head.contains('\0') && scanned().valid();
-    if (wholeUnits && head.size() >= 3 && !utf8WithoutNul && IsTextUnicode(head))
-        return {TTextFileEncodingKind::UTF16LE, 0, false};
+    if (wholeUnits && head.size() >= 3 && !utf8WithoutNul) {
+        if (IsTextUnicode(head))
+            return {TTextFileEncodingKind::UTF16LE, 0, false};
+        if (IsTextUnicodeBigEndian(head))
+            return {TTextFileEncodingKind::UTF16BE, 0, false};
+    }
     if (scanned().valid() && scanned().multiByte)
         return {TTextFileEncodingKind::UTF8, 0, false};
     return {TTextFileEncodingKind::EightBit, eightBitCodePage == CP_ACP ? 0 : eightBitCodePage, false};
 }
 
 }  // namespace
+
+bool IsTextUnicodeBigEndian(QByteArrayView bytes)
+{
+    QByteArray swapped(bytes.size(), Qt::Uninitialized);
+    const qsizetype pairs = bytes.size() & ~qsizetype(1);
+    for (qsizetype i = 0; i < pairs; i += 2) {
+        swapped[i] = bytes[i + 1];
+        swapped[i + 1] = bytes[i];
+    }
+    if (pairs < bytes.size())
+        swapped[pairs] = bytes[pairs];
+    return IsTextUnicode(swapped);
+}
 
 int TTextFileEncoding::markBytes() const
 {

@@ -6,8 +6,9 @@
 // In this order:
 //   FF FE or FE FF                UTF-16 with its mark (little- or big-endian)
 //   EF BB BF, valid UTF-8 after   UTF-8 with its mark
-//   no mark, UTF-16 by its look   UTF-16 little-endian without mark
+//   no mark, UTF-16 by its look   UTF-16 without mark, little-endian
 //     (IsTextUnicode on the first EncodingLookBytes, at least 3 bytes)
+//     or else big-endian (the same look with each unit's bytes swapped)
 //   valid UTF-8 with a sequence   UTF-8 without mark: on Linux that is what
 //     of two or more bytes        most unmarked texts are
 //   anything else                 8-bit text in the code page given: plain
@@ -56,6 +57,12 @@ enum class TTextFileUse : uint8_t {
 // The UTF-16 look is judged on at most this many opening bytes: a reader
 // that holds only the first chunk of a text in memory sees the same.
 constexpr qsizetype EncodingLookBytes = qsizetype(1) << 21;
+
+// Whether bytes without a byte-order mark are UTF-16 big-endian text: the
+// look of IsTextUnicode (code_pages.h) with each unit's bytes swapped. Asked
+// after IsTextUnicode, whose refusal of NUL bytes mostly in the even places
+// keeps a big-endian text from passing as little-endian.
+bool IsTextUnicodeBigEndian(QByteArrayView bytes);
 
 // The decision for a whole text in memory. eightBitCodePage (0: the system
 // code page) is what an 8-bit result names.

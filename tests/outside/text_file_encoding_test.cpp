@@ -52,6 +52,7 @@ TEST(TextFileEncoding, EachRuleInItsOrderForMemoryAndDevice)
         {"UTF-8 mark, ASCII after", hexBytes("ef bb bf 41 42"), K::UTF8, true},
         {"UTF-8 mark, broken after", hexBytes("ef bb bf 41 e9 42"), K::EightBit, false},
         {"UTF-16LE by its look", hexBytes("48 00 65 00 6c 00 6c 00 6f 00 20 00 e9 00"), K::UTF16LE, false},
+        {"UTF-16BE by its look", hexBytes("00 48 00 65 00 6c 00 6c 00 6f 00 20 00 e9"), K::UTF16BE, false},
         {"UTF-8 without mark", hexBytes("c3 a9 6c c3 a8 76 65"), K::UTF8, false},
         {"Greek UTF-8", QStringLiteral("\u039a\u0391\u039b\u0397").toUtf8(), K::UTF8, false},
         {"ASCII", QByteArray("plain words"), K::EightBit, false},
@@ -74,6 +75,41 @@ TEST(TextFileEncoding, EachRuleInItsOrderForMemoryAndDevice)
             EXPECT_EQ(inMemory.byteOrderMark, c.mark) << c.name;
             EXPECT_EQ(inMemory.codePage, c.kind == K::EightBit ? 1252u : 0u) << c.name;
             EXPECT_EQ(fromDevice(c.bytes, 1252, use), inMemory) << c.name;
+        }
+    }
+}
+
+// Unmarked UTF-16 of every script the look knows is read in the order it is
+// in: its bytes as written, and the same text with each unit's bytes
+// swapped.
+TEST(TextFileEncoding, UnmarkedUtf16IsToldInBothOrders)
+{
+    using K = TTextFileEncodingKind;
+    const struct {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"English", QStringLiteral("In the beginning was the word\r\n")},
+        {"French with its accents", QStringLiteral("l'\u00e9l\u00e8ve na\u00eff \u00e0 la fa\u00e7ade\n")},
+        {"Russian between spaces", QStringLiteral("\u043c\u0438\u0440 \u0438 \u043f\u0430\u043f\u0430\n")},
+        {"Greek", QStringLiteral("\u039a\u0391\u039b\u0397 \u03bc\u03ad\u03c1\u03b1\n")},
+        {"Chinese with its full stop", QStringLiteral("\u4e2d\u6587\u3002\u6f22\u5b57\u3002")},
+        {"a letter beyond the first plane", QStringLiteral("\U00020000\u5b57 and more words\n")},
+        {"one letter and a line end", QStringLiteral("a\n")},
+    };
+    for (const auto &c : cases) {
+        QByteArray little(reinterpret_cast<const char *>(c.text.utf16()), c.text.size() * 2);
+        QByteArray big = little;
+        for (qsizetype i = 0; i + 1 < big.size(); i += 2)
+            std::swap(big[i], big[i + 1]);
+        for (const auto &[bytes, kind] : {std::pair{little, K::UTF16LE}, std::pair{big, K::UTF16BE}}) {
+            for (const TTextFileUse use : {TTextFileUse::Reading, TTextFileUse::RoundTrip}) {
+                const TTextFileEncoding found = DecideTextFileEncoding(bytes, 1252, use);
+                EXPECT_EQ(found.kind, kind) << c.name << " " << bytes.left(8).toHex(' ').constData();
+                EXPECT_FALSE(found.byteOrderMark) << c.name;
+                EXPECT_EQ(found.markBytes(), 0) << c.name;
+                EXPECT_EQ(fromDevice(bytes, 1252, use), found) << c.name;
+            }
         }
     }
 }

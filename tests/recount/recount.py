@@ -12,28 +12,43 @@ tab-separated line per fact the engine must agree with:
                                                 reading order), its language,
                                                 its minimum word length
     running RUN  N                              its running words
-    words   RUN  WORD  FREQUENCY  TEXTS         its word list
+    words   RUN  RANK  WORD  FREQUENCY  TEXTS   its word list, in alphabetical
+                                                order (RANK: the place in it,
+                                                shared by entries a sort may
+                                                leave in either order)
     group   GROUP  LCID  TEXTS  SEARCH          a concordance run of SEARCH
-    hit     GROUP  TEXT  BYTE  WORD  LENGTH  LINE   each line: the byte its
-                                                word starts at
-                                                in its file, its word number
-                                                in its text, the hit's length
-                                                in characters, the line's
-                                                text
+    hit     GROUP  RANK  TEXT  BYTE  WORD  LENGTH  PERCENT  LINE
+                                                each line, in the order of
+                                                its text's name and its word
+                                                number, RANK its place in the
+                                                concordance's own order (by
+                                                the hit's word): the
+                                                byte its word starts at in
+                                                its file, its word number in
+                                                its text, the hit's length in
+                                                characters, the per cent of
+                                                the file before that byte,
+                                                the line's text
     colloc  GROUP  WORD  POSITION  COUNT        collocates of "love", 5 words
-    colltot GROUP  WORD  TOTAL  LEFT  RIGHT  TEXTS   each side (position 50
-                                                the node)
-    cluster GROUP  CLUSTER  FREQUENCY           clusters of 2 and 3 words in
+    colltot GROUP  RANK  WORD  TOTAL  LEFT  RIGHT  TEXTS
+                                                each side (position 50 the
+                                                node), the totals in the
+                                                order of the collocate list
+                                                (the most frequent first)
+    cluster GROUP  RANK  CLUSTER  FREQUENCY     clusters of 2 and 3 words in
                                                 the 5 words each side, kept
-                                                from 3 times
+                                                from 3 times, the most
+                                                frequent first
     score   GROUP  WORD  DICE  MI  MI3  Z  LL  T   its six scores against the
                                                 word list of the group's texts
     pairtexts TEXTS  N                          an index of these texts, N
                                                 running words
-    pair    W1  W2  F1  F2  JOINT  DICE  MI  MI3  Z  LL  T
+    pair    SIDE  RANK  W1  W2  F1  F2  JOINT  DICE  MI  MI3  Z  LL  T
                                                 each pair of it: W2 within
-                                                PAIR_SPAN words right of W1,
-                                                and its six scores
+                                                PAIR_SPAN words right of W1
+                                                (SIDE "right") or either side
+                                                of it ("both"), and its six
+                                                scores
     kwrun   N  STUDY  REFERENCE  LCID  STUDY_WORDS  REFERENCE_WORDS
                                                 a key-word run: the study and
                                                 reference texts, their
@@ -49,8 +64,8 @@ long, the hit at its middle. An 8-bit text is read in the code page of the
 run's language; a page (".htm", beginning "<html>") by the text Python's
 html.parser finds in it.
 
-The association scores follow their published definitions, with two
-choices of the engine's own, named where pair_scores makes them.
+The association scores follow their published definitions, each named in
+pair_scores with where the engine's form differs from it and why.
 """
 import html.parser
 import math
@@ -122,28 +137,41 @@ def pair_scores(f1, f2, j, n, window):
     of frequency f2 seen j times in the windows of window positions round
     the node, n running words; 0 where a score is not defined.
 
-    Against their published definitions:
-    - Dice (Dice 1945, as Smadja, McKeown and Hatzivassiloglou 1996 use it
-      for collocations): 2j / (f1 + f2). Here the node counts as its
-      f1 * window positions, 2j / (f1 * window + f2): j is counted over
-      window positions, so f1 is put on the same footing. The engine's
-      choice; for window 1 the two agree.
-    - specific mutual information (Church and Hanks 1990):
-      log2(j * n / (f1 * f2)), as published, without their window
-      normalisation.
-    - MI3 (Daille 1994; Oakes 1998): log2(j^3 * n / (f1 * f2)), as published.
-    - z (Berry-Rogghe 1973): p = f2 / (n - f1), E = p * f1 * window,
-      (j - E) / sqrt(E * (1 - p)), as published (her E already counts the
-      f1 * window positions).
-    - log-likelihood (Dunning 1993): 2 * sum of O * ln(O / E) over a 2 x 2
-      table. Dunning's cells for a pair are j, f1 - j, f2 - j and
-      n - f1 - f2 + j. Here the node row holds the f1 * window positions
-      and the collocate column max(f2, j): a word in the overlapping windows
-      of two nodes counts for each, so j can pass f2, and the column is
-      raised so that no cell is negative. Both are the engine's choices;
-      with window 1 and j <= f2 the table is Dunning's.
-    - t (Church, Gale, Hanks and Hindle 1991): (j - f1 * f2 / n) / sqrt(j),
-      as published."""
+    The table the scores stand on is the contingency table of surface
+    cooccurrence in Evert, "The Statistics of Word Cooccurrences: Word Pairs
+    and Collocations" (2004; and "Corpora and collocations", 2008, on
+    cooccurrence within a span): O11 = j, the row R1 = f1 * window (the positions of
+    the node's windows, one window of `window` positions per occurrence of
+    the node), the column C1 = f2, N = n, and E11 = R1 * C1 / N. Against the
+    published definitions:
+    - Dice (Dice 1945, "Measures of the amount of ecologic association
+      between species"; as Smadja, McKeown and Hatzivassiloglou 1996 apply it
+      to collocations): 2|X and Y| / (|X| + |Y|), in Evert's table form
+      2 * O11 / (R1 + C1) = 2j / (f1 * window + f2). Smadja's own counts
+      give 2j / (f1 + f2), the same for window 1.
+    - specific mutual information (Church and Hanks 1990, "Word association
+      norms, mutual information, and lexicography"): log2(j * n / (f1 * f2)),
+      their formula as published. Evert's surface form log2(O11 / E11) puts
+      the window into E11 and so is lower by log2(window); the engine keeps
+      Church and Hanks's form, the one its stored lists have always held.
+    - MI3 (Daille 1994, "Approche mixte pour l'extraction automatique de
+      terminologie"; Oakes 1998, "Statistics for Corpus Linguistics"):
+      log2(j^3 * n / (f1 * f2)), as published, the window left out as for MI.
+    - z (Berry-Rogghe 1973, "The computation of collocations and their
+      relevance in lexical studies"): p = f2 / (n - f1), E = p * f1 * window,
+      (j - E) / sqrt(E * (1 - p)), as published: her E already counts the
+      f1 * window positions (her span S is the window).
+    - log-likelihood (Dunning 1993, "Accurate methods for the statistics of
+      surprise and coincidence"): G2 = 2 * sum of O * ln(O / E) over the
+      2 x 2 table, on Evert's table above, with one change: the column is
+      max(f2, j), not f2. A word in the overlapping windows of two nodes
+      counts for each, so j can pass f2, and Dunning's cell C1 - O11 would
+      be negative; the engine raises the column to j so that every cell is
+      a count. With window 1 and j <= f2 the table is Dunning's.
+    - t (Church, Gale, Hanks and Hindle 1991, "Using statistics in lexical
+      analysis"): (j - E) / sqrt(j) with E = f1 * f2 / n, as published.
+      Evert's surface form takes E11 = f1 * window * f2 / n; the engine keeps
+      the published E, as for MI."""
     if j <= 0 or f1 <= 0 or f2 <= 0 or f1 > n or f2 > n:
         return [0.0] * 6
     dice = 2.0 * j / (f1 * window + f2)
@@ -323,14 +351,14 @@ def page_text(page):
     return "".join(parser.parts)
 
 
-UNICODE_SMALL = ["utf8.txt", "utf8-mark.txt", "utf16le.txt", "utf16be.txt", "utf16le-bare.txt", "one-e-acute.txt"]
+UNICODE_SMALL = ["utf8.txt", "utf8-mark.txt", "utf16le.txt", "utf16be.txt", "utf16le-bare.txt", "utf16be-bare.txt",
+                 "one-e-acute.txt"]
 LANGUAGES = {"latin.txt": 1033, "russian.txt": 1049, "polish.txt": 1045}
 # The concordance groups: texts of one language each.
 # The concordance groups: texts of one language each, and the search word;
 # the groups of "love" are also counted for collocates and clusters.
 GROUPS = {
-    "unicode": (1033, [t for t in UNICODE_SMALL if t != "utf16le-bare.txt"] + ["big-utf8.txt"], "love"),
-    "one-line": (1033, ["one-line.txt"], "love"),
+    "unicode": (1033, UNICODE_SMALL + ["big-utf8.txt", "one-line.txt"], "love"),
     "latin": (1033, ["latin.txt", "big-1252.txt"], "love"),
     "russian": (1049, ["russian.txt", "big-1251.txt"], "love"),
     "polish": (1045, ["polish.txt", "big-1250.txt"], "love"),
@@ -338,9 +366,9 @@ GROUPS = {
     # beyond ASCII in 8-bit and Unicode texts.
     "ends-ove": (1033, UNICODE_SMALL + ["latin.txt"], "*ove"),
     "starts-lov": (1033, UNICODE_SMALL, "lov*"),
-    "holds-ov": (1049, ["russian.txt", "utf16le-bare.txt"], "*ov*"),
+    "holds-ov": (1049, ["russian.txt", "utf16le-bare.txt", "utf16be-bare.txt"], "*ov*"),
     "eleve": (1033, ["latin.txt", "utf8.txt", "utf16le-bare.txt"], "\u00e9l\u00e8ve"),
-    "mir": (1049, ["russian.txt", "utf16le-bare.txt"], "\u043c\u0438\u0440"),
+    "mir": (1049, ["russian.txt", "utf16be-bare.txt"], "\u043c\u0438\u0440"),
     "swiat": (1045, ["polish.txt", "big-1250.txt"], "\u015bwiat"),
 }
 
@@ -365,9 +393,9 @@ def write_texts(textdir, rng):
     add("utf16be.txt", make_text(rng, ASCII + UNICODE_WORDS, 600), "utf-16-be", True)
     # UTF-16 without a byte-order mark, told by its bytes alone.
     add("utf16le-bare.txt", make_text(rng, ASCII + UNICODE_WORDS, 500), "utf-16-le")
+    add("utf16be-bare.txt", make_text(rng, ASCII + UNICODE_WORDS, 500), "utf-16-be")
     add("one-e-acute.txt", "the caf\u00e9 of light\n" + make_text(rng, ASCII, 300), "utf-8")
-    add("big-utf8.txt", big_text(random.Random(20261218), PLAIN + UNICODE_WORDS, 2 * CHUNK + 200000, "utf-8"),
-        "utf-8")
+    add("big-utf8.txt", big_text(rng, ASCII + UNICODE_WORDS, 2 * CHUNK + 200000, "utf-8"), "utf-8")
     add("big-1251.txt", big_text(rng, ASCII + PAGES["windows-1251"], CHUNK + 100000, "cp1251"), "cp1251")
     add("one-line.txt", big_text(rng, ASCII + PAGES["windows-1252"], CHUNK + 50000, "utf-8", one_line=True),
         "utf-8")
@@ -383,6 +411,80 @@ def write_texts(textdir, rng):
 
 
 CODE_PAGE = {1033: "cp1252", 1036: "cp1252", 1049: "cp1251", 1045: "cp1250", 1066: "cp1258"}
+
+# Alphabetical order, as the Common Locale Data Repository's root collation
+# (the Unicode Collation Algorithm, Unicode Technical Standard #10, with
+# CLDR's root table) and its tailorings order the words of this corpus:
+# scripts Latin, then Cyrillic, then Han (Cyrillic first in Russian, whose
+# tailoring reorders its script ahead); a letter first by its base letter,
+# its accents and stroke only breaking ties; the ligatures as their two
+# letters; the letters a language's alphabet adds after a base letter; Han
+# characters by radical and stroke count (the Unihan database's kRSUnicode),
+# then by code point.
+CYRILLIC = "\u0410\u0411\u0412\u0413\u0490\u0414\u0415\u0404\u0416\u0417\u0418\u0406\u0419\u041a\u041b" \
+           "\u041c\u041d\u041e\u041f\u0420\u0421\u0422\u0423\u0424\u0425\u0426\u0427\u0428\u0429\u042a" \
+           "\u042b\u042c\u042d\u042e\u042f"
+EXPANDED = {"\u0152": "OE", "\u0153": "oe", "\u00c6": "AE", "\u00e6": "ae", "\u00df": "ss",
+            # "l" with a stroke: "l" and the stroke, which Unicode does not
+            # decompose (U+0335, the short stroke overlay, stands for it).
+            "\u0141": "L\u0335", "\u0142": "l\u0335"}
+# The Polish alphabet: a, \u0105, b, c, \u0107, ... z, \u017a, \u017c.
+ALPHABET_AFTER = {
+    1045: {"\u0105": ("a", 1), "\u0107": ("c", 1), "\u0119": ("e", 1), "\u0142": ("l", 1), "\u0144": ("n", 1),
+           "\u00f3": ("o", 1), "\u015b": ("s", 1), "\u017a": ("z", 1), "\u017c": ("z", 2)},
+}
+SCRIPTS_FIRST = {1049: ("cyrillic", "latin", "han")}
+RADICAL_STROKE = {"\u4e2d": (2, 3), "\u6587": (67, 0), "\u6f22": (85, 11), "\u5b57": (39, 3),
+                  "\U00020000": (1, 0), "\U0002000b": (1, 2)}
+
+
+def collation_key(word, lcid):
+    """A key whose order is the alphabetical order of words in the
+    language: the letters without their accents, then the accents, then
+    the case."""
+    tailored = ALPHABET_AFTER.get(lcid, {})
+    scripts = SCRIPTS_FIRST.get(lcid, ("latin", "cyrillic", "han"))
+    primary, secondary, tertiary = [], [], []
+    for ch in unicodedata.normalize("NFC", word):
+        low = ch.lower()
+        if low in tailored:
+            base, rank = tailored[low]
+            primary.append((scripts.index("latin"), ord(base), rank))
+            secondary.append(())
+            tertiary.append(ch != low)
+            continue
+        for part in EXPANDED.get(ch, ch):
+            letters = unicodedata.normalize("NFD", part)
+            base, marks = letters[0], tuple(ord(m) for m in letters[1:])
+            if not base.isalpha():
+                secondary[-1] = secondary[-1] + (ord(base),)
+                continue
+            if "\u0400" <= base <= "\u04ff":
+                primary.append((scripts.index("cyrillic"), CYRILLIC.index(base.upper()), 0))
+            elif ord(base) >= 0x2e80:
+                primary.append((scripts.index("han"),) + RADICAL_STROKE[base] + (ord(base),))
+            else:
+                primary.append((scripts.index("latin"), ord(base.lower()), 0))
+            secondary.append(marks)
+            tertiary.append(base != base.lower())
+    return primary, secondary, tertiary
+
+
+def ranked(items, key):
+    """The items in the order of key, each with its rank: the number of
+    smaller keys before it, so that items whose keys are equal (and which a
+    sort may leave in any order) share one."""
+    out = []
+    rank = 0
+    last = None
+    for i, item in enumerate(sorted(items, key=key)):
+        k = key(item)
+        if i > 0 and k != last:
+            rank = i
+        last = k
+        out.append((rank, item))
+    return out
+
 MIN_LENGTH = 3      # the minimum word length of the runs that set one
 
 
@@ -442,8 +544,8 @@ def word_list_facts(texts, lines):
         key = "+".join(order)
         lines.append("run\t%s\t%d\t%d" % (key, lcid, least))
         lines.append("running\t%s\t%d" % (key, running))
-        for w in sorted(freq):
-            lines.append("words\t%s\t%s\t%d\t%d" % (key, w, freq[w], ntexts[w]))
+        for rank, w in ranked(freq, lambda w: collation_key(w, lcid)):
+            lines.append("words\t%s\t%d\t%s\t%d\t%d" % (key, rank, w, freq[w], ntexts[w]))
 
 
 def key_word_facts(texts, outdir, lines):
@@ -473,24 +575,32 @@ def key_word_facts(texts, outdir, lines):
 
 
 def index_pair_facts(texts, lines):
-    """Index pairs: every word and each of the PAIR_SPAN words to its right
-    within one text, over the small Unicode texts."""
-    joint = {}
+    """Index pairs over the small Unicode texts: every word with each word of
+    the PAIR_SPAN to its right within one text ("right"), and with those to
+    its left as well ("both"), the two sides of one collocate adding up to
+    one pair, scored over the positions counted round the word."""
+    words = [[w.upper() for w in words_of(texts[name][0])] for name in UNICODE_SMALL]
     pfreq = {}
-    ptotal = 0
-    for name in UNICODE_SMALL:
-        ws = [w.upper() for w in words_of(texts[name][0])]
-        ptotal += len(ws)
-        for i, base in enumerate(ws):
-            pfreq[base] = pfreq.get(base, 0) + 1
-            for d in range(1, PAIR_SPAN + 1):
-                if i + d < len(ws):
-                    joint[(base, ws[i + d])] = joint.get((base, ws[i + d]), 0) + 1
+    for ws in words:
+        for w in ws:
+            pfreq[w] = pfreq.get(w, 0) + 1
+    ptotal = sum(len(ws) for ws in words)
     lines.append("pairtexts\t%s\t%d" % ("+".join(UNICODE_SMALL), ptotal))
-    for (a, b), j in sorted(joint.items()):
-        scores = pair_scores(pfreq[a], pfreq[b], j, ptotal, PAIR_SPAN)
-        lines.append("pair\t%s\t%s\t%d\t%d\t%d\t%s" % (a, b, pfreq[a], pfreq[b], j,
-                                                        "\t".join("%.9g" % v for v in scores)))
+    for side, distances in (("right", range(1, PAIR_SPAN + 1)),
+                            ("both", [d for d in range(-PAIR_SPAN, PAIR_SPAN + 1) if d != 0])):
+        joint = {}
+        for ws in words:
+            for i, base in enumerate(ws):
+                for d in distances:
+                    if 0 <= i + d < len(ws):
+                        joint[(base, ws[i + d])] = joint.get((base, ws[i + d]), 0) + 1
+        # In the order of the pair list: word 1, then the joint count, then
+        # the frequency of word 2, each ascending.
+        for rank, (a, b) in ranked(joint, lambda ab: (collation_key(ab[0], 1033), joint[ab], pfreq[ab[1]])):
+            j = joint[(a, b)]
+            scores = pair_scores(pfreq[a], pfreq[b], j, ptotal, len(distances))
+            lines.append("pair\t%s\t%d\t%s\t%s\t%d\t%d\t%d\t%s" % (side, rank, a, b, pfreq[a], pfreq[b], j,
+                                                                    "\t".join("%.9g" % v for v in scores)))
 
 
 class Collocates:
@@ -539,7 +649,13 @@ def search_matches(pattern):
     return lambda w: rx.match(w.lower()) is not None
 
 
-def hit_facts(gid, name, texts, found, lines, pattern):
+def percent_of(byte, size):
+    """The place of a file byte in its file: byte * 100 / size, rounded to
+    the nearest whole per cent, a half upwards."""
+    return (byte * 200 + size) // (2 * size)
+
+
+def hit_facts(gid, name, texts, found, hits, pattern):
     """The hits of a search word in one text, each with the byte its word
     starts at (counted from hit to hit), its word number, its length in
     characters (the whole word's, wildcards or not) and its line; and what
@@ -560,8 +676,8 @@ def hit_facts(gid, name, texts, found, lines, pattern):
         done_units += len(utf16_units(text[done_chars:start])) // 2
         done_chars = start
         line = line_round(units, done_units)
-        lines.append("hit\t%s\t%s\t%d\t%d\t%d\t%s" % (gid, name, done_bytes, j + 1, len(utf16_units(w)) // 2,
-                                                    line.rstrip(" ")))
+        hits.append((w.upper(), name, "%s\t%d\t%d\t%d\t%d\t%s" % (
+            name, done_bytes, j + 1, len(utf16_units(w)) // 2, percent_of(done_bytes, len(data)), line.rstrip(" "))))
         found.add_clusters(ws, j)
         found.add_window(ws, j, name, seen)
 
@@ -580,14 +696,14 @@ def collocate_facts(gid, names, texts, found, lines):
     for c in sorted(found.total):
         scores = pair_scores(gfreq["LOVE"], gfreq[c], found.total[c], grunning, 2 * SPAN)
         lines.append("score\t%s\t%s\t%s" % (gid, c, "\t".join("%.9g" % v for v in scores)))
-    for (c, n) in sorted(found.clusters.items()):
-        if n >= CLUSTER_MIN:
-            lines.append("cluster\t%s\t%s\t%d" % (gid, c, n))
+    kept = [c for c, n in found.clusters.items() if n >= CLUSTER_MIN]
+    for rank, c in ranked(kept, lambda c: -found.clusters[c]):
+        lines.append("cluster\t%s\t%d\t%s\t%d" % (gid, rank, c, found.clusters[c]))
     for (c, p) in sorted(found.count):
         lines.append("colloc\t%s\t%s\t%d\t%d" % (gid, c, p, found.count[(c, p)]))
-    for c in sorted(found.total):
-        lines.append("colltot\t%s\t%s\t%d\t%d\t%d\t%d" % (gid, c, found.total[c], found.left.get(c, 0),
-                                                          found.right.get(c, 0), found.texts[c]))
+    for rank, c in ranked(found.total, lambda c: -found.total[c]):
+        lines.append("colltot\t%s\t%d\t%s\t%d\t%d\t%d\t%d" % (gid, rank, c, found.total[c], found.left.get(c, 0),
+                                                              found.right.get(c, 0), found.texts[c]))
 
 
 def concordance_facts(texts, lines):
@@ -596,8 +712,14 @@ def concordance_facts(texts, lines):
     for gid, (lcid, names, pattern) in GROUPS.items():
         lines.append("group\t%s\t%d\t%s\t%s" % (gid, lcid, "+".join(names), pattern))
         found = Collocates()
+        hits = []
         for name in names:
-            hit_facts(gid, name, texts, found, lines, pattern)
+            hit_facts(gid, name, texts, found, hits, pattern)
+        # In the order of a sort by text name and word number; each with its
+        # rank in the concordance's own order, by the hit's word.
+        rank_of = {h: rank for rank, h in ranked(hits, lambda h: collation_key(h[0], lcid))}
+        for h in sorted(hits, key=lambda h: (h[1], int(h[2].split("\t")[2]))):
+            lines.append("hit\t%s\t%d\t%s" % (gid, rank_of[h], h[2]))
         if pattern == "love":
             collocate_facts(gid, names, texts, found, lines)
 

@@ -8,6 +8,7 @@
 #include "corpus/collocate_list.h"
 #include "corpus/concordance_collocates.h"
 #include "corpus/conc_cluster_list.h"
+#include "corpus/conc_sorts.h"
 #include "corpus/make_concordance.h"
 #include "corpus/kwdb.h"
 #include "corpus/make_wordlist.h"
@@ -26,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
@@ -42,24 +44,73 @@ namespace {
 
 constexpr int32_t LineCharacters = 200;
 
+// A list in the order the engine sorts it: each line with its rank, the
+// number of lines that sort before it (lines a sort may leave in either
+// order share one).
+struct TOrdered {
+    QStringList lines;
+    QList<int> ranks;
+    void add(const QString &rank, const QString &line)
+    {
+        ranks << rank.toInt();
+        lines << line;
+    }
+};
+
 // The recount's facts, by kind, each a line split at tabs.
 struct TRecount {
     QMap<QString, uint32_t> runLanguage;        // run -> LCID
     QMap<QString, int32_t> runMinLength;        // run -> minimum word length
-    QMap<QString, QStringList> runs;            // run -> its facts
+    QMap<QString, TOrdered> runs;               // run -> "word frequency texts", alphabetically
     QMap<QString, int32_t> running;             // run -> running words
     QMap<QString, uint32_t> groupLanguage;      // group -> LCID
     QMap<QString, QStringList> groupTexts;      // group -> texts
     QMap<QString, QString> groupSearch;         // group -> its search word
-    QMap<QString, QStringList> hits;            // group -> "text byte word length line"
-    QMap<QString, QStringList> collocates;      // group -> "word position count" and totals
+    QMap<QString, TOrdered> hits;  // group -> "text byte word length percent line", by text and word number
+    QMap<QString, QStringList> collocates;          // group -> "word position count"
+    QMap<QString, TOrdered> collocateTotals;        // group -> "word total left right texts"
     QMap<QString, QMap<QString, QStringList>> scores;  // group -> word -> six scores
-    QMap<QString, QStringList> clusters;  // group -> "cluster frequency"
+    QMap<QString, TOrdered> clusters;     // group -> "cluster frequency", the most frequent first
     QStringList pairTexts;                // texts joined by "+", running words
-    QList<QStringList> pairs;             // w1 w2 f1 f2 joint and the six scores
+    QMap<QString, QList<QStringList>> pairs;  // side -> rank, w1 w2 f1 f2 joint and the six scores
     QList<QStringList> keyWordRuns;  // number, study, reference, LCID, running words of each
+    QStringList unread;              // lines the test does not know how to read
 };
 
+// How each kind of fact is read: its fields (the kind's own included) and
+// where it goes.
+struct TFactReader {
+    const char *kind;
+    qsizetype fields;
+    void (*take)(TRecount &r, const QStringList &p);
+};
+
+const TFactReader FactReaders[] = {
+    {"run", 4,
+     [](TRecount &r, const QStringList &p) {
+         r.runLanguage.insert(p[1], p[2].toUInt());
+         r.runMinLength.insert(p[1], p[3].toInt());
+     }},
+    {"running", 3, [](TRecount &r, const QStringList &p) { r.running.insert(p[1], p[2].toInt()); }},
+    {"words", 6, [](TRecount &r, const QStringList &p) { r.runs[p[1]].add(p[2], p.mid(3).join(QLatin1Char(' '))); }},
+    {"group", 5,
+     [](TRecount &r, const QStringList &p) {
+         r.groupLanguage.insert(p[1], p[2].toUInt());
+         r.groupTexts.insert(p[1], p[3].split(QLatin1Char('+')));
+         r.groupSearch.insert(p[1], p[4]);
+     }},
+    {"hit", 9, [](TRecount &r, const QStringList &p) { r.hits[p[1]].add(p[2], p.mid(3).join(QLatin1Char('\t'))); }},
+    {"cluster", 5, [](TRecount &r, const QStringList &p) { r.clusters[p[1]].add(p[2], p.mid(3).join(QLatin1Char(' '))); }},
+    {"pairtexts", 3, [](TRecount &r, const QStringList &p) { r.pairTexts = p.mid(1); }},
+    {"pair", 14, [](TRecount &r, const QStringList &p) { r.pairs[p[1]] << p.mid(2); }},
+    {"kwrun", 7, [](TRecount &r, const QStringList &p) { r.keyWordRuns << p.mid(1); }},
+    {"score", 9, [](TRecount &r, const QStringList &p) { r.scores[p[1]].insert(p[2], p.mid(3)); }},
+    {"colloc", 5, [](TRecount &r, const QStringList &p) { r.collocates[p[1]] << p.mid(2).join(u' '); }},
+    {"colltot", 8, [](TRecount &r, const QStringList &p) { r.collocateTotals[p[1]].add(p[2], p.mid(3).join(u' ')); }},
+};
+
+// The facts of the recount's file; a line of no known kind, or of a known
+// kind with other fields, is listed in unread.
 TRecount ReadRecount(const QString &file)
 {
     TRecount r;
@@ -67,33 +118,16 @@ TRecount ReadRecount(const QString &file)
     if (!f.open(QIODevice::ReadOnly))
         return r;
     for (const QByteArray &raw : f.readAll().split('\n')) {
+        if (raw.isEmpty())
+            continue;
         const QStringList p = QString::fromUtf8(raw).split(QLatin1Char('\t'));
-        const QString &kind = p.first();
-        if (kind == QLatin1String("run") && p.size() == 4) {
-            r.runLanguage.insert(p[1], p[2].toUInt());
-            r.runMinLength.insert(p[1], p[3].toInt());
-        } else if (kind == QLatin1String("running") && p.size() == 3)
-            r.running.insert(p[1], p[2].toInt());
-        else if (kind == QLatin1String("words") && p.size() == 5)
-            r.runs[p[1]] << p.mid(2).join(QLatin1Char(' '));
-        else if (kind == QLatin1String("group") && p.size() == 5) {
-            r.groupLanguage.insert(p[1], p[2].toUInt());
-            r.groupTexts.insert(p[1], p[3].split(QLatin1Char('+')));
-            r.groupSearch.insert(p[1], p[4]);
-        } else if (kind == QLatin1String("hit") && p.size() == 7)
-            r.hits[p[1]] << p.mid(2).join(QLatin1Char('\t'));
-        else if (kind == QLatin1String("cluster") && p.size() == 4)
-            r.clusters[p[1]] << p.mid(2).join(QLatin1Char(' '));
-        else if (kind == QLatin1String("pairtexts") && p.size() == 3)
-            r.pairTexts = p.mid(1);
-        else if (kind == QLatin1String("pair") && p.size() == 12)
-            r.pairs << p.mid(1);
-        else if (kind == QLatin1String("kwrun") && p.size() == 7)
-            r.keyWordRuns << p.mid(1);
-        else if (kind == QLatin1String("score") && p.size() == 9)
-            r.scores[p[1]].insert(p[2], p.mid(3));
-        else if ((kind == QLatin1String("colloc") && p.size() == 5) || (kind == QLatin1String("colltot") && p.size() == 7))
-            r.collocates[p[1]] << (kind + QLatin1Char(' ') + p.mid(2).join(QLatin1Char(' ')));
+        const auto reader = std::find_if(std::begin(FactReaders), std::end(FactReaders), [&p](const TFactReader &k) {
+            return p.first() == QLatin1String(k.kind) && p.size() == k.fields;
+        });
+        if (reader == std::end(FactReaders))
+            r.unread << QString::fromUtf8(raw);
+        else
+            reader->take(r, p);
     }
     return r;
 }
@@ -112,6 +146,30 @@ void SetLanguage(textsett_rec32 &settings, uint32_t lcid)
     stored.lang_details.codepage = int32_t(CodePageOf(lcid));
     SetLangDetails(stored.lang_details);
     settings.lang_details = stored.lang_details;
+}
+
+// What a word-list document is made with, by name: by default a plain word
+// list with no window to tell (no centre, no report of its entries or of
+// texts it cannot read), no stop or lemma list and no tags.
+struct TWordListSetup {
+    T_WholeWordlistHolder::TGetCentreOfMainFormEvent centreOfMainForm;
+    T_WholeWordlistHolder::TOnMainListEntriesKnown mainEntriesKnown;
+    T_WholeWordlistHolder::TOnFileInformation dudFile;
+    list_type kind = 0;
+    bool usingStopList = false;
+    bool usingLemmaList = false;
+    TTextTagHandler *tagHandler = nullptr;
+    TTagsToTranslateList *tagsToTranslate = nullptr;
+};
+
+// A word-list document of that set-up, reading in the language's settings.
+std::unique_ptr<T_WholeWordlistHolder> NewWordListDocument(const TWordListSetup &setup, const textsett_rec32 &language)
+{
+    auto doc = std::make_unique<T_WholeWordlistHolder>(setup.centreOfMainForm, setup.mainEntriesKnown, setup.dudFile,
+                                                       setup.kind, setup.usingStopList, setup.usingLemmaList,
+                                                       setup.tagHandler, setup.tagsToTranslate);
+    doc->TextSettings.lang_details = language.lang_details;
+    return doc;
 }
 
 // A line's text with a lone surrogate (half of a pair the line's edge
@@ -162,6 +220,41 @@ std::string FirstDifferences(const QStringList &got, const QStringList &expected
     return out;
 }
 
+// The engine's list holds the recount's lines, and in the recount's order:
+// the lines the two do not share are named first, then the first place
+// where a line stands before one that sorts ahead of it.
+void ExpectTheSameInOrder(const QStringList &got, const TOrdered &expected)
+{
+    const QStringList sortedGot = Sorted(got), sortedExpected = Sorted(expected.lines);
+    EXPECT_EQ(got.size(), expected.lines.size());
+    EXPECT_TRUE(sortedGot == sortedExpected) << FirstDifferences(sortedGot, sortedExpected);
+    if (sortedGot != sortedExpected)
+        return;
+    QHash<QString, int> rankOf;
+    for (qsizetype i = 0; i < expected.lines.size(); ++i)
+        rankOf.insert(expected.lines[i], expected.ranks[i]);
+    QList<int> ranks = expected.ranks;
+    std::sort(ranks.begin(), ranks.end());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        if (rankOf.value(got[i]) == ranks[i])
+            continue;
+        const auto should = std::find_if(expected.lines.begin(), expected.lines.end(),
+                                         [&](const QString &l) { return expected.ranks[&l - expected.lines.data()] == ranks[i]; });
+        ADD_FAILURE() << "the same lines in another order, from line " << i << ":\n  engine:  " << got[i].toStdString()
+                      << "\n  recount: " << should->toStdString();
+        return;
+    }
+}
+
+// The same for a list whose every line has a place of its own.
+void ExpectTheSameInOrder(const QStringList &got, const QStringList &expected)
+{
+    TOrdered ordered;
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        ordered.add(QString::number(i), expected[i]);
+    ExpectTheSameInOrder(got, ordered);
+}
+
 class Recount : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -206,6 +299,7 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
             GTEST_SKIP() << "python3 is not installed";
         ASSERT_NE(recount, nullptr) << "the recount script failed: " << scriptError;
+        ASSERT_TRUE(recount->unread.isEmpty()) << "a fact the test cannot read: " << recount->unread.first().toStdString();
         SetAllDefaults();
         SetCurrentTool(0);
         ResetBatchProcedures();
@@ -220,6 +314,25 @@ protected:
         panic_mode = 0;
     }
     static QString Text(const QString &name) { return QDir(corpus->path()).filePath(QStringLiteral("texts/") + name); }
+
+    // The word list of the texts (names joined by "+") read in the language,
+    // words shorter than least left out.
+    std::unique_ptr<T_WholeWordlistHolder> WordListOf(const QString &names, uint32_t lcid, int32_t least = 1)
+    {
+        SetCurrentTool(0);
+        TMVFileDetails chosen(false, nullptr, 0);
+        for (const QString &name : names.split(QLatin1Char('+')))
+            EXPECT_TRUE(chosen.ToolAddAFile(Text(name))) << name.toStdString();
+        textsett_rec32 language;
+        SetLanguage(language, lcid);
+        SetTokvaultValue(-1, QStringLiteral("MinimumWordLength"), least);
+        auto doc = NewWordListDocument({}, language);
+        doc->WordlistSettings.min_word_length = uint8_t(least);
+        int32_t converted = -1;
+        EXPECT_TRUE(doc->MakeWordlist(chosen, bmOneList, 0, converted)) << names.toStdString();
+        SetTokvaultValue(-1, QStringLiteral("MinimumWordLength"), 1);
+        return doc;
+    }
 
     // The concordance of a group's search word over its texts.
     std::unique_ptr<T_WholeConcordHolder> Concordance(const QString &group)
@@ -271,52 +384,32 @@ TEST_F(Recount, WordListsOfMixedEncodingsInEveryOrder)
     ASSERT_FALSE(recount->runLanguage.isEmpty());
     for (auto run = recount->runLanguage.cbegin(); run != recount->runLanguage.cend(); ++run) {
         SCOPED_TRACE(run.key().toStdString());
-        SetCurrentTool(0);
-        TMVFileDetails chosen(false, nullptr, 0);
-        for (const QString &name : run.key().split(QLatin1Char('+')))
-            ASSERT_TRUE(chosen.ToolAddAFile(Text(name))) << name.toStdString();
-        textsett_rec32 language;
-        SetLanguage(language, run.value());
-        const int32_t least = recount->runMinLength.value(run.key());
-        SetTokvaultValue(-1, QStringLiteral("MinimumWordLength"), least);
-        T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
-        doc.TextSettings.lang_details = language.lang_details;
-        doc.WordlistSettings.min_word_length = uint8_t(least);
-        int32_t converted = -1;
-        ASSERT_TRUE(doc.MakeWordlist(chosen, bmOneList, 0, converted));
-        SetTokvaultValue(-1, QStringLiteral("MinimumWordLength"), 1);
+        const auto doc = WordListOf(run.key(), run.value(), recount->runMinLength.value(run.key()));
         QStringList got;
-        TMVWordList &list = doc.Words();
+        TMVWordList &list = doc->Words();
         for (int32_t i = 0; i < list.Count(); ++i) {
             const TWordlist_entry_rec &e = list.WordlistEntry(i)->data;
             got << QStringLiteral("%1 %2 %3").arg(e.w.ToWideString(CodePageOf(run.value()))).arg(e.f).arg(e.n_files);
         }
-        got = Sorted(got);
-        const QStringList expected = Sorted(recount->runs.value(run.key()));
-        EXPECT_EQ(got, expected) << FirstDifferences(got, expected);
-        EXPECT_EQ(doc.WordlistSettings.running_words, recount->running.value(run.key()));
+        ExpectTheSameInOrder(got, recount->runs.value(run.key()));
+        EXPECT_EQ(doc->WordlistSettings.running_words, recount->running.value(run.key()));
     }
 }
 
 // Every line of each search word ("love", wildcards at either end or both,
-// words beyond ASCII): the byte its word starts at in its file (as grep -ob has it), its word number in
-// its text, its length, and the line's text on both sides of the hit, in
-// every encoding (UTF-16 with and without its mark), in texts longer than a
-// chunk at every chunk edge (a line ending on a chunk's last byte, a text
-// ending on the hit), and in a text on one line.
+// words beyond ASCII), in the order the concordance sorts them: the byte its
+// word starts at in its file (as grep -ob has it), its word number in its
+// text, its length, its per cent of the file, and the line's text on both
+// sides of the hit, in every encoding (UTF-16 with and without its mark, in
+// both orders), in texts longer than a chunk at every chunk edge (a line
+// ending on a chunk's last byte, a text ending on the hit), and in a text
+// on one line.
 TEST_F(Recount, ConcordanceLinesInEveryEncodingAndAtEveryChunkEdge)
 {
     ASSERT_FALSE(recount->groupTexts.isEmpty());
     for (auto group = recount->groupTexts.cbegin(); group != recount->groupTexts.cend(); ++group) {
         SCOPED_TRACE(group.key().toStdString());
         auto doc = Concordance(group.key());
-        // Of a hit found through a wildcard, its word's byte and number are
-        // compared, and the line of one found through a trailing "*"; how
-        // much of the word the hit marks (and so, for a leading "*", where
-        // its line is centred) is left out.
-        const QString search = recount->groupSearch.value(group.key());
-        const bool leadingWildcard = search.startsWith(u'*');
-        const bool wildcard = search.contains(u'*');
         QStringList got;
         TConcordanceList &list = doc->ConcordanceList();
         for (int32_t i = 0; i < list.Count(); ++i) {
@@ -326,22 +419,37 @@ TEST_F(Recount, ConcordanceLinesInEveryEncodingAndAtEveryChunkEdge)
             while (line.endsWith(QLatin1Char(' ')))
                 line.chop(1);
             EXPECT_EQ(hit.midpoint, LineCharacters / 2) << file.toStdString() << " " << hit.byte_position;
-            got << QStringLiteral("%1\t%2\t%3\t%4\t%5")
+            got << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
                        .arg(file)
                        .arg(hit.byte_position)
                        .arg(hit.word_num)
-                       .arg(wildcard ? QStringLiteral("-") : QString::number(hit.hit_characters))
-                       .arg(leadingWildcard ? QStringLiteral("-") : line);
+                       .arg(hit.hit_characters)
+                       .arg(hit.percent_of_file)
+                       .arg(line);
         }
-        QStringList expected = recount->hits.value(group.key());
-        for (QString &l : expected)
-            if (wildcard)
-                l = l.section(u'\t', 0, 2) + QStringLiteral("\t-\t") + (leadingWildcard ? QStringLiteral("-") : l.section(u'\t', 4));
-        got = Sorted(got);
-        expected = Sorted(expected);
-        EXPECT_GT(expected.size(), 0);
-        EXPECT_EQ(got.size(), expected.size());
-        EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
+        const TOrdered &expected = recount->hits.value(group.key());
+        EXPECT_GT(expected.lines.size(), 0);
+        {
+            SCOPED_TRACE("as the concordance sorts its lines, by the hit's word");
+            ExpectTheSameInOrder(got, expected);
+        }
+        // Sorted by text and word number, the lines stand as the texts
+        // hold them, one line before another wherever they are compared.
+        SCOPED_TRACE("sorted by text and word number");
+        list.Set2Sorts(cst_filename, cst_word_number);
+        list.SetSortLevelAscends(0, true);
+        list.SetSortLevelAscends(1, true);
+        list.CompleteResort(-1, false);
+        QStringList byText;
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const QString line = list.Line(i)->LineText();
+            const QString file = doc->Filenames().FullFilename(list.Line(i)->fData.filename_num - 1).section(u'/', -1);
+            byText << file + QLatin1Char('\t') + QString::number(list.Line(i)->fData.byte_position);
+        }
+        QStringList textOrder;
+        for (const QString &l : expected.lines)
+            textOrder << l.section(u'\t', 0, 1);
+        ExpectTheSameInOrder(byText, textOrder);
     }
 }
 
@@ -359,39 +467,34 @@ TEST_F(Recount, CollocatesCountedByPositionAndScored)
         ASSERT_GT(doc->ConcordanceList().Count(), 0);
         doc->fSettings.keep_case = 0;
         ASSERT_TRUE(doc->ComputeCollocates());
-        QStringList got;
+        QStringList got, totals;
         TCollocateList &list = doc->CollocateList();
         for (int i = 0; i < list.Count(); ++i) {
             const TCollocateEntryRec32 d = list.CollocateData(i);
             for (int k = 0; k < d.position_freqs.value.size(); ++k)
                 if (d.position_freqs.value[k] > 0)
-                    got << QStringLiteral("colloc %1 %2 %3")
+                    got << QStringLiteral("%1 %2 %3")
                                .arg(d.word)
                                .arg(list.CollocateSettings.spans[0] + k)
                                .arg(d.position_freqs.value[k]);
-            got << QStringLiteral("colltot %1 %2 %3 %4 %5")
-                       .arg(d.word)
-                       .arg(d.total)
-                       .arg(d.total_left)
-                       .arg(d.total_right)
-                       .arg(d.texts);
+            totals << QStringLiteral("%1 %2 %3 %4 %5")
+                          .arg(d.word)
+                          .arg(d.total)
+                          .arg(d.total_left)
+                          .arg(d.total_right)
+                          .arg(d.texts);
         }
         got = Sorted(got);
         const QStringList expected = Sorted(recount->collocates.value(group.key()));
         EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
+        // The collocates in the list's order, the most frequent first.
+        ExpectTheSameInOrder(totals, recount->collocateTotals.value(group.key()));
 
         // The six scores against the word list of the same texts.
-        SetCurrentTool(0);
-        TMVFileDetails chosen(false, nullptr, 0);
-        for (const QString &name : group.value())
-            ASSERT_TRUE(chosen.ToolAddAFile(Text(name)));
-        T_WholeWordlistHolder words(nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr);
-        words.TextSettings.lang_details = doc->TextSettings.lang_details;
-        int32_t converted = -1;
-        ASSERT_TRUE(words.MakeWordlist(chosen, bmOneList, 0, converted));
+        const auto words = WordListOf(group.value().join(QLatin1Char('+')), recount->groupLanguage.value(group.key()));
         SetCurrentTool(1);
         TArray_of_TRelationshipArray table;
-        ASSERT_TRUE(CollocateRelationships(words.Words(), words.StatsList(), list, table, nullptr, true, false, true,
+        ASSERT_TRUE(CollocateRelationships(words->Words(), words->StatsList(), list, table, nullptr, true, false, true,
                                            CollocTotalColumn, {5, 5}, mip_log_likelihood, doc->SearchWords()));
         const QMap<QString, QStringList> &wanted = recount->scores.value(group.key());
         ASSERT_EQ(qsizetype(table.size()), list.Count());
@@ -433,18 +536,7 @@ TEST_F(Recount, KeyWordsOfEightBitAndUnicodeListsByBothStatistics)
         SCOPED_TRACE(run.join(QLatin1Char(' ')).toStdString());
         const uint32_t lcid = run[3].toUInt();
         auto listOf = [&](const QString &texts, const QString &name) {
-            textsett_rec32 language;
-            SetLanguage(language, lcid);
-            SetCurrentTool(0);
-            TMVFileDetails chosen(false, nullptr, 0);
-            for (const QString &t : texts.split(QLatin1Char('+')))
-                EXPECT_TRUE(chosen.ToolAddAFile(Text(t)));
-            auto doc = std::make_unique<T_WholeWordlistHolder>(nullptr, nullptr, nullptr, 0, false, false, nullptr,
-                                                               nullptr);
-            doc->TextSettings.lang_details = language.lang_details;
-            int32_t converted = -1;
-            EXPECT_TRUE(doc->MakeWordlist(chosen, bmOneList, 0, converted));
-            return kwcomp::SaveAsWordList(*doc, lists.file(name));
+            return kwcomp::SaveAsWordList(*WordListOf(texts, lcid), lists.file(name));
         };
         const QString study = listOf(run[1], QStringLiteral("study%1.lst").arg(run[0]));
         const QString reference = listOf(run[2], QStringLiteral("reference%1.lst").arg(run[0]));
@@ -473,19 +565,31 @@ TEST_F(Recount, KeyWordsOfEightBitAndUnicodeListsByBothStatistics)
             ASSERT_TRUE(script.waitForFinished(-1)) << script.errorString().toStdString();
             ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
             QStringList expected;
+            std::vector<std::pair<double, QString>> byKeyness;
             for (const QString &line :
                  QString::fromUtf8(script.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 const QStringList f = line.split(QLatin1Char('\t'));
                 ASSERT_EQ(f.size(), 5) << line.toStdString();
-                expected << QStringLiteral("%1 %2 %3 %4").arg(f[0], f[1], f[2]).arg(f[3].toDouble(), 0, 'g', 5);
+                const QString row = QStringLiteral("%1 %2 %3 %4").arg(f[0], f[1], f[2]).arg(f[3].toDouble(), 0, 'g', 5);
+                expected << row;
+                byKeyness.emplace_back(f[3].toDouble(), row);
+            }
+            // The key words as the list leaves them: the greatest key-ness
+            // first, by the key-ness recount's own figures (to the five
+            // figures compared, equal ones in either order).
+            std::sort(byKeyness.begin(), byKeyness.end(),
+                      [](const auto &a, const auto &b) { return a.first > b.first; });
+            TOrdered inOrder;
+            for (size_t i = 0; i < byKeyness.size(); ++i) {
+                const bool tie = i > 0 && QString::number(byKeyness[i].first, 'g', 5) ==
+                                              QString::number(byKeyness[i - 1].first, 'g', 5);
+                inOrder.add(QString::number(tie ? inOrder.ranks.last() : int(i)), byKeyness[i].second);
             }
             QStringList got;
             for (const kwcomp::KW &k : kwcomp::KeyWords(doc))
                 got << QStringLiteral("%1 %2 %3 %4").arg(k.w).arg(k.f).arg(k.rc).arg(double(k.k), 0, 'g', 5);
-            got = Sorted(got);
-            expected = Sorted(expected);
             EXPECT_GE(expected.size(), 3);
-            EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
+            ExpectTheSameInOrder(got, inOrder);
             if (procedure != kp_log_likelihood)
                 continue;
             for (const QString &line : expected) {
@@ -546,10 +650,8 @@ TEST_F(Recount, ClustersRoundTheHits)
             const TClusterEntryRec d = list.ClusterData(i);
             got << QStringLiteral("%1 %2").arg(d.line).arg(d.frequency);
         }
-        got = Sorted(got);
-        const QStringList expected = Sorted(recount->clusters.value(group.key()));
-        EXPECT_GT(expected.size(), 0);
-        EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
+        EXPECT_GT(recount->clusters.value(group.key()).lines.size(), 0);
+        ExpectTheSameInOrder(got, recount->clusters.value(group.key()));
     }
 }
 
@@ -565,9 +667,10 @@ TEST_F(Recount, IndexPairs)
     ScratchDir indexFolder;
     const QString name = indexFolder.file(QStringLiteral("recount"));
     {
-        T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, ListTypeOf(TListKind::Index), false, false, nullptr,
-                                  nullptr);
-        doc.TextSettings.lang_details = language.lang_details;
+        TWordListSetup index;
+        index.kind = ListTypeOf(TListKind::Index);
+        const auto made = NewWordListDocument(index, language);
+        T_WholeWordlistHolder &doc = *made;
         ASSERT_TRUE(doc.StartAnIndexHandler(name, imMakeNew));
         ASSERT_TRUE(doc.IndexHandler()->LoadedTheFiles());
         TMVFileDetails chosen(false, nullptr, 0);
@@ -580,48 +683,49 @@ TEST_F(Recount, IndexPairs)
     }
     TIndexHandler h(nullptr, nullptr, name, imReadOnly, wordlist_settings_rec{});
     ASSERT_TRUE(h.LoadedTheFiles());
-    TMutual_info_settings32 s;
-    s.span = 2;
-    s.left_and_right = 0;
-    s.min_frequency = 1;
-    s.max_working_percent = 100;
-    s.min_scores.fill(-1e30f);
-    h.IndexSettings.mutual_info = s;
-    h.IndexSettings.process_all = 1;
-    ASSERT_TRUE(h.ComputeMIAssociation([&h](TIndexHandler *sender, uint32_t base, int32_t freq, const TPairRec &pair) {
-        h.MIClusterAddToMIList(sender, base, freq, pair);
-    }));
-    EXPECT_EQ(h.TotalTokensInIndex, recount->pairTexts[1].toInt());
-    QStringList got;
-    QMap<QString, std::array<float, MutualInfoScoreCount>> scores;
-    TMutualInfoList &list = h.MutualInfoList();
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        const TMutualInfo_rec &d = list.MIData(i);
-        const QString key = QStringLiteral("%1 %2").arg(d.p1, d.p2);
-        got << QStringLiteral("%1 %2 %3 %4").arg(key).arg(d.f1).arg(d.f2).arg(d.joint);
-        std::array<float, MutualInfoScoreCount> six{};
-        for (int m = 0; m < MutualInfoScoreCount; ++m)
-            six[size_t(m)] = d.scores[size_t(m)];
-        scores.insert(key, six);
-    }
-    QStringList expected;
-    int scored = 0;
-    for (const QStringList &p : recount->pairs) {
-        expected << QStringLiteral("%1 %2 %3 %4 %5").arg(p[0], p[1], p[2], p[3], p[4]);
-        const QString key = p[0] + QLatin1Char(' ') + p[1];
-        if (!scores.contains(key))
-            continue;
-        ++scored;
-        for (int m = 0; m < MutualInfoScoreCount; ++m) {
-            const double e = p[5 + m].toDouble();
-            EXPECT_NEAR(scores.value(key)[size_t(m)], e, 1e-4 * std::max(1.0, std::fabs(e)))
-                << key.toStdString() << " score " << m;
+    ASSERT_EQ(recount->pairs.size(), 2);
+    for (auto side = recount->pairs.cbegin(); side != recount->pairs.cend(); ++side) {
+        SCOPED_TRACE(side.key().toStdString());
+        TMutual_info_settings32 s;
+        s.span = 2;
+        s.left_and_right = side.key() == QLatin1String("both") ? 1 : 0;
+        s.min_frequency = 1;
+        s.max_working_percent = 100;
+        s.min_scores.fill(-1e30f);
+        h.IndexSettings.mutual_info = s;
+        h.IndexSettings.process_all = 1;
+        ASSERT_TRUE(h.ComputeMIAssociation([&h](TIndexHandler *sender, uint32_t base, int32_t freq,
+                                                const TPairRec &pair) { h.MIClusterAddToMIList(sender, base, freq, pair); }));
+        EXPECT_EQ(h.TotalTokensInIndex, recount->pairTexts[1].toInt());
+        QStringList got;
+        QMap<QString, std::array<float, MutualInfoScoreCount>> scores;
+        TMutualInfoList &list = h.MutualInfoList();
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const TMutualInfo_rec &d = list.MIData(i);
+            const QString key = QStringLiteral("%1 %2").arg(d.p1, d.p2);
+            got << QStringLiteral("%1 %2 %3 %4").arg(key).arg(d.f1).arg(d.f2).arg(d.joint);
+            std::array<float, MutualInfoScoreCount> six{};
+            for (int m = 0; m < MutualInfoScoreCount; ++m)
+                six[size_t(m)] = d.scores[size_t(m)];
+            scores.insert(key, six);
         }
+        TOrdered expected;
+        int scored = 0;
+        for (const QStringList &ranked : side.value()) {
+            const QStringList p = ranked.mid(1);
+            expected.add(ranked[0], QStringLiteral("%1 %2 %3 %4 %5").arg(p[0], p[1], p[2], p[3], p[4]));
+            const QString key = p[0] + QLatin1Char(' ') + p[1];
+            if (!scores.contains(key))
+                continue;
+            ++scored;
+            for (int m = 0; m < MutualInfoScoreCount; ++m) {
+                const double e = p[5 + m].toDouble();
+                EXPECT_NEAR(scores.value(key)[size_t(m)], e, 1e-4 * std::max(1.0, std::fabs(e)))
+                    << key.toStdString() << " score " << m;
+            }
+        }
+        EXPECT_EQ(scored, side.value().size());
+        EXPECT_GT(expected.lines.size(), 100);
+        ExpectTheSameInOrder(got, expected);
     }
-    EXPECT_EQ(scored, recount->pairs.size());
-    got = Sorted(got);
-    expected = Sorted(expected);
-    EXPECT_GT(expected.size(), 100);
-    EXPECT_EQ(got.size(), expected.size());
-    EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
 }
