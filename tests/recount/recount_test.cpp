@@ -694,8 +694,7 @@ TEST_F(Recount, IndexPairs)
         s.min_scores.fill(-1e30f);
         h.IndexSettings.mutual_info = s;
         h.IndexSettings.process_all = 1;
-        ASSERT_TRUE(h.ComputeMIAssociation([&h](TIndexHandler *sender, uint32_t base, int32_t freq,
-                                                const TPairRec &pair) { h.MIClusterAddToMIList(sender, base, freq, pair); }));
+        ASSERT_TRUE(h.ComputeMIAssociation());
         EXPECT_EQ(h.TotalTokensInIndex, recount->pairTexts[1].toInt());
         QStringList got;
         QMap<QString, std::array<float, MutualInfoScoreCount>> scores;
