@@ -49,9 +49,10 @@ inline bool WriteTaggedLines(QIODevice &out, qint64 bytes)
 // Steps run in pieces hold a piece at a time (1: the piece and the
 // libraries); those that need the whole text hold it once, as UTF-16 (3):
 // chunk extraction makes its result in the text itself, and scrambling
-// scrambles the text as it is saved. Search and replace keeps its hits and
-// builds its result beside the text: its bound is what it reaches now, above
-// the goal of 3 that the bench states.
+// scrambles the text as it is saved. Search and replace makes its result in
+// the text too, but the search holds a character kind for every character of
+// the text beside it: its bound is what it reaches so, above the goal of 3
+// that the bench states.
 inline const TFormatmillStepCase kFormatmillStepCases[] = {
     {"header cut (over a line end)", {TC_from_Unix},
      [](TFormatmill &e) { e.HeaderToCut = QStringLiteral("</p>\r\n"); }, 3},
@@ -96,7 +97,7 @@ inline const TFormatmillStepCase kFormatmillStepCases[] = {
                                              false, false, false, true);
          e.PreparedForConversion();
      },
-     7},
+     5},
     {"redundant line ends", {TC_one_change},
      [](TFormatmill &e) {
          e.TranslationOneOffStringsProcessed(QString(), QString(), true, false, false, false, true, true);
