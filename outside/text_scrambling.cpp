@@ -183,28 +183,76 @@ bool TextFileContentsUnscrambled(QStringView scrambled, QString &text)
     return true;
 }
 
+namespace {
+
+constexpr qsizetype kSaveStretch = qsizetype(32) << 10;
+
+bool refusedAsNotScrambled(const QString &fileName, QString *error)
+{
+    if (error)
+        *error = QStringLiteral("%1: the text is not in scrambled form").arg(fileName);
+    return false;
+}
+
+}  // namespace
+
 bool SavedTextAsStream(QStringView scrambled, const QString &fileName, QString *error)
 {
     TScrambleMark mark;
     if (scrambled.size() < ScrambleMarkUnits
-        || !ReadScrambleMark(utf16LEBytes(scrambled.left(ScrambleMarkUnits)), mark)) {
-        if (error)
-            *error = QStringLiteral("%1: the text is not in scrambled form").arg(fileName);
-        return false;
-    }
+        || !ReadScrambleMark(utf16LEBytes(scrambled.left(ScrambleMarkUnits)), mark))
+        return refusedAsNotScrambled(fileName, error);
     // Written a stretch at a time: the bytes of the whole text are never held.
     return SaveFileAtomically(
         fileName,
         [scrambled](QIODevice &out) {
             if (!WriteWhole(out, QByteArrayLiteral("\xFF\xFE")))
                 return false;
-            constexpr qsizetype kStretch = qsizetype(32) << 10;
-            for (qsizetype at = 0; at < scrambled.size(); at += kStretch)
-                if (!WriteWhole(out, utf16LEBytes(scrambled.mid(at, kStretch))))
+            for (qsizetype at = 0; at < scrambled.size(); at += kSaveStretch)
+                if (!WriteWhole(out, utf16LEBytes(scrambled.mid(at, kSaveStretch))))
                     return false;
             return true;
         },
         error);
+}
+
+QString ScrambleMarkOf(QStringView text, QStringView key)
+{
+    return markAsUnits(ScrambleMarkBytes(text, ScrambleSeedOfKey(key)));
+}
+
+bool SavedTextScrambledAsStream(QStringView mark, QStringView text, const QString &fileName, QString *error)
+{
+    TScrambleMark read;
+    if (mark.size() != ScrambleMarkUnits || !ReadScrambleMark(utf16LEBytes(mark), read) || read.length > text.size())
+        return refusedAsNotScrambled(fileName, error);
+    const QStringView units = text.left(qsizetype(read.length));
+    // The checksum is made as the stretches go: a text that is not the one
+    // the mark was made of fails the save before the file is replaced.
+    uLong crc = crc32(0L, Z_NULL, 0);
+    bool otherText = false;
+    QString scrambled;
+    const bool written = SaveFileAtomically(
+        fileName,
+        [&](QIODevice &out) {
+            if (!WriteWhole(out, QByteArrayLiteral("\xFF\xFE")) || !WriteWhole(out, utf16LEBytes(mark)))
+                return false;
+            for (qsizetype at = 0; at < units.size(); at += kSaveStretch) {
+                const QStringView stretch = units.mid(at, kSaveStretch);
+                const QByteArray plain = utf16LEBytes(stretch);
+                crc = crc32(crc, reinterpret_cast<const Bytef *>(plain.constData()), uInt(plain.size()));
+                scrambled = stretch.toString();
+                scrambleUnits(read.seed, at, reinterpret_cast<char16_t *>(scrambled.data()), scrambled.size());
+                if (!WriteWhole(out, utf16LEBytes(scrambled)))
+                    return false;
+            }
+            otherText = uint32_t(crc) != read.checksum;
+            return !otherText;
+        },
+        error);
+    if (otherText && error)
+        *error = QStringLiteral("%1: the text is not the one its scrambled form was made of").arg(fileName);
+    return written;
 }
 
 bool LoadedScrambledTextFile(const QString &fileName, QString &text, QString *error)

@@ -70,6 +70,20 @@ bool TextFileContentsUnscrambled(QStringView scrambled, QString &text);
 // fails (error says why).
 bool SavedTextAsStream(QStringView scrambled, const QString &fileName, QString *error = nullptr);
 
+// The mark that begins the scrambled form of text under key (the first
+// ScrambleMarkUnits units TextFileContentsEsculhambado gives).
+QString ScrambleMarkOf(QStringView text, QStringView key);
+
+// Writes the scrambled file of a text not yet scrambled, a stretch at a time,
+// so that the text and its scrambled form are never both held: mark is the
+// text's ScrambleMarkOf, and as many units of text as the mark counts are
+// scrambled (the text may go on past them). The file is the one
+// SavedTextAsStream saves for TextFileContentsEsculhambado's form. False when
+// the mark is not sound, the text is shorter than it says or its checksum
+// does not fit (no file is then replaced), or the save fails.
+bool SavedTextScrambledAsStream(QStringView mark, QStringView text, const QString &fileName,
+                                QString *error = nullptr);
+
 // Reads a whole scrambled file back: false (text empty, error set) when the
 // file cannot be read, lacks the byte-order mark or the mark, or is damaged.
 bool LoadedScrambledTextFile(const QString &fileName, QString &text, QString *error = nullptr);

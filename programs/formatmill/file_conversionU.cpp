@@ -688,7 +688,8 @@ void TFormatmill::SearchAndReplace()
         } else if (!(rec.params & CONV_ADD)) {
             SearchAndDo(sws->SearchWordRecPtr(i), i);
         }
-        text = appliedInstruction(buffer, length);
+        if (!appliedInstructionInPlace(text))
+            text = appliedInstruction(buffer, length);
     }
     PrepareFirst(nullptr, -1, 0, {}, {});
     Global_LowestJumpTo = savedJumpTo;
@@ -799,6 +800,102 @@ void TFormatmill::applySpan(const TConverterParametersRec &rec, char16_t *buffer
     } else {
         insert_positions.Add({current_search_num, 0, int32_t(left), int32_t(spanLength)});
     }
+}
+
+bool TFormatmill::appliedInstructionInPlace(QString &text)
+{
+    // The pass appliedInstruction makes, without writing: what the text
+    // becomes, and how far ahead of or behind the character read each
+    // character written stands. Records that pass passes over are marked so
+    // here (their place -1, before every place it reads at).
+    const qsizetype length = text.size();
+    const char16_t *buffer = reinterpret_cast<const char16_t *>(text.constData());
+    const int count = insert_positions.Count();
+    const int items = sws->Count();
+    qsizetype pos = 0;
+    qsizetype out = 0;
+    qsizetype lowest = 0;   // the written place less the place read, at its least
+    qsizetype highest = 0;  // and at its most
+    int next = 0;
+    int lastTaken = -1;
+    while (pos < length || next < count) {
+        while (next < count) {
+            TInsertedTextRec &record = insert_positions.Item(next);
+            if (record.text_convert_num < items && size_t(record.text_convert_num) < sws->arr.size() &&
+                record.hit_place_in_chars >= pos && record.hit_place_in_chars <= length)
+                break;
+            record.hit_place_in_chars = -1;
+            ++next;
+        }
+        const qsizetype stop = next < count ? insert_positions.Item(next).hit_place_in_chars : length;
+        out += (stop - pos) - std::count(buffer + pos, buffer + stop, ConversionFiller);
+        pos = stop;
+        lowest = std::min(lowest, out - pos);
+        if (next >= count)
+            break;
+        const TInsertedTextRec &record = insert_positions.Item(next);
+        out += replacementWithNumber(sws->arr[size_t(record.text_convert_num)], record.hit_number).size();
+        pos = std::min<qsizetype>(length, pos + std::max(record.exact_hit_len, 0));
+        highest = std::max(highest, out - pos);
+        lastTaken = next++;
+    }
+    auto replacementOf = [this](const TInsertedTextRec &record) {
+        return replacementWithNumber(sws->arr[size_t(record.text_convert_num)], record.hit_number);
+    };
+    if (highest <= 0) {
+        // Never written ahead of what is read: front to back.
+        char16_t *b = reinterpret_cast<char16_t *>(text.data());
+        qsizetype w = 0;
+        pos = 0;
+        for (int r = 0; r <= count; ++r) {
+            if (r < count && insert_positions.Item(r).hit_place_in_chars < 0)
+                continue;
+            const qsizetype stop = r < count ? insert_positions.Item(r).hit_place_in_chars : length;
+            for (; pos < stop; ++pos)
+                if (b[pos] != ConversionFiller)
+                    b[w++] = b[pos];
+            if (r == count)
+                break;
+            MyYieldProcess();
+            const TInsertedTextRec &record = insert_positions.Item(r);
+            converted_str = replacementOf(record);
+            std::copy_n(reinterpret_cast<const char16_t *>(converted_str.utf16()), converted_str.size(), b + w);
+            w += converted_str.size();
+            pos = std::min<qsizetype>(length, pos + std::max(record.exact_hit_len, 0));
+        }
+        text.truncate(w);
+        return true;
+    }
+    if (lowest < 0)
+        return false;
+    // Never written behind what is read: the text grows to what it becomes
+    // and is made back to front.
+    text.resize(out);
+    char16_t *b = reinterpret_cast<char16_t *>(text.data());
+    qsizetype w = out;
+    qsizetype read = length;
+    auto copyBackDownTo = [&](qsizetype from) {
+        while (read > from) {
+            --read;
+            if (b[read] != ConversionFiller)
+                b[--w] = b[read];
+        }
+    };
+    for (int r = lastTaken; r >= 0; --r) {
+        const TInsertedTextRec &record = insert_positions.Item(r);
+        if (record.hit_place_in_chars < 0)
+            continue;
+        MyYieldProcess();
+        copyBackDownTo(std::min<qsizetype>(length, record.hit_place_in_chars + std::max(record.exact_hit_len, 0)));
+        const QString replacement = replacementOf(record);
+        w -= replacement.size();
+        std::copy_n(reinterpret_cast<const char16_t *>(replacement.utf16()), replacement.size(), b + w);
+        read = record.hit_place_in_chars;
+    }
+    copyBackDownTo(0);
+    if (lastTaken >= 0)
+        converted_str = replacementOf(insert_positions.Item(lastTaken));
+    return true;
 }
 
 QString TFormatmill::appliedInstruction(const char16_t *buffer, qsizetype bufferLength)

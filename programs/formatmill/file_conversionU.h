@@ -36,6 +36,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -110,22 +111,19 @@ struct TInsertedTextRec {
     int32_t exact_hit_len = 0;
 };
 
-class TInsertedTextHolder {
-public:
-    explicit TInsertedTextHolder(const TInsertedTextRec &e) : data(e) {}
-    TInsertedTextRec data;
-};
-
 // The pending replacements of one instruction, in the order of their hits.
+// They are held in blocks, 16 bytes each: a text with a hit in every line
+// keeps them at a fraction of the text, and never copies them all to grow.
 class TInsertedTextPositionList {
 public:
-    void Add(const TInsertedTextRec &e) { items_.push_back(std::make_unique<TInsertedTextHolder>(e)); }
+    void Add(const TInsertedTextRec &e) { items_.push_back(e); }
     int Count() const { return int(items_.size()); }
-    const TInsertedTextRec &Item(int i) const { return items_.at(size_t(i))->data; }
-    void Clear() { items_.clear(); }
+    const TInsertedTextRec &Item(int i) const { return items_.at(size_t(i)); }
+    TInsertedTextRec &Item(int i) { return items_.at(size_t(i)); }
+    void Clear() { items_ = {}; }
 
 private:
-    std::vector<std::unique_ptr<TInsertedTextHolder>> items_;
+    std::deque<TInsertedTextRec> items_;
 };
 
 // The steps other units provide. Each reads and writes the engine's text
@@ -379,6 +377,7 @@ private:
     bool hitFound(TSearchFound_Rec &found, char16_t *buffer, qsizetype bufferLength);
     void applySpan(const TConverterParametersRec &rec, char16_t *buffer, qsizetype bufferLength);
     QString appliedInstruction(const char16_t *buffer, qsizetype bufferLength);
+    bool appliedInstructionInPlace(QString &text);
     QString replacementWithNumber(const TConverterParametersRec &rec, int32_t number) const;
 
     TOnConfirmMessage fOnConfirmMessage;

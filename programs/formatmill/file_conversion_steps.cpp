@@ -7,7 +7,9 @@
 #include "outside/text_scrambling.h"
 #include "outside/text_stripping.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -265,12 +267,10 @@ void LemmatiseEngineText(TFormatmill &engine, int32_t tool)
 
 // ---------------------------------------------------------------- step 11
 
-bool ChunksExtracted(const QString &text, const QString &begin, const QString &requiredTexts, const QString &end,
-                     const QString &marker, QString &result)
+namespace {
+
+QStringList requiredTextsOf(const QString &requiredTexts)
 {
-    result.clear();
-    if (begin.isEmpty() || end.isEmpty())
-        return false;
     QStringList required;
     if (!requiredTexts.isEmpty()) {
         for (QString piece : WideStringListFromWideString(requiredTexts, u'\n')) {
@@ -280,33 +280,121 @@ bool ChunksExtracted(const QString &text, const QString &begin, const QString &r
                 required.append(piece);
         }
     }
-    int32_t number = 0;
-    qsizetype position = 0;
-    for (;;) {
+    return required;
+}
+
+// Calls chunk(start, end) for each chunk that step 11 looks at, in order.
+template <class Chunk>
+void forEachChunk(QStringView text, const QString &begin, const QString &end, Chunk &&chunk)
+{
+    for (qsizetype position = 0;;) {
         MyYieldProcess();
         const qsizetype b = text.indexOf(begin, position);
         if (b < 0)
-            break;
+            return;
         position = b + 1;
         const qsizetype e = text.indexOf(end, position);
         if (e < 0)
-            break;
-        const QStringView chunk = QStringView(text).mid(b, e + end.size() - b);
-        bool holdsAll = true;
-        for (const QString &r : required)
-            if (!chunk.contains(r)) {
-                holdsAll = false;
-                break;
-            }
-        if (!holdsAll)
-            continue;
+            return;
+        chunk(b, e + end.size());
+    }
+}
+
+bool holdsEvery(QStringView chunk, const QStringList &required)
+{
+    for (const QString &r : required)
+        if (!chunk.contains(r))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool ChunksExtracted(const QString &text, const QString &begin, const QString &requiredTexts, const QString &end,
+                     const QString &marker, QString &result)
+{
+    result.clear();
+    if (begin.isEmpty() || end.isEmpty())
+        return false;
+    const QStringList required = requiredTextsOf(requiredTexts);
+    int32_t number = 0;
+    forEachChunk(text, begin, end, [&](qsizetype b, qsizetype chunkEnd) {
+        const QStringView chunk = QStringView(text).mid(b, chunkEnd - b);
+        if (!holdsEvery(chunk, required))
+            return;
         ++number;
         result += TagOnNumbered(marker, number);
         result += chunk;
         result += TagSwitchedOff(marker);
         result += CRLF;
-    }
+    });
     return number > 0;
+}
+
+bool ChunksExtractedInPlace(QString &text, const QString &begin, const QString &requiredTexts, const QString &end,
+                            const QString &marker, bool &found)
+{
+    found = false;
+    if (begin.isEmpty() || end.isEmpty())
+        return true;
+    const QStringList required = requiredTextsOf(requiredTexts);
+    const QString closing = TagSwitchedOff(marker) + CRLF;
+    // The pass ChunksExtracted makes, without writing: the length of the
+    // result, the chunks taken, the last chunk looked at, and how far the
+    // result's start may lie before the text's without the writing of a
+    // chunk reaching what the chunks before it still read (the end of the
+    // chunk before, and the text the look for its begin reads).
+    qsizetype made = 0;
+    int32_t taken = 0;
+    qsizetype lastBegin = -1;
+    qsizetype previousEnd = 0;
+    qsizetype slack = std::numeric_limits<qsizetype>::max();
+    forEachChunk(text, begin, end, [&](qsizetype b, qsizetype chunkEnd) {
+        if (taken > 0)
+            slack = std::min(slack, made - std::max(previousEnd, b + begin.size() - 1));
+        lastBegin = b;
+        previousEnd = chunkEnd;
+        if (!holdsEvery(QStringView(text).mid(b, chunkEnd - b), required))
+            return;
+        ++taken;
+        made += TagOnNumbered(marker, taken).size() + (chunkEnd - b) + closing.size();
+    });
+    if (taken == 0)
+        return true;
+    // The result is written back to front, ending at the end of the text or
+    // of the result, whichever is longer, and then moved to the front.
+    const qsizetype length = text.size();
+    const qsizetype top = std::max(length, made);
+    if (slack != std::numeric_limits<qsizetype>::max() && top - made + slack < 0)
+        return false;
+    text.resize(top);
+    char16_t *units = reinterpret_cast<char16_t *>(text.data());
+    qsizetype w = top;
+    int32_t number = taken;
+    for (qsizetype b = lastBegin; b >= 0;) {
+        MyYieldProcess();
+        const qsizetype e = QStringView(units, length).indexOf(end, b + 1);
+        const qsizetype chunkEnd = e + end.size();
+        const QStringView chunk(units + b, chunkEnd - b);
+        if (holdsEvery(chunk, required)) {
+            // The chunk is moved before its tags go in: they may lie where
+            // it was.
+            const QString opening = TagOnNumbered(marker, number--);
+            w -= opening.size() + chunk.size() + closing.size();
+            std::memmove(units + w + opening.size(), chunk.utf16(), size_t(chunk.size()) * sizeof(char16_t));
+            std::copy_n(reinterpret_cast<const char16_t *>(opening.utf16()), opening.size(), units + w);
+            std::copy_n(reinterpret_cast<const char16_t *>(closing.utf16()), closing.size(),
+                        units + w + opening.size() + chunk.size());
+        }
+        if (number == 0 || b == 0)
+            break;
+        b = QStringView(units, length).lastIndexOf(begin, b - 1);
+    }
+    if (w > 0)
+        std::memmove(units, units + w, size_t(made) * sizeof(char16_t));
+    text.truncate(made);
+    found = true;
+    return true;
 }
 
 // ---------------------------------------------------------------- step 12
@@ -708,12 +796,19 @@ void InstallFormatmillSteps(TFormatmill &engine)
     s.Lemmatise = [](TFormatmill &e) { LemmatiseEngineText(e); };
     s.ExtractChunks = [](TFormatmill &e) {
         // The store lets the text go while the chunks are taken, and gets
-        // it back when there are none.
-        const QString text = e.plain.TakeText();
-        QString result;
-        const bool found =
-            ChunksExtracted(text, e.ExtractBegin, e.ExtractContains, e.ExtractEnd, e.ExtractChunkMarker, result);
-        e.plain.StoreTextDirect(found ? result : text);
+        // it back when there are none. The chunks are made in the text
+        // itself where they can be; else beside it.
+        QString text = e.plain.TakeText();
+        bool found = false;
+        if (!ChunksExtractedInPlace(text, e.ExtractBegin, e.ExtractContains, e.ExtractEnd, e.ExtractChunkMarker,
+                                    found)) {
+            QString result;
+            found = ChunksExtracted(text, e.ExtractBegin, e.ExtractContains, e.ExtractEnd, e.ExtractChunkMarker,
+                                    result);
+            if (found)
+                text = std::move(result);
+        }
+        e.plain.StoreTextDirect(std::move(text));
         return found;
     };
     s.ColumnTaggedInput = [](TFormatmill &e) {
@@ -750,10 +845,18 @@ void InstallFormatmillSteps(TFormatmill &engine)
     s.Scramble = [](TFormatmill &e) {
         if (e.Encrypt_Str.isEmpty())
             return;  // no key: no scrambled form, so the file is not saved
-        // The text as saved is made in place and kept as the store's text;
-        // only it and its scrambled form are held.
-        QString saved = textAsSaved(e.plain.TakeText());
-        e.plain.SetEncryptedString(TextFileContentsEsculhambado(saved, e.Encrypt_Str));
+        // The text as saved is made in place and kept as the store's text.
+        // Its scrambled form is only its mark: the save scrambles the text a
+        // stretch at a time, so the two are never both held. A text holding
+        // a NUL is cut there and may then end in blanks the save trims; its
+        // form is made whole, of the text as cut.
+        QString saved = TrimmedOfControlAndBlanks(e.plain.TakeText());
+        if (saved.contains(QChar(0))) {
+            saved = textAsSaved(std::move(saved));
+            e.plain.SetEncryptedString(TextFileContentsEsculhambado(saved, e.Encrypt_Str));
+        } else {
+            e.plain.SetEncryptedString(ScrambleMarkOf(saved, e.Encrypt_Str));
+        }
         e.plain.StoreTextDirect(std::move(saved));
     };
 }

@@ -63,6 +63,13 @@ QString LemmaFormReplaced(const QString &text, const QString &wordForm, const QS
 // empty) when no chunk was taken; an empty begin or end takes none.
 bool ChunksExtracted(const QString &text, const QString &begin, const QString &requiredTexts, const QString &end,
                      const QString &marker, QString &result);
+// The same result made in the text itself, back to front, so that the text
+// and its chunks are not both held: found says whether a chunk was taken (the
+// text is its result then, else as it was). False, with the text as it was,
+// where the result would overwrite text a chunk still to be made reads (the
+// result's front lying well before the text's): ChunksExtracted makes it then.
+bool ChunksExtractedInPlace(QString &text, const QString &begin, const QString &requiredTexts, const QString &end,
+                            const QString &marker, bool &found);
 
 // Step 12. Lines end at CR LF. Each non-empty line is cut at its tabs into
 // cells; each template pair whose column is from 1 to the number of cells

@@ -39,7 +39,12 @@ const std::vector<uint16_t> &TPlainTextReaderCType1::Wchar_kinds_start() const
 bool TPlainTextReaderCType1::SaveToFile(const QString &fileName, const TTextFileEncoding &encoding,
                                         QString *error) const
 {
-    if (Encrypted)
+    if (Encrypted) {
+        // A mark alone: the text is scrambled a stretch at a time as it is
+        // written, and its scrambled form is never held beside it.
+        if (encrypted_string.size() == ScrambleMarkUnits)
+            return SavedTextScrambledAsStream(encrypted_string, Text(), fileName, error);
         return SavedTextAsStream(encrypted_string, fileName, error);
+    }
     return TPossiblyDodgyTextStringlist::SaveToFile(fileName, encoding, error);
 }

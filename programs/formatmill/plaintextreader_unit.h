@@ -62,7 +62,9 @@ public:
 
     // With Encrypted set, writes encrypted_string as a scrambled file (the
     // encoding is then not used); otherwise the lines in the encoding. A
-    // scrambled save of a string that is not a scrambled form fails.
+    // scrambled save of a string that is not a scrambled form fails. Where
+    // encrypted_string is the mark alone (ScrambleMarkOf the text), the
+    // text's units it counts are scrambled as they are written.
     bool SaveToFile(const QString &fileName, const TTextFileEncoding &encoding,
                     QString *error = nullptr) const override;
     using TPossiblyDodgyTextStringlist::SaveToFile;

@@ -106,6 +106,13 @@ TEST(FormatmillSearchAndReplace, Replacements)
         {"\"<Tab><Tab>\" -> \"<Tab>\"", "a\t\tb", "a\tb"},
         // The end that is a word character still is anchored.
         {"\"colour<Tab>\" -> \"hue;\"", "colour\tx recolour\ty", "hue;x recolour\ty"},
+        // Replacements made in the text itself: only longer ones (back to
+        // front), the text shorter at every hit though one is longer (front to
+        // back), and one longer before others shorter (beside the text).
+        {"\"caf\u00e9\" -> \"coffee\"", "caf\u00e9 caf\u00e9\r\nna\u00efve caf\u00e9",
+         "coffee coffee\r\nna\u00efve coffee"},
+        {"\"#\" -> \"n#\"", "0007 12 0003", "n7 n12 n3"},
+        {"\"#\" -> \"n#\"", "12 0007 5", "n12 n7 n5"},
     };
     for (const Case &c : cases) {
         EngineWithInstructions e(QString::fromUtf8(c.instruction));

@@ -247,6 +247,52 @@ TEST(FormatmillSteps, ExtractionTakesEachChunkThatHoldsTheRequiredTexts)
         QString result = QStringLiteral("old");
         EXPECT_EQ(ChunksExtracted(c.text, c.begin, c.required, c.end, c.marker, result), c.found) << c.what;
         EXPECT_EQ(result, c.result) << c.what;
+        // Made in the text itself, the result is the same; a text without
+        // a chunk, or one whose chunks are left to be made beside it, stays
+        // as it was.
+        QString inPlace = c.text;
+        bool found = false;
+        const bool made = ChunksExtractedInPlace(inPlace, c.begin, c.required, c.end, c.marker, found);
+        EXPECT_EQ(found, made && c.found) << c.what;
+        EXPECT_EQ(inPlace, found ? c.result : c.text) << c.what;
+    }
+}
+
+// Chunks made back to front in the text itself: where a chunk's result
+// would lie over text a chunk before it still reads, the text is left for
+// the chunks to be made beside it, and the step's result is the same.
+TEST(FormatmillSteps, ExtractionInTheTextItselfGivesWayWhereItWouldOverwriteWhatIsStillRead)
+{
+    const struct {
+        const char *what;
+        QString text;
+        bool inPlace;
+    } cases[] = {
+        {"the result longer than the text", QStringLiteral("<s>a</s><s>b</s>\r\n<s>c\u00e9</s>"), true},
+        {"the result shorter than the text", QStringLiteral("<s>a</s> and a long tail of text that goes"), true},
+        {"text before the chunks", QStringLiteral("a head before the chunks <s>a</s><s>b</s>"), false},
+        {"overlapping chunks", QStringLiteral("<s><s><s>x</s>y</s></s>"), true},
+    };
+    for (const auto &c : cases) {
+        QString whole;
+        ASSERT_TRUE(ChunksExtracted(c.text, QStringLiteral("<s>"), QString(), QStringLiteral("</s>"),
+                                    QStringLiteral("c"), whole))
+            << c.what;
+        QString inPlace = c.text;
+        bool found = false;
+        EXPECT_EQ(ChunksExtractedInPlace(inPlace, QStringLiteral("<s>"), QString(), QStringLiteral("</s>"),
+                                         QStringLiteral("c"), found),
+                  c.inPlace)
+            << c.what;
+        EXPECT_EQ(inPlace, c.inPlace ? whole : c.text) << c.what;
+        TFormatmill engine(true, true, 0, nullptr);
+        InstallFormatmillSteps(engine);
+        engine.ExtractBegin = QStringLiteral("<s>");
+        engine.ExtractEnd = QStringLiteral("</s>");
+        engine.ExtractChunkMarker = QStringLiteral("c");
+        engine.plain.StoreTextDirect(c.text);
+        ASSERT_TRUE(engine.Steps.ExtractChunks(engine)) << c.what;
+        EXPECT_EQ(engine.plain.Text(), whole) << c.what;
     }
 }
 

@@ -74,3 +74,44 @@ TEST(PlainTextReader, EncryptedSaveWritesTheScrambledForm)
     EXPECT_FALSE(reader.SaveToFile(dir.file("y.MVencrypted")));
     EXPECT_FALSE(QFile::exists(dir.file("y.MVencrypted")));
 }
+
+// Given the mark alone, the save scrambles the lines as it writes them: the
+// file is the one the whole scrambled form gives, for texts outside ASCII
+// and longer than a stretch, and only as many units as the mark counts go in.
+TEST(PlainTextReader, EncryptedSaveOfTheMarkAloneScramblesTheTextAsItWrites)
+{
+    ScratchDir dir;
+    const QString texts[] = {
+        QString::fromUtf16(u"caf\u00e9 na\u00efve \u00c5ngstr\u00f6m \u2014 \U0001F600"),
+        QString::fromUtf16(u"<p>\u201cquoted\u201d &amp; \u20ac5</p>").repeated(5000),
+        QString(),
+    };
+    for (const QString &text : texts) {
+        TPlainTextReaderCType1 reader;
+        reader.Encrypted = true;
+        reader.StoreTextDirect(text + QStringLiteral("\r\n"));
+        reader.SetEncryptedString(TextFileContentsEsculhambado(text, u"key"));
+        const QString whole = dir.file("whole.MVencrypted");
+        ASSERT_TRUE(reader.SaveToFile(whole));
+        reader.SetEncryptedString(ScrambleMarkOf(text, u"key"));
+        const QString marked = dir.file("mark.MVencrypted");
+        ASSERT_TRUE(reader.SaveToFile(marked));
+        QFile a(whole), b(marked);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), b.readAll()) << text.size();
+        QString back;
+        ASSERT_TRUE(LoadedScrambledTextFile(marked, back));
+        EXPECT_EQ(back, text);
+    }
+
+    // Lines that are not the text the mark was made of are not saved, and
+    // leave no file.
+    TPlainTextReaderCType1 reader;
+    reader.Encrypted = true;
+    reader.StoreTextDirect(QStringLiteral("other text\r\n"));
+    reader.SetEncryptedString(ScrambleMarkOf(u"the text", u"key"));
+    QString error;
+    EXPECT_FALSE(reader.SaveToFile(dir.file("z.MVencrypted"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.file("z.MVencrypted")));
+}

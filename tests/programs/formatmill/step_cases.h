@@ -47,10 +47,12 @@ inline bool WriteTaggedLines(QIODevice &out, qint64 bytes)
 }
 
 // Steps run in pieces hold a piece at a time (1: the piece and the
-// libraries); those that need the whole text hold it once, as UTF-16 (3).
-// Search and replace keeps its hits and builds its result beside the text,
-// chunk extraction its chunks, scrambling the scrambled copy: their bounds
-// are what they reach now, above the goal of 3 that the bench states.
+// libraries); those that need the whole text hold it once, as UTF-16 (3):
+// chunk extraction makes its result in the text itself, and scrambling
+// scrambles the text as it is saved. Search and replace makes its result in
+// the text too, but the search holds a character kind for every character of
+// the text beside it: its bound is what it reaches so, above the goal of 3
+// that the bench states.
 inline const TFormatmillStepCase kFormatmillStepCases[] = {
     {"header cut (over a line end)", {TC_from_Unix},
      [](TFormatmill &e) { e.HeaderToCut = QStringLiteral("</p>\r\n"); }, 3},
@@ -68,7 +70,7 @@ inline const TFormatmillStepCase kFormatmillStepCases[] = {
          e.ExtractEnd = QStringLiteral("</p>");
          e.ExtractChunkMarker = QStringLiteral("chunk");
      },
-     5},
+     3},
     {"column-tagged input", {TC_from_columned_text},
      [](TFormatmill &e) {
          e.ColumnTaggedTemplate = {{QString::fromUtf16(u"<\u0001>"), 2}, {QString::fromUtf16(u"\u0001"), 1}};
@@ -95,7 +97,7 @@ inline const TFormatmillStepCase kFormatmillStepCases[] = {
                                              false, false, false, true);
          e.PreparedForConversion();
      },
-     7},
+     5},
     {"redundant line ends", {TC_one_change},
      [](TFormatmill &e) {
          e.TranslationOneOffStringsProcessed(QString(), QString(), true, false, false, false, true, true);
@@ -109,5 +111,5 @@ inline const TFormatmillStepCase kFormatmillStepCases[] = {
      },
      3},
     {"subtitle timing", {TC_SRT_TRanscripts}, NoSettings, 1},
-    {"scrambling", {TC_encrypting}, [](TFormatmill &e) { e.Encrypt_Str = QStringLiteral("key"); }, 6},
+    {"scrambling", {TC_encrypting}, [](TFormatmill &e) { e.Encrypt_Str = QStringLiteral("key"); }, 3},
 };
