@@ -29,6 +29,7 @@
 #include "outside/myfilestreamu.h"
 #include "outside/mykpsmall.h"
 #include "outside/notes_runtime.h"
+#include "outside/notifier.h"
 #include "outside/shared_globals.h"
 #include "outside/sysutils_format.h"
 #include "outside/user_input_wildcard_parsing.h"
@@ -727,8 +728,11 @@ bool TMorvelinholder::CopyFilenamesInfoToNotepad(TSharedChosenFilesClass &DataTo
     // The folder is the user's: a file that has the report's name already
     // (an earlier report of the same minute, or anything else) is kept.
     const QString fileName = ForcedToBeNewFile(FilenamesInfoReportName(folder, QTime::currentTime()));
-    if (!SaveBytesAtomically(fileName, Utf16WithBom(FilenamesInfoLines(DataToProcess, searchwords))))
+    QString error;
+    if (!SaveBytesAtomically(fileName, Utf16WithBom(FilenamesInfoLines(DataToProcess, searchwords)), &error)) {
+        NotifyMessage(TNoticeKind::Error, MVError, Format(MVFailedToSaveX, {fileName}) + QStringLiteral(": ") + error);
         return false;
+    }
     OpenInNotepad(0, fileName, defaultFolder);
     return true;
 }

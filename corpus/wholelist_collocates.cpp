@@ -26,6 +26,7 @@
 #include "outside/mingenok.h"
 #include "outside/my_string_functions.h"
 #include "outside/myfilehandling.h"
+#include "outside/notifier.h"
 #include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
 #include "outside/relationship_thresholds.h"
@@ -57,7 +58,13 @@ bool SaveLinesAsUtf16(const QString &fileName, const QStringList &lines)
             bytes.append(char(unit & 0xFF)).append(char(unit >> 8));
         }
     }
-    return SaveBytesAtomically(fileName, bytes);
+    // A word whose file cannot be saved is named to the user; the run goes
+    // on with the next word.
+    QString error;
+    if (SaveBytesAtomically(fileName, bytes, &error))
+        return true;
+    NotifyMessage(TNoticeKind::Error, MVError, Format(MVFailedToSaveX, {fileName}) + QStringLiteral(": ") + error);
+    return false;
 }
 
 // One line of the file from the collocate list's cells of display row r (0

@@ -437,9 +437,9 @@ bool T_WholeWordlistHolder::ReadWholeFromStream(QIODevice &Stream)
 bool T_WholeWordlistHolder::SaveToFile(const QString &fname, int32_t cheight, int32_t cwidth)
 {
     auto ownStreamSave = [&]() {
-        return SaveFileAtomically(fname, [&](QIODevice &file) {
-            return StartSaveToFile(file, fname, cheight, cwidth) && SaveToStream(file);
-        });
+        return SaveFileAtomically(
+            fname, [&](QIODevice &file) { return StartSaveToFile(file, fname, cheight, cwidth) && SaveToStream(file); },
+            &last_save_error);
     };
     if (fIndexHandler) {
         try {

@@ -2,19 +2,28 @@
 // step: the saves of small documents to a name the caller gives, a tool's
 // document over an older one, and a batch run's saves: the documents it
 // saves into the batch folder, and the archive it then packs the folder
-// into, over an older archive. Each document is there whole or not at all;
+// into, over an older archive, and a list's customised headings over the
+// layout saved before, and the report of the chosen texts beside the
+// user's files. Each document is there whole or not at all;
 // the archive opens as the old one or the whole new one; a full disk keeps
 // what was there and the message names the file it could not write.
 #include "core/batch_procedures.h"
 #include "core/chosenfilesbase_private.h"
+#include "core/headingsU.h"
+#include "core/mvelin_minimal.h"
 #include "core/work_derived.h"
 
 #include "core_named_saves.h"
 #include "crash_table.h"
+#include "outside/notifier.h"
+#include "outside/tokvault.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+#include <QTime>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <unzip.h>
@@ -168,4 +177,80 @@ TEST(CoreCrashTable, ChosenTextsConvertedToUtf16EndWholeOrNotAtAll)
              return message.isEmpty();
          },
          {"a.txt", "b.txt"}, nullptr, false});
+}
+
+TEST(CoreCrashTable, CustomisedHeadingsEndWholeOrNotAtAll)
+{
+    // The layouts live in the user's read-write folder: each run's folder
+    // stands for it.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const list_type kind = 0;
+    const auto inFolder = [](const QString &folder) { qputenv("XDG_DATA_HOME", QFile::encodeName(folder)); };
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"a list's customised headings over the layout saved before",
+         [&](const QString &folder) {
+             inFolder(folder);
+             TGridHeaderList headings(kind);
+             ASSERT_TRUE(headings.LoadStandardSet(kind));
+             ASSERT_TRUE(headings.SaveAsCustomised(kind));
+         },
+         [&](const QString &folder, QString &message) {
+             inFolder(folder);
+             TRecordingNotifier notes{nbOK};
+             TScopedNotifier scope{notes};
+             TGridHeaderList headings(kind);
+             headings.LoadStandardSet(kind);
+             headings.SetCaption(1, QStringLiteral("Hits"));
+             const bool saved = headings.SaveAsCustomised(kind);
+             for (const TNotice &notice : notes.notices)
+                 message += notice.caption + QLatin1Char(' ') + notice.text + QLatin1Char('\n');
+             return saved;
+         },
+         {"textwork/Word List customised.dat"}});
+    qputenv("XDG_DATA_HOME", dataHome);
+}
+
+TEST(CoreCrashTable, TheReportOfTheChosenTextsEndsWholeOrNotAtAll)
+{
+    // The report's name holds the minute it is saved in: the row runs
+    // within one minute.
+    if (QTime::currentTime().second() > 45)
+        QThread::sleep(61 - QTime::currentTime().second());
+    const tool_type savedTool = current_tool_var;
+    SetCurrentTool(1);
+    const TOpenUrlProc savedOpener = OpenUrlProc;
+    OpenUrlProc = [](const QUrl &) { return true; };
+    const auto reportOf = [](const QString &folder) {
+        const QStringList reports =
+            QDir(folder).entryList({QStringLiteral("*_FileInfo*.txt")}, QDir::Files, QDir::Name);
+        return reports.isEmpty() ? testsupport::crash_table::Absent()
+                                 : testsupport::crash_table::WithoutFolder(
+                                       testsupport::crash_table::RawRead(QFile::encodeName(folder + u'/' + reports.first())),
+                                       folder);
+    };
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"the report of the chosen texts beside the user's own file",
+         [](const QString &folder) { Lay(At(folder, "utf8.txt"), "the user's own text\n"); },
+         [](const QString &folder, QString &message) {
+             SetTokvaultValue(1, QStringLiteral("LastOpenedFolder"), folder);
+             TSharedChosenFilesClass files(false, nullptr, 3);
+             TChosenFile_BaseRec rec;
+             rec.file_name = QStringLiteral("utf8.txt");
+             rec.status = 1;
+             rec.kind = 1;
+             if (!files.AddedAFile(rec, folder))
+                 return false;
+             TMorvelinholder holder;
+             holder.SuggestedFilename = QStringLiteral("/r/utf8.lst");
+             TRecordingNotifier notes{nbOK};
+             TScopedNotifier scope{notes};
+             const bool saved = holder.CopyFilenamesInfoToNotepad(files, QStringLiteral("cat"));
+             for (const TNotice &notice : notes.notices)
+                 message += notice.caption + QLatin1Char(' ') + notice.text + QLatin1Char('\n');
+             return saved;
+         },
+         {"_FileInfo.txt"}, reportOf, true, true});
+    SetTokvaultValue(1, QStringLiteral("LastOpenedFolder"), QVariant());
+    OpenUrlProc = savedOpener;
+    SetCurrentTool(int(savedTool));
 }

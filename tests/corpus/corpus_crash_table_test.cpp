@@ -2,9 +2,12 @@
 // index made over an older one and notes saved into an index (four files
 // that are one index: it opens as the old one or the new one, never as a
 // mix), the plain-text exports of a word list and of an index's data, and
-// a source text converted to UTF-16 in place, and the copy a source text
-// keeps of its first form before a concordance changes it.
+// a source text converted to UTF-16 in place, the copy a source text
+// keeps of its first form before a concordance changes it, and the key-word
+// and mutual-information documents saved over older ones, and a line added
+// to the modification log of source-text edits.
 #include "corpus/index_handler.h"
+#include "corpus/keywords_document.h"
 #include "corpus/sourcetext_edits.h"
 #include "corpus/text_to_utf16.h"
 #include "corpus/wordlist_document.h"
@@ -143,6 +146,18 @@ void UsersFile(const QString &folder)
     f.write(UsersText);
 }
 
+QByteArray RawLog(const QString &folder)
+{
+    QFile log(InFolder(folder, "textwork/source text modifications.txt"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+QByteArray Utf16(const char *text)
+{
+    const QString wide = QString::fromLatin1(text);
+    return QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2);
+}
+
 }  // namespace corpus_crash_rows
 
 using namespace corpus_crash_rows;
@@ -247,4 +262,71 @@ TEST(CorpusCrashTable, ASourceTextConvertedToUtf16EndsWholeOrNotAtAll)
 {
     testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks(
         "a text of a code page converted to UTF-16", [](const QString &name) { return ConvertATextFileAnsiToUTF16(name, 1252); });
+}
+
+TEST(CorpusCrashTable, KeyWordAndMutualInformationDocumentsEndWholeOrNotAtAll)
+{
+    // The mutual-information document saves only beside an index handler;
+    // its index lies outside the row's folder.
+    static testsupport::ScratchDir indexes;
+    const auto older = [](const QString &folder) {
+        QFile old(InFolder(folder, "doc.lst"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older document\n");
+    };
+    const TCrashRow rows[] = {
+        {"a key-word document over an older one", older,
+         [](const QString &folder, QString &message) {
+             T_WholeKeywordsHolder doc;
+             const bool saved = doc.SaveToFile(InFolder(folder, "doc.lst"), 0, 0);
+             message = doc.last_save_error;
+             return saved;
+         },
+         {"doc.lst"}},
+        {"a mutual-information document over an older one", older,
+         [](const QString &folder, QString &message) {
+             return ToldOf(message, [&] {
+                 T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, ListTypeOf(TListKind::MutualInformation), false, false,
+                                           nullptr, nullptr);
+                 if (!doc.StartAnIndexHandler(indexes.file(QStringLiteral("idx")), imReadOnly))
+                     return false;
+                 doc.IndexHandler()->MutualInfoList();
+                 const bool saved = doc.SaveToFile(InFolder(folder, "doc.lst"), 0, 0);
+                 message += doc.last_save_error;
+                 return saved;
+             });
+         },
+         {"doc.lst"}},
+    };
+    for (const TCrashRow &row : rows)
+        testsupport::ExpectSaveSurvivesEndsAndFullDisks(row);
+}
+
+TEST(CorpusCrashTable, ALineAddedToTheModificationLogEndsWholeOrNotAtAll)
+{
+    // The log lives in the user's read-write folder: each run's folder
+    // stands for it.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const auto logged = [](const QString &folder, const QString &change) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+        QString tag;
+        return LogSourceTextModification(change, QStringLiteral("/texts/a.txt"), QStringLiteral("JS"),
+                                         QStringLiteral("2026-01-02 10:00"), QString(), 120, TSourceTextAction::Set,
+                                         tag);
+    };
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"a change added to the modification log",
+         [&](const QString &folder) { ASSERT_TRUE(logged(folder, QStringLiteral("the first change"))); },
+         [&](const QString &folder, QString &message) {
+             // The log is appended to: a save ended after its log became
+             // whole has logged the change already.
+             if (RawLog(folder).contains(Utf16("the second change")))
+                 return true;
+             const bool saved = logged(folder, QStringLiteral("the second change"));
+             if (!saved)
+                 message = QStringLiteral("the change could not be logged in ") + SourceTextModificationLogName();
+             return saved;
+         },
+         {"textwork/source text modifications.txt"}});
+    qputenv("XDG_DATA_HOME", dataHome);
 }

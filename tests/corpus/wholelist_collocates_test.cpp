@@ -20,6 +20,7 @@
 #include "outside/tokvault.h"
 #include "outside/tokvault_file.h"
 #include "outside/tokvault_records.h"
+#include "crash_table.h"
 #include "file_tree_check.h"
 #include "testsupport.h"
 
@@ -403,4 +404,29 @@ TEST_F(WholeListCollocates, WordFilesNeverReplaceWhatIsInTheFolder)
         EXPECT_EQ(saved, 2);
         EXPECT_EQ(tree.read("utf8.txt"), testsupport::HostileTree::Utf8Text());
     }
+}
+
+// The word files ended at each step and run out of disk at each step: each
+// is there whole or not at all, a run after an ended one saves its words
+// again under names of their own, and a word whose file the disk cannot
+// hold is named to the user.
+TEST_F(WholeListCollocates, EachWordFileEndsWholeOrNotAtAll)
+{
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"the collocate files of a whole list",
+         [](const QString &at) {
+             QDir().mkpath(at + QStringLiteral("/out"));
+             QFile mine(at + QStringLiteral("/out/notes.txt"));
+             ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+             mine.write("the user's own notes\n");
+         },
+         [this](const QString &at, QString &message) {
+             notices.notices.clear();
+             folder = at + QStringLiteral("/out");
+             const int32_t saved = Run();
+             for (const TNotice &notice : notices.notices)
+                 message += notice.text + QLatin1Char('\n');
+             return saved == 2;
+         },
+         {"out/CAT.txt", "out/THE.txt"}, nullptr, false, true});
 }
