@@ -71,9 +71,9 @@ TEST(PrivateFolder, ANameTakenInTheRuntimeFolderGivesTheTemporaryOne)
 // ------------------------------------------------------------ without a runtime folder
 
 namespace {
-const char *const kChildResultVar = "USER_FOLDERS_TEST_RESULT";
-const char *const kChildTempVar = "USER_FOLDERS_TEST_TMPDIR";
-const char *const kChildCacheVar = "USER_FOLDERS_TEST_CACHE";
+const char *const kFoldersChildResultVar = "USER_FOLDERS_TEST_RESULT";
+const char *const kFoldersChildTempVar = "USER_FOLDERS_TEST_TMPDIR";
+const char *const kFoldersChildCacheVar = "USER_FOLDERS_TEST_CACHE";
 
 // Starts this test program as a session without a runtime folder, over the
 // given temporary and cache folders, and gives the private folder it chose.
@@ -81,9 +81,9 @@ QString PrivateFolderOfAChild(const QString &temp, const QString &cache, const Q
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildResultVar), result);
-    env.insert(QString::fromLatin1(kChildTempVar), temp);
-    env.insert(QString::fromLatin1(kChildCacheVar), cache);
+    env.insert(QString::fromLatin1(kFoldersChildResultVar), result);
+    env.insert(QString::fromLatin1(kFoldersChildTempVar), temp);
+    env.insert(QString::fromLatin1(kFoldersChildCacheVar), cache);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PrivateFolderChild.*")});
@@ -98,12 +98,12 @@ QString PrivateFolderOfAChild(const QString &temp, const QString &cache, const Q
 // Run only as a child of the test below: writes the private folder it gets.
 TEST(PrivateFolderChild, WritesItsFolder)
 {
-    const QByteArray result = qgetenv(kChildResultVar);
+    const QByteArray result = qgetenv(kFoldersChildResultVar);
     if (result.isEmpty())
         GTEST_SKIP() << "runs only as a child process";
     qunsetenv("XDG_RUNTIME_DIR");
-    qputenv("TMPDIR", qgetenv(kChildTempVar));
-    qputenv("XDG_CACHE_HOME", qgetenv(kChildCacheVar));
+    qputenv("TMPDIR", qgetenv(kFoldersChildTempVar));
+    qputenv("XDG_CACHE_HOME", qgetenv(kFoldersChildCacheVar));
     ASSERT_TRUE(SaveBytesAtomically(QString::fromLocal8Bit(result), QFile::encodeName(PrivateWorkingFolder())));
 }
 
