@@ -429,33 +429,7 @@ void BM_WordlistOnUserTexts(benchmark::State &state)
 
 void BM_tr_sort_uniqOnUserTexts(benchmark::State &state)
 {
-    const int megabytes = int(state.range(0));
-    const TUserCorpusHolder &corpus = UserCorpusOfSize(megabytes);
-    if (!corpus.made.ok) {
-        state.SkipWithError("the corpus could not be made (is wamerican installed?)");
-        return;
-    }
-    TUserSizeRun &run = UserGrowth().At(megabytes);
-    const QString out = corpus.dir.filePath(QStringLiteral("uniq.txt"));
-    for (auto _ : state) {
-        const TRunFigures peer = RunMeasuredShell(UserCorpusWordCountPipeline(corpus.folder), out);
-        if (!peer.ok) {
-            state.SkipWithError("tr | sort | uniq failed");
-            return;
-        }
-        run.peer = SideRunOf(peer);
-    }
-    const std::map<QByteArray, int64_t> counts = CountsInFile(out);
-    QFile::remove(out);
-    const int64_t differing = CountsDiffering(UserListCounts(), counts);
-    state.counters["types"] = double(counts.size());
-    state.counters["types_differing"] = double(differing);
-    state.counters["peak_MB"] = run.peer.peak_mb;
-    if (differing > 0)
-        ReportDisagreement(state, QStringLiteral("the list of %1 MB of user texts differs from tr | sort | uniq -c in "
-                                                 "%2 types")
-                                      .arg(megabytes)
-                                      .arg(differing));
+    RunWordCountPeerOnUserTexts(state, UserGrowth(), UserListCounts(), "list");
 }
 
 }  // namespace

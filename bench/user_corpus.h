@@ -514,3 +514,40 @@ private:
     double goal_;
     std::map<int, TUserSizeRun> sizes_;
 };
+
+// The shell's word count of the user corpus of MEGABYTES, the peer of the
+// engines whose result is a count per type: it is timed into GROWTH's run of
+// that size and its counts are compared with OURS, the engine's own (WHAT
+// names that result in the message of a disagreement).
+inline void RunWordCountPeerOnUserTexts(benchmark::State &state, TUserGrowth &growth,
+                                        const std::map<QByteArray, int64_t> &ours, const char *what)
+{
+    const int megabytes = int(state.range(0));
+    const TUserCorpusHolder &corpus = UserCorpusOfSize(megabytes);
+    if (!corpus.made.ok) {
+        state.SkipWithError("the corpus could not be made (is wamerican installed?)");
+        return;
+    }
+    TUserSizeRun &run = growth.At(megabytes);
+    const QString out = corpus.dir.filePath(QStringLiteral("uniq.txt"));
+    for (auto _ : state) {
+        const TRunFigures peer = RunMeasuredShell(UserCorpusWordCountPipeline(corpus.folder), out);
+        if (!peer.ok) {
+            state.SkipWithError("tr | sort | uniq failed");
+            return;
+        }
+        run.peer = SideRunOf(peer);
+    }
+    const std::map<QByteArray, int64_t> counts = CountsInFile(out);
+    QFile::remove(out);
+    const int64_t differing = CountsDiffering(ours, counts);
+    state.counters["types"] = double(counts.size());
+    state.counters["types_differing"] = double(differing);
+    state.counters["peak_MB"] = run.peer.peak_mb;
+    if (differing > 0)
+        ReportDisagreement(state, QStringLiteral("the %1 of %2 MB of user texts differs from tr | sort | uniq -c in "
+                                                 "%3 types")
+                                      .arg(QLatin1String(what))
+                                      .arg(megabytes)
+                                      .arg(differing));
+}
