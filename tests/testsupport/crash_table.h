@@ -24,6 +24,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -164,6 +165,11 @@ inline void ExpectEveryEndedSaveLeavesOldOrNew(const TCrashRow &row)
         QDir().mkpath(folder);
         row.prepare(folder);
         std::fflush(nullptr);
+        // The threads of the pool do not go with the fork, but its record
+        // of them does: the child would hand its work (the painting of a
+        // window's lines in strips) to idle threads that are not there and
+        // wait for them for ever. The pool without threads starts its own.
+        QThreadPool::globalInstance()->waitForDone();
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

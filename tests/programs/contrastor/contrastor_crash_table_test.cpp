@@ -1,9 +1,7 @@
-// Contrastor's report of word pairs run out of disk at each step of its
-// save, over a report the user keeps: a full disk keeps the old one byte for
-// byte and says which file could not be saved. The window's run hangs in a
-// forked child before its first step, so the half of the table that ends
-// the saving process is the shared save's own row of a writer handing its
-// lines one at a time (SaveCrashTable), which is the call the report makes.
+// Contrastor's report of word pairs ended at each step of its save and run
+// out of disk at each step, over a report the user keeps: the report is the
+// old one or the whole new one, and a full disk keeps the old one byte for
+// byte and says which file could not be saved.
 #include "contrastor_window_fixture.h"
 
 #include "crash_table.h"
@@ -25,9 +23,9 @@ void Put(const QString &path, const QByteArray &bytes)
 
 }  // namespace
 
-TEST_F(ContrastorCrashTable, AReportTheDiskCannotHoldKeepsTheOldOne)
+TEST_F(ContrastorCrashTable, TheReportEndsWholeOrNotAtAll)
 {
-    testsupport::ExpectEveryStarvedSaveKeepsTheOldFiles(
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
         {"the report over an older one",
          [](const QString &folder) {
              QByteArray list = "Word list\r\nmade for a test\r\nword\tfrequency\r\n";
