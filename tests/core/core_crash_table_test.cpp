@@ -7,6 +7,7 @@
 // user's files. Each document is there whole or not at all;
 // the archive opens as the old one or the whole new one; a full disk keeps
 // what was there and the message names the file it could not write.
+#include "buffer_processor_fixture.h"
 #include "core/batch_procedures.h"
 #include "core/chosenfilesbase_private.h"
 #include "core/headingsU.h"
@@ -253,4 +254,60 @@ TEST(CoreCrashTable, TheReportOfTheChosenTextsEndsWholeOrNotAtAll)
     SetTokvaultValue(1, QStringLiteral("LastOpenedFolder"), QVariant());
     OpenUrlProc = savedOpener;
     SetCurrentTool(int(savedTool));
+}
+
+// A text read with its pre-parsed copy kept beside it, over the copy of an
+// earlier form of the text: the copy is the old one or the whole new one,
+// and a reader takes the new one whole or reads the text itself. The copy
+// is the reader's own, saved on the side: a copy it could not save is not
+// told to the user (the text is read all the same), so the row says which
+// copy is missing.
+TEST(CoreCrashTable, APreParsedCopyEndsWholeOrNotAtAll)
+{
+    SetAllDefaults();
+    const auto text = [](int lines) {
+        QByteArray bytes;
+        for (int line = 0; line < lines; ++line)
+            bytes += "<p>The cat's " + QByteArray::number(line) + " words, don't stop.\r\n";
+        return bytes;
+    };
+    // Reads the text once; true when the next reader takes every chunk
+    // from the copy.
+    const auto read = [](const QString &path) {
+        bool fromCopy = true;
+        for (int run = 0; run < 2; ++run) {
+            bpfixture::TDoc doc;
+            bpfixture::TRecordingProcessor p(&doc, true, true, false, 0, bpfixture::chosen(path), nullptr);
+            if (!p.SetupTheBuffer() || !p.ReadAndProcess(1))
+                return false;
+            if (run == 1)
+                for (const bool chunkFromCopy : p.fromCopy)
+                    fromCopy = fromCopy && chunkFromCopy;
+        }
+        return fromCopy;
+    };
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"a text's pre-parsed copy over the copy of its earlier form",
+         [&](const QString &folder) {
+             Lay(At(folder, "text.txt"), text(500));
+             read(At(folder, "text.txt"));
+             Lay(At(folder, "text.txt"), text(900));
+         },
+         [&](const QString &folder, QString &message) {
+             const bool saved = read(At(folder, "text.txt"));
+             if (!saved)
+                 message = At(folder, "text.txt") + QStringLiteral(": no pre-parsed copy in ") +
+                           At(folder, "text.txt.MVpreparsed");
+             return saved;
+         },
+         {"text.txt.MVpreparsed"},
+         // The copy holds the time the text was written, which differs
+         // from folder to folder.
+         [](const QString &folder) {
+             QByteArray bytes = testsupport::crash_table::RawRead(QFile::encodeName(At(folder, "text.txt.MVpreparsed")));
+             if (bytes.size() >= 20)
+                 bytes.replace(12, 8, "@time@@@");
+             return bytes;
+         }});
+    SetAllDefaults();
 }
