@@ -5,6 +5,7 @@
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
+#include "outside/myfilehandling.h"
 #include "outside/mdef_mini.h"
 #include "outside/my_string_functions.h"
 #include "outside/mykpsmall.h"
@@ -14,6 +15,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -307,18 +309,25 @@ bool TBaseSwapList::LoadFromTempFile()
     return ReadFromStream(file);
 }
 
-bool TBaseSwapList::SavedToTempfile()
+bool TBaseSwapList::SavedToTempfile(QString *error)
 {
     const QString name = TempFilename();
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the tag list has no working folder to be saved in");
         return false;
+    }
     // Whatever sits at the name is replaced, never written through: a link
     // planted there would otherwise send our bytes into its target.
     const QByteArray path = QFile::encodeName(name);
     struct stat st {};
-    if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path.constData()) != 0)
+    if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path.constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("the link %1 could not be removed: %2")
+                         .arg(FileNameForDisplay(name), QString::fromLocal8Bit(std::strerror(errno)));
         return false;
-    return SaveFileAtomically(name, [this](QIODevice &device) { return SaveToStream(device); });
+    }
+    return SaveFileAtomically(name, [this](QIODevice &device) { return SaveToStream(device); }, error);
 }
 
 void TBaseSwapList::TryToFuss(const QString &s)

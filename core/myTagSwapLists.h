@@ -141,8 +141,9 @@ public:
     // damage stay, no half-read item is added.
     bool LoadFromTempFile();
     // Writes the working file (atomically; a symbolic link in its place is
-    // replaced, never written through).
-    bool SavedToTempfile();
+    // replaced, never written through); error, when given, says why it
+    // could not and names the file.
+    bool SavedToTempfile(QString *error = nullptr);
     // The working-file form over any device.
     bool ReadFromStream(QIODevice &stream);
     bool SaveToStream(QIODevice &stream);

@@ -11,6 +11,7 @@
 #include "core/batch_procedures.h"
 #include "core/chosenfilesbase_private.h"
 #include "core/headingsU.h"
+#include "core/myTagSwapLists.h"
 #include "core/mvelin_minimal.h"
 #include "core/work_derived.h"
 
@@ -94,6 +95,17 @@ bool DocumentsSaved(const QString &folder, QString &message)
     ResetBatchProcedures();
     return saved;
 }
+
+// The list of tags to keep with its working file in the row's folder, in
+// place of the private folder, which is the same for every run.
+class TTagsToKeepInFolder : public TTagsToKeepList {
+public:
+    explicit TTagsToKeepInFolder(const QString &folder) : TTagsToKeepList(1033, 1252), folder_(folder) {}
+    QString TempFilename() const override { return At(folder_, "tags_to_keep.dat"); }
+
+private:
+    QString folder_;
+};
 
 }  // namespace
 
@@ -310,4 +322,24 @@ TEST(CoreCrashTable, APreParsedCopyEndsWholeOrNotAtAll)
              return bytes;
          }});
     SetAllDefaults();
+}
+
+// The working file of a tag list over the one saved before: the old list or
+// the whole new one.
+TEST(CoreCrashTable, ATagListsWorkingFileEndsWholeOrNotAtAll)
+{
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"the tags to keep over the list saved before",
+         [](const QString &folder) {
+             TTagsToKeepInFolder list(folder);
+             list.AddTagFromText(QStringLiteral("<b>"));
+             ASSERT_TRUE(list.SavedToTempfile());
+         },
+         [](const QString &folder, QString &message) {
+             TTagsToKeepInFolder list(folder);
+             for (int tag = 0; tag < 1500; ++tag)
+                 list.AddTagFromText(QStringLiteral("<tag%1>").arg(tag));
+             return list.SavedToTempfile(&message);
+         },
+         {"tags_to_keep.dat"}});
 }
