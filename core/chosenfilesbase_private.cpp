@@ -505,14 +505,19 @@ bool ReadZipMember(const QString &archive, int32_t number, qint64 maxBytes, QByt
     return ok;
 }
 
-QString OpenedAZipFileToTempDir(const QString &fullName, int32_t zipEntry)
+QString ExtractedZipMember(const QString &fullName, int32_t zipEntry, const QString &folder, QString *error)
 {
+    const auto failed = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return QString();
+    };
     QString archive, member;
     if (zipEntry < 1 || !SplitZipMemberFullName(fullName, archive, member))
-        return {};
+        return failed(QStringLiteral("%1 is no member of a zip archive").arg(FileNameForDisplay(fullName)));
     TUnzip zip(archive);
     if (!zip)
-        return {};
+        return failed(QStringLiteral("%1 cannot be opened as a zip archive").arg(FileNameForDisplay(archive)));
     TZipMemberInfo info;
     bool located = goToMember(zip.get(), zipEntry) && currentMember(zip.get(), info) && info.name == member;
     if (!located) {
@@ -525,17 +530,38 @@ QString OpenedAZipFileToTempDir(const QString &fullName, int32_t zipEntry)
         }
     }
     if (!located || info.isFolder)
-        return {};
-    const QString folder = PrivateWorkingFolder();
+        return failed(QStringLiteral("%1 holds no file %2").arg(FileNameForDisplay(archive), member));
     if (folder.isEmpty())
-        return {};
+        return failed(QStringLiteral("%1 has no folder to be extracted to").arg(FileNameForDisplay(fullName)));
     const QString target = SafeFilePath(folder, member);
-    const bool saved = SaveFileAtomically(target, [&zip](QIODevice &out) {
-        return readCurrentMember(
-            zip.get(), std::numeric_limits<qint64>::max(),
-            [&out](const char *data, int n) { return out.write(data, n) == n; }, nullptr);
-    });
-    return saved ? target : QString();
+    // A member that does not unpack is told as such; a copy the disk did
+    // not take, by the save's own words.
+    QString unpacking;
+    bool copyFailed = false;
+    QString why;
+    const bool saved = SaveFileAtomically(
+        target,
+        [&](QIODevice &out) {
+            return readCurrentMember(
+                zip.get(), std::numeric_limits<qint64>::max(),
+                [&](const char *data, int n) {
+                    copyFailed = out.write(data, n) != n;
+                    return !copyFailed;
+                },
+                &unpacking);
+        },
+        &why);
+    if (!saved && !copyFailed && !unpacking.isEmpty())
+        return failed(QStringLiteral("%1 was not extracted to %2: %3")
+                          .arg(FileNameForDisplay(fullName), FileNameForDisplay(target), unpacking));
+    if (!saved)
+        return failed(why);
+    return target;
+}
+
+QString OpenedAZipFileToTempDir(const QString &fullName, int32_t zipEntry, QString *error)
+{
+    return ExtractedZipMember(fullName, zipEntry, PrivateWorkingFolder(), error);
 }
 
 // ---------------------------------------------------------------------------

@@ -116,12 +116,15 @@ bool ListZipMembers(const QString &archive, QList<TZipMemberInfo> &members, QStr
 // Up to maxBytes of member number (1-based) of the archive.
 bool ReadZipMember(const QString &archive, int32_t number, qint64 maxBytes, QByteArray &bytes,
                    QString *error = nullptr);
-// Extracts member zipEntry of the archive that fullName names into the
-// private working folder, under the member's name passed through the
-// file-name sanitiser; the copy's full name, or empty when the member cannot
-// be read. The member is found by its number when that entry has the name,
-// otherwise by its name.
-QString OpenedAZipFileToTempDir(const QString &fullName, int32_t zipEntry);
+// Extracts member zipEntry of the archive that fullName names into folder,
+// under the member's name passed through the file-name sanitiser, over an
+// earlier copy there (whole or not at all); the copy's full name, or empty
+// when the member cannot be read or its copy saved, with error (when given)
+// saying why and naming the file. The member is found by its number when
+// that entry has the name, otherwise by its name.
+QString ExtractedZipMember(const QString &fullName, int32_t zipEntry, const QString &folder, QString *error = nullptr);
+// The same into the private working folder.
+QString OpenedAZipFileToTempDir(const QString &fullName, int32_t zipEntry, QString *error = nullptr);
 
 // ---------------------------------------------------------------------------
 // The set

@@ -343,3 +343,23 @@ TEST(CoreCrashTable, ATagListsWorkingFileEndsWholeOrNotAtAll)
          },
          {"tags_to_keep.dat"}});
 }
+
+// A member of a chosen archive extracted for reading over the copy an
+// earlier reading left: the old copy or the whole member.
+TEST(CoreCrashTable, AZipMembersCopyEndsWholeOrNotAtAll)
+{
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"a member of an archive over its earlier copy",
+         [](const QString &folder) {
+             Lay(At(folder, "packed/one.txt"), Noise(60000, 4));
+             ASSERT_EQ(ZipFolderIntoArchive(At(folder, "texts.zip"), At(folder, "packed"), "", {}, {}), 1);
+             ASSERT_TRUE(QDir(At(folder, "packed")).removeRecursively());
+             Lay(At(folder, "private/one.txt"), "an earlier copy of the member\n");
+         },
+         [](const QString &folder, QString &message) {
+             return !ExtractedZipMember(At(folder, "texts.zip") + QStringLiteral("/one.txt"), 1, At(folder, "private"),
+                                        &message)
+                         .isEmpty();
+         },
+         {"private/one.txt"}});
+}
