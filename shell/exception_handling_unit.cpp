@@ -77,11 +77,15 @@ QByteArray ReportText(const QString &kind, const QString &message)
     return text.toUtf8();
 }
 
-bool SaveReport(const QString &kind, const QString &message)
+// Saves the report; failure (when given) says why it could not be,
+// naming the file.
+bool SaveReport(const QString &kind, const QString &message, QString *failure = nullptr)
 {
     LogCrashAction(caSaving);
     QString why;
     const bool saved = SaveBytesAtomically(CrashReportFilename(), ReportText(kind, message), &why);
+    if (failure)
+        *failure = why;
     if (saved) {
         reportWritten = true;
         LogCrashAction(caSaved);
@@ -268,11 +272,14 @@ bool HandleEscapedException(const QString &message)
     }
     handling = true;
     LogNoticed();
-    const bool saved = SaveReport(QStringLiteral("Exception"), message);
+    QString why;
+    const bool saved = SaveReport(QStringLiteral("Exception"), message, &why);
     LogCrashAction(caShowing, {ProgramFile()});
     QString text = QStringLiteral("An error occurred:\r") + message;
     if (saved)
         text += QStringLiteral("\rA report was saved in ") + CrashReportFilename();
+    else
+        text += QStringLiteral("\rNo report could be saved: ") + why;
     NotifyMessage(TNoticeKind::Error, QCoreApplication::applicationName(), text);
     LogCrashAction(caShown);
     handling = false;

@@ -102,7 +102,12 @@ TEST_F(CrashLog, AReportThatCannotBeSavedIsLoggedAsFailed)
     EXPECT_EQ(lines.value(saving + 1), QStringLiteral("***"));
     EXPECT_EQ(lines.value(saving + 2), QStringLiteral("Failed to save"));
     EXPECT_FALSE(lines.contains(QStringLiteral("Saved")));
-    EXPECT_EQ(recorder.notices.size(), 1);
+    ASSERT_EQ(recorder.notices.size(), 1);
+    // The user is told the report is missing, and where it was to go.
+    EXPECT_TRUE(recorder.notices[0].text.contains(QStringLiteral("No report could be saved: ")))
+        << recorder.notices[0].text.toStdString();
+    EXPECT_TRUE(recorder.notices[0].text.contains(blocker + QStringLiteral("/sub/") + ReportName()))
+        << recorder.notices[0].text.toStdString();
 }
 
 TEST_F(CrashLog, EachStageAndFailureHasItsLine)
