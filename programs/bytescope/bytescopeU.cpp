@@ -530,9 +530,15 @@ void TFormBytescope::FormDestroy()
     LMDFontComboBox1->setCurrentIndex(0);
     SaveFormSettingsToIni(this, GetIniFilename());
     if (colours_altered) {
+        // As the settings are: the user is told while the program still
+        // runs, the log (when kept) says why.
+        const QString colourFile = ColourFileName();
         QString error;
-        if (!SaveBytesAtomically(ColourFileName(), ColourFileBytes(character_colours, background_colours), &error))
+        if (!SaveBytesAtomically(colourFile, ColourFileBytes(character_colours, background_colours), &error)) {
             AddToLogFile(QStringLiteral("Bytescope: colour file not saved: ") + error, true);
+            if (qobject_cast<QApplication *>(QCoreApplication::instance()) && !QCoreApplication::closingDown())
+                ShowCannotWriteTo(this, colourFile);
+        }
     }
     TextStringGridVirtual1->SetupTheStrings(TArrayOfStringlistAndColour(), true);
     right_display.reset();

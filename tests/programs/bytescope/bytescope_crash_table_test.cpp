@@ -1,14 +1,22 @@
-// Bytescope's saved lines ended at each step and run out of disk at each
-// step, as plain text and as rich text over a file the user keeps: the file
-// is the old one or the whole new one, and a full disk keeps the old one
-// byte for byte.
+// Bytescope's saves ended at each step and run out of disk at each step:
+// its saved lines, as plain text and as rich text over a file the user
+// keeps, and its colours with its settings as the window closes, over the
+// ones saved before. Each file is the old one or the whole new one, and a
+// full disk keeps the old one byte for byte and names the file.
+#include "programs/bytescope/bytescopeU.h"
 #include "programs/bytescope/textstringgridU.h"
 
+#include "core/mvelin_minimal.h"
+#include "core/tool_starter.h"
 #include "crash_table.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
+#include "outside/tokvault.h"
+#include "outside/tokvault_file.h"
+#include "testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 TEST(BytescopeCrashTable, SavedLinesEndWholeOrNotAtAll)
@@ -39,4 +47,55 @@ TEST(BytescopeCrashTable, SavedLinesEndWholeOrNotAtAll)
                  return saved;
              },
              {"lines.txt"}});
+}
+
+// The colours change only when the user edits one; the settings are saved
+// beside them at every close.
+TEST(BytescopeCrashTable, TheColoursEndWholeOrNotAtAll)
+{
+    panic_mode.store(0);
+    testsupport::ScratchDir store;
+    SetTokvaultFilename(store.file(QStringLiteral("tokvault6.dat")));
+    StartToolFilenameSource = [&store](int) { return store.file(QStringLiteral("no-shell-here")); };
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QByteArray ini = QFile::encodeName(program) + ".ini";
+    const QByteArray colours = QFile::encodeName(program) + ".colours";
+    const auto inFolder = [](const QString &folder) {
+        SetTokvaultValue(-1, QStringLiteral("UserReadWriteFolder"), folder);
+    };
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"the colours and the settings over those saved before",
+         [&](const QString &folder) {
+             inFolder(folder);
+             // The settings as the window saved them at an earlier close
+             // (it keeps the order of the sections it read).
+             {
+                 TFormBytescope form;
+                 form.ElSpinEditHexColumns->setValue(8);
+             }
+             TCharacterColours fore(65536, clBlack), back(65536, clWhite);
+             fore['B'] = clRed;
+             ASSERT_TRUE(SaveBytesAtomically(folder + u'/' + QFile::decodeName(colours), ColourFileBytes(fore, back)));
+         },
+         [&](const QString &folder, QString &message) {
+             inFolder(folder);
+             TRecordingNotifier notes{nbCancel};
+             TScopedNotifier scope{notes};
+             {
+                 TFormBytescope form;
+                 form.ElSpinEditHexColumns->setValue(20);
+                 form.SelectCode('A');
+                 form.LMDColorListBoxFore->ChooseColor(clRed);
+             }
+             // Only what is said of the colours counts here: the settings
+             // have their own row.
+             for (const TNotice &notice : notes.notices)
+                 if (notice.text.contains(QFile::decodeName(colours)))
+                     message += notice.text + QLatin1Char('\n');
+             return notes.notices.isEmpty();
+         },
+         {colours, ini}, nullptr, false});
+    StartToolFilenameSource = nullptr;
+    SetAllDefaults();
+    SetTokvaultFilename(DefaultTokvaultFilename());
 }
