@@ -7,6 +7,7 @@
 #include "outside/generalruntime_const.h"
 #include "outside/myfilestreamu.h"
 #include "outside/notifier.h"
+#include "outside/mvelin_error_dlgs_1.h"
 #include "outside/sysutils_format.h"
 #include "outside/text_measure.h"
 #include "outside/useful_classes.h"
@@ -468,8 +469,12 @@ bool TGridHeaderList::SaveAsCustomised(list_type x)
     const QString name = CustomisedFilename(x);
     const bool saved =
         !name.isEmpty() && SaveFileAtomically(name, [this](QIODevice &device) { return SaveToStream(device); });
+    // The layout saved before stays as it was: the user is told this one
+    // is not saved, not that the file is faulty.
     if (!saved)
-        warnFaulty(name);
+        FailedToSave(name.isEmpty() && x <= MaxListType
+                         ? QString::fromLatin1(list_type_as_string[x]) + QStringLiteral(" customised.dat")
+                         : name);
     return saved;
 }
 

@@ -187,11 +187,15 @@ void TellWhatWasLeftAlone(const TSourceTextModifyReport &report)
     for (const TSourceTextSkip &skip : report.skipped)
         if (skip.reason != TSourceTextSkipReason::Missing && skip.reason != TSourceTextSkipReason::ReadOnly)
             lines << QStringLiteral("line %1: %2: %3").arg(skip.line + 1).arg(skip.file, ReasonText(skip.reason));
+    if (!lines.isEmpty())
+        lines.prepend(QStringLiteral("Some source texts were left as they were:"));
+    // The changes were made: only their lines in the log are missing.
     if (!report.not_logged.isEmpty())
-        lines << QStringLiteral("%1 changes could not be logged.").arg(report.not_logged.size());
+        lines << QStringLiteral("%1 changes made could not be logged in %2.")
+                     .arg(report.not_logged.size())
+                     .arg(FileNameForDisplay(SourceTextModificationLogName()));
     if (lines.isEmpty())
         return;
-    lines.prepend(QStringLiteral("Some source texts were left as they were:"));
     NotifyMessage(TNoticeKind::Warning, QStringLiteral("Modify Source Texts"), lines.join(QLatin1Char('\n')));
 }
 

@@ -635,7 +635,7 @@ TEST_F(Customised, ADamagedLayoutLeavesTheStandardSetAndWarns)
     }
 }
 
-TEST_F(Customised, AFailedSaveWarnsAndReportsFailure)
+TEST_F(Customised, AFailedSaveSaysSoAndNamesTheFile)
 {
     // A folder where the layout file should be: nothing can replace it.
     ASSERT_TRUE(QDir().mkpath(TGridHeaderList::CustomisedFilename(1)));
@@ -646,7 +646,8 @@ TEST_F(Customised, AFailedSaveWarnsAndReportsFailure)
     recorder.notices.clear();
     EXPECT_FALSE(list.SaveAsCustomised(1));
     ASSERT_EQ(recorder.notices.size(), 1);
-    EXPECT_EQ(recorder.notices[0].kind, TNoticeKind::Warning);
+    EXPECT_EQ(recorder.notices[0].kind, TNoticeKind::Error);
+    EXPECT_EQ(recorder.notices[0].text, QStringLiteral("Failed to save ") + TGridHeaderList::CustomisedFilename(1));
     EXPECT_TRUE(QFileInfo(TGridHeaderList::CustomisedFilename(1)).isDir());
 }
 

@@ -6,6 +6,7 @@
 #include "corpus/conc_buffer_processor.h"
 #include "corpus/sourcetext_edits.h"
 #include "outside/base_headingsu.h"
+#include "outside/file_utils.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
 #include "outside/tokvault.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testsupport::ScratchDir;
@@ -493,6 +495,25 @@ TEST_F(ModifySourceTexts, DatedRunsLogEachChangeMadeAndTagTheJoinWithItsLogTag)
     EXPECT_EQ(ScratchDir::read(path), WithInsertions(joined, {{2 + tag.size(), "<ut_ab3/>"},
                                                               {13 + 2 * tag.size(), "<ut_ab4/>"}}));
     EXPECT_EQ(ScratchDir::read(changed), QByteArray("nothing here at all"));
+}
+
+TEST_F(ModifySourceTexts, ChangesTheLogCannotHoldAreToldWithTheLogsName)
+{
+    const QString path = dir.write(QStringLiteral("t.txt"), "a new york b");
+    THandMade made;
+    made.AddLine(made.AddText(path), 0, 2, 8, QStringLiteral("new york b"));
+    made.SetSet(0, QStringLiteral("noun"));
+    // A log its owner made read-only is read, never replaced.
+    const QString log = SourceTextModificationLogName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(log).path()));
+    ASSERT_TRUE(SaveBytesAtomically(log, QByteArray("\xFF\xFE", 2)));
+    ASSERT_EQ(::chmod(QFile::encodeName(log).constData(), 0444), 0);
+    EXPECT_EQ(made.Lines().ModifySourceTexts(mst_set, QChar(), QStringLiteral("ab"), true), 1);
+    ::chmod(QFile::encodeName(log).constData(), 0644);
+    EXPECT_EQ(ScratchDir::read(path), QByteArray("a <ut_noun tid=\"ab\"/>new york b"));
+    EXPECT_EQ(made.Lines().LastModifyReport.not_logged.size(), 1);
+    ASSERT_EQ(notices.notices.size(), 1);
+    EXPECT_EQ(notices.notices[0].text, QStringLiteral("1 changes made could not be logged in ") + log + u'.');
 }
 
 TEST_F(ModifySourceTexts, BadInitialsJoiningCharactersAndSetTextsAreRefusedBeforeAnyFileIsTouched)
