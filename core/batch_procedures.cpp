@@ -243,9 +243,7 @@ int32_t ZipFolderIntoArchive(const QString &archiveName, const QString &baseFold
     QStringList files = FilesBelow(base);
     files.removeAll(archivePath);
     files.removeIf([](const QString &path) {
-        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-        const qsizetype infix = name.lastIndexOf(QLatin1String(".textwork-save-"));
-        return infix > 1 && IsSaveTemporaryName(name, name.mid(1, infix - 1));
+        return !SaveTemporaryTarget(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)).isEmpty();
     });
     files.sort();
 

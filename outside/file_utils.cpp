@@ -190,15 +190,13 @@ private:
         std::unique_ptr<DIR, int (*)(DIR *)> listing(::opendir(folder.constData()), ::closedir);
         if (!listing)
             return;
-        const QLatin1String infix(SaveTemporaryInfix);
         while (const dirent *entry = ::readdir(listing.get())) {
             const QByteArray raw(entry->d_name);
+            // Most names are passed over by their bytes, without decoding.
             if (!raw.startsWith('.') || !raw.contains(SaveTemporaryInfix))
                 continue;
-            const QString name = DecodedFileName(raw);
-            const qsizetype at = name.lastIndexOf(infix);
-            const QString target = name.mid(1, at - 1);
-            if (at > 1 && IsSaveTemporaryName(name, target))
+            const QString target = SaveTemporaryTarget(DecodedFileName(raw));
+            if (!target.isEmpty())
                 state.leftovers[target].append(raw);
         }
     }
@@ -414,6 +412,17 @@ bool IsSaveTemporaryName(const QString &name, const QString &targetName)
     return std::all_of(random.begin(), random.end(), [](QChar c) {
         return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
     });
+}
+
+QString SaveTemporaryTarget(const QString &name)
+{
+    if (!name.startsWith(QLatin1Char('.')))
+        return {};
+    const qsizetype at = name.lastIndexOf(QLatin1String(SaveTemporaryInfix));
+    if (at <= 1)
+        return {};
+    const QString target = name.mid(1, at - 1);
+    return IsSaveTemporaryName(name, target) ? target : QString();
 }
 
 struct TAtomicSave::TState {

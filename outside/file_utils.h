@@ -31,6 +31,9 @@ bool SaveBytesAtomically(const QString &fileName, const QByteArray &bytes, QStri
 // user with no other name and no save's lock on it). Whether name is such a
 // temporary name of the target named targetName.
 bool IsSaveTemporaryName(const QString &name, const QString &targetName);
+// The name of the target that name is such a temporary name of (a save's
+// leftover, or the file of a save under way), or empty when it is none.
+QString SaveTemporaryTarget(const QString &name);
 // The same save made in steps, for a writer that hands its bytes over a
 // part at a time: begin() finds and checks the target as SaveFileAtomically
 // does and opens the temporary file, device() takes the bytes, commit()

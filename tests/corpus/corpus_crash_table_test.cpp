@@ -40,7 +40,11 @@ extern "C" int rename(const char *from, const char *to)
     const QByteArray target(to);
     const bool part = target.endsWith(".types") || target.endsWith(".tokens") || target.endsWith(".stats") ||
                       target.endsWith(".markup");
-    if (part && !QByteArray(from).contains(".textwork-save-") && !TakeSaveStep(QFile::decodeName(to)))
+    const auto sharedSaves = [from] {
+        const QByteArray source(from);
+        return !SaveTemporaryTarget(DecodedFileName(source.mid(source.lastIndexOf('/') + 1))).isEmpty();
+    };
+    if (part && !sharedSaves() && !TakeSaveStep(QFile::decodeName(to)))
         return -1;
     return real(from, to);
 }

@@ -107,6 +107,20 @@ TEST(AtomicSave, TakesOverOnlyItsOwnLeftoverTemporaryFiles)
 
     EXPECT_TRUE(IsSaveTemporaryName(QStringLiteral(".a[1].txt.textwork-save-Zz09aB"), QStringLiteral("a[1].txt")));
     EXPECT_FALSE(IsSaveTemporaryName(QStringLiteral(".a.txt.textwork-save-Zz09a\u00e9"), QStringLiteral("a.txt")));
+
+    // The target a temporary name was made for, from the name alone.
+    const std::pair<const char *, const char *> targets[] = {
+        {".out.dat.textwork-save-abc123", "out.dat"},
+        {"..textwork-save-abc123.textwork-save-Zz09aB", ".textwork-save-abc123"},
+        {".a.textwork-save-b.textwork-save-abc123", "a.textwork-save-b"},
+        {".out.dat.textwork-save-abc12", ""},
+        {".out.dat.textwork-save-abc-12", ""},
+        {"out.dat.textwork-save-abc123", ""},
+        {"..textwork-save-abc123", ""},
+        {".out.dat", ""},
+    };
+    for (const auto &[name, target] : targets)
+        EXPECT_EQ(SaveTemporaryTarget(QString::fromUtf8(name)), QString::fromUtf8(target)) << name;
 }
 
 // A writer that fails on the system's refusal: the message gives the
