@@ -311,3 +311,31 @@ TEST(CorpusDocumentsFilesKept, MovingWindowResultsTakeOnlyTheirOwnNamesBesideThe
     }
     SetAllDefaults();
 }
+
+// The moving window's plot data and report over an earlier run's, ended at
+// each step and run out of disk at each step: each file is the earlier one
+// or the whole new one. The two are named one after the other; a run ended
+// between them leaves the new plot beside the earlier report, and the next
+// run makes both anew. The window says only whether it saved: the row names
+// the files it asked for.
+TEST(CorpusDocumentsCrashTable, MovingWindowResultsEndWholeOrNotAtAll)
+{
+    SetAllDefaults();
+    const auto run = [](const QString &folder, int32_t window) {
+        ScratchDir own;
+        return !MovingWindowDocument(own, folder + QStringLiteral("/words.lst"))
+                    ->MakeAndSaveMovingWindow(window, 2)
+                    .TXTFName.isEmpty();
+    };
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"the plot data and the report over an earlier run's",
+         [&](const QString &folder) { ASSERT_TRUE(run(folder, 50)); },
+         [&](const QString &folder, QString &message) {
+             const bool saved = run(folder, 100);
+             if (!saved)
+                 message = QStringLiteral("no moving window saved as words_moving_window.plotdata and .txt");
+             return saved;
+         },
+         {"words_moving_window.plotdata", "words_moving_window.txt"}, nullptr, false});
+    SetAllDefaults();
+}
