@@ -204,6 +204,58 @@ TEST(CorpusDocumentsFilesKept, SourceTextChangesTouchOnlyTheTextsOfTheLinesAndTh
     SetAllDefaults();
 }
 
+// A dated change to a source text makes three saves: the text's first form
+// copied once, the text with its tag, the change's line in the log. Run out
+// of disk at each step, each file is the old one or the whole new one, and
+// what could not be saved is named: the text, or the log its change is
+// missing from. (Ended at a step, the same holds for each file, but the
+// next run cannot tell an earlier run's tag from the text's own, so it does
+// not make the missing line: the log then lacks one change made.)
+TEST(CorpusDocumentsCrashTable, ADatedChangeToASourceTextLeavesEachFileWhole)
+{
+    SetAllDefaults();
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    QByteArray text = "a new york b\r\n";
+    for (int line = 0; line < 2000; ++line)
+        text += "line " + QByteArray::number(line) + " of the text\r\n";
+    testsupport::ExpectEveryStarvedSaveKeepsTheOldFiles(
+        {"a tag into a text, its first form and its line in the log",
+         [&](const QString &folder) {
+             qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+             QFile file(folder + QStringLiteral("/t.txt"));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_EQ(file.write(text), text.size());
+             QString tag;
+             ASSERT_TRUE(LogSourceTextModification(QStringLiteral("an earlier change"), QStringLiteral("/texts/x.txt"),
+                                                   QStringLiteral("JS"), QStringLiteral("202601020900"), QString(), 1,
+                                                   TSourceTextAction::Set, tag));
+         },
+         [&](const QString &folder, QString &message) {
+             qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+             TRecordingNotifier notes{nbOK};
+             TScopedNotifier scope{notes};
+             T_WholeConcordHolder doc;
+             TConcordanceList &lines = doc.ConcordanceList();
+             doc.SearchWords().AddASearchWord(QStringLiteral("new york"));
+             TConcordFilenameEntryRecPlus e;
+             e.base.full_filename = folder + QStringLiteral("/t.txt");
+             doc.Filenames().Add(TConcordFilenameEntry::CreateCopy(&doc.Filenames(), e));
+             TConcordEntryRec d = concfixture::EmptyLine(QStringLiteral("ab cdnew york b"), 5);
+             d.filename_num = 1;
+             d.byte_position = 2;
+             d.hit_characters = 8;
+             lines.Add(concfixture::LineOf(&lines, d, lines.OperatingInUnicode()));
+             lines.SetACategoryString(0, PredefinedSetColumnNumber[size_t(lines.ListType())], QStringLiteral("noun"));
+             const int32_t changed = lines.ModifySourceTexts(mst_set, QChar(), QStringLiteral("ab"), true);
+             for (const TNotice &notice : notes.notices)
+                 message += notice.text + QLatin1Char('\n');
+             return changed == 1 && notes.notices.isEmpty();
+         },
+         {"t.txt", "t.original", "textwork/source text modifications.txt"}, nullptr, false});
+    qputenv("XDG_DATA_HOME", dataHome);
+    SetAllDefaults();
+}
+
 TEST(CorpusDocumentsFilesKept, ConvertingASourceTextToUtf16ChangesOnlyThatText)
 {
     struct Row {
