@@ -17,7 +17,7 @@ tab-separated line per fact the engine must agree with:
                                                 shared by entries a sort may
                                                 leave in either order)
     group   GROUP  LCID  TEXTS  SEARCH          a concordance run of SEARCH
-    hit     GROUP  RANK  TEXT  BYTE  WORD  LENGTH  PERCENT  LINE
+    hit     GROUP  RANK  TEXT  BYTE  WORD  LENGTH  PERCENT  MIDPOINT  LINE
                                                 each line, in the order of
                                                 its text's name and its word
                                                 number, RANK its place in the
@@ -28,7 +28,13 @@ tab-separated line per fact the engine must agree with:
                                                 its text, the hit's length in
                                                 characters, the per cent of
                                                 the file before that byte,
+                                                the hit's place in the line,
                                                 the line's text
+    reread  GROUP  TEXT  BYTE  MIDPOINT  CENTRE the first lines of each text
+                                                read again from it, widened:
+                                                the hit's place in the wider
+                                                line, and the LINE characters
+                                                round it
     colloc  GROUP  WORD  POSITION  COUNT        collocates of "love", 5 words
     colltot GROUP  RANK  WORD  TOTAL  LEFT  RIGHT  TEXTS
                                                 each side (position 50 the
@@ -57,12 +63,19 @@ tab-separated line per fact the engine must agree with:
                                                 kw-reference-N.txt hold their
                                                 counts as word-list exports
 
-Words are runs of letters (no digits, no marks), counted in upper case;
-texts hold single spaces and line breaks only, so a concordance line is the
-text round the hit with its line breaks shown as spaces, LINE characters
-long, the hit at its middle. An 8-bit text is read in the code page of the
-run's language; a page (".htm", beginning "<html>") by the text Python's
-html.parser finds in it.
+A word begins at a letter or a digit and runs on through letters, digits,
+and an apostrophe or a hyphen standing between two of them (the default
+settings: hyphens do not separate words); a word holding a digit is a
+number, which a word list counts as "#" (numbers are not kept by default).
+Words are counted in upper case. In a plain text each default tag ("<" to
+the next ">") is taken out: a tag inside a word leaves it whole. An 8-bit
+text is read in the code page of the run's language; a page (".htm",
+beginning "<html>") by the text Python's html.parser finds in it; an XML
+text is a plain text (its references stay as written). A concordance line
+is the text round the hit, LINE characters, the hit at its middle, then
+compacted as the concordance shows it: tags outside the hit dropped, a run
+of spaces and line breaks one space, so that the hit's place moves left by
+what was dropped before it.
 
 The association scores follow their published definitions, each named in
 pair_scores with where the engine's form differs from it and why.
@@ -82,6 +95,8 @@ CHUNK = 2097152     # the reader's chunk
 CLUSTER_WORDS = (2, 3)
 PAIR_SPAN = 2       # words to the right of each word of an index
 CLUSTER_MIN = 3     # the fewest times a cluster is kept
+REREAD_WIDENING = 2000  # the characters a line read again from its text gains
+REREAD_PER_TEXT = 12    # the lines of each text of a group read again
 
 # Words by the code page that can write them (besides ASCII).
 PLAIN = ["and", "the", "of", "light", "dark", "water", "land", "day", "night", "word"]
@@ -103,33 +118,67 @@ WIDE = ["\u4e2d\u6587", "\u6f22\u5b57", "\U00020000\u5b57", "\U0002000b"]
 UNICODE_WORDS = PAGES["windows-1252"] + PAGES["windows-1251"] + PAGES["windows-1250"] + WIDE
 
 
-def words_of(text):
-    """The text's words: maximal runs of letters."""
+# The characters a word may hold between two of its letters or digits, as
+# the default settings give them: the apostrophe, and the hyphen (hyphens do
+# not separate words).
+INSIDE_WORD = "'-"
+# A default tag: "<" to the next ">" with no "<" between.
+TAG = re.compile(r"<[^<>]*>")
+
+
+def tag_mask(text):
+    """For each character of the text, whether it belongs to a default tag."""
+    hidden = [False] * len(text)
+    for m in TAG.finditer(text):
+        for i in range(m.start(), m.end()):
+            hidden[i] = True
+    return hidden
+
+
+def tokens(text, tags=False):
+    """The text's words as (start, end, word, is_number), end past the
+    word's run, the tags it ends on included: a word begins at a
+    letter or a digit and runs on through letters, digits and the characters
+    of INSIDE_WORD that stand between two of them; a word holding a digit is
+    a number. With tags, each default tag is taken out of the text first:
+    its characters neither begin nor end a word, so that a tag inside a word
+    leaves it whole, and a mark beside a tag is not between two letters."""
+    hidden = tag_mask(text) if tags else [False] * len(text)
+
+    def wordy(i):
+        return 0 <= i < len(text) and not hidden[i] and (text[i].isalpha() or text[i].isdigit())
+
     out = []
-    cur = []
-    for ch in text:
-        if ch.isalpha():
-            cur.append(ch)
-        else:
-            if cur:
-                out.append("".join(cur))
-                cur = []
-    if cur:
-        out.append("".join(cur))
+    i = 0
+    while i < len(text):
+        if not wordy(i):
+            i += 1
+            continue
+        start = i
+        kept = []
+        while i < len(text):
+            if hidden[i]:
+                i += 1
+                continue
+            if wordy(i) or (text[i] in INSIDE_WORD and wordy(i - 1) and wordy(i + 1)):
+                kept.append(text[i])
+                i += 1
+                continue
+            break
+        word = "".join(kept)
+        out.append((start, i, word, any(c.isdigit() for c in word)))
     return out
 
 
-def word_starts(text):
-    starts = []
-    inside = False
-    for i, ch in enumerate(text):
-        if ch.isalpha():
-            if not inside:
-                starts.append(i)
-            inside = True
-        else:
-            inside = False
-    return starts
+def words_of(text, tags=False):
+    """The text's words."""
+    return [w for _, _, w, _ in tokens(text, tags)]
+
+
+def listed_words_of(text, tags=False):
+    """The words as a word list counts them: a number (numbers are not kept
+    by default) as "#"."""
+    return ["#" if number else w for _, _, w, number in tokens(text, tags)]
 
 
 def pair_scores(f1, f2, j, n, window):
@@ -202,21 +251,67 @@ def pair_scores(f1, f2, j, n, window):
     return [dice, smi, mi3, z, ll, t]
 
 
-def utf16_units(text):
-    return text.encode("utf-16-le", "surrogatepass")
+class LineSource:
+    """A text as its concordance lines are cut from it: its UTF-16 units,
+    each marked where it belongs to a default tag."""
 
+    def __init__(self, text, tags):
+        hidden = tag_mask(text) if tags else [False] * len(text)
+        self.units = []
+        self.hidden = []
+        self.unit_of_char = []
+        for ch, h in zip(text, hidden):
+            self.unit_of_char.append(len(self.units))
+            raw = ch.encode("utf-16-le", "surrogatepass")
+            for k in range(0, len(raw), 2):
+                self.units.append(raw[k] | raw[k + 1] << 8)
+                self.hidden.append(h)
+        self.unit_of_char.append(len(self.units))
 
-def line_round(units, before):
-    """The line round the hit after `before` UTF-16 units of the text
-    (`units`, its UTF-16LE bytes with line breaks as spaces): HALF units
-    before it (spaces where the text starts later) and the rest of LINE
-    after it, as the engine's lines count them; a pair that an edge cuts
-    leaves a U+FFFD."""
-    lo = before - HALF
-    piece = units[2 * max(lo, 0):2 * (lo + LINE)]
-    text = piece.decode("utf-16-le", "surrogatepass")
-    text = "".join("\ufffd" if 0xD800 <= ord(c) <= 0xDFFF else c for c in text)
-    return (" " * -lo if lo < 0 else "") + text
+    def line(self, hit, length, width, centre=None):
+        """The line of `width` units round the hit at unit `hit`, `length`
+        units long, and its midpoint: width // 2 units before the hit and
+        the rest after it (spaces before the text's start), then compacted
+        as the concordance shows it. The tags outside the hit and those just
+        before it are dropped (a tag that begins inside the hit or touches
+        its start stays whole); a run of spaces and line breaks becomes one
+        space. The midpoint is where the hit's first unit lands; a pair that
+        an edge cuts leaves a U+FFFD. With centre, only that many units of
+        the line round its midpoint are given."""
+        half = width // 2
+        lo = hit - half
+        pad = max(0, -lo)
+        first = max(lo, 0)
+        last = min(first + width - pad, len(self.units))
+        span_start = hit
+        while span_start > first and self.hidden[span_start - 1]:
+            span_start -= 1
+        out = []
+        midpoint = None
+        run_kept = False
+        for i in range(first, last):
+            if i == hit:
+                midpoint = len(out)
+            if self.hidden[i]:
+                if i == first or not self.hidden[i - 1]:
+                    run_kept = span_start <= i < hit + max(length, 1)
+                if not run_kept:
+                    continue
+            u = self.units[i]
+            if u <= 32:
+                if out and out[-1] == 32:
+                    continue
+                u = 32
+            out.append(u)
+        if midpoint is None:
+            midpoint = len(out)
+        out = [32] * pad + out
+        midpoint += pad
+        if centre is not None:
+            out = (out + [32] * centre)[midpoint - centre // 2:midpoint - centre // 2 + centre]
+        text = b"".join(u.to_bytes(2, "little") for u in out).decode("utf-16-le", "surrogatepass")
+        text = "".join("\ufffd" if 0xD800 <= ord(c) <= 0xDFFF else c for c in text)
+        return text, midpoint
 
 
 def make_text(rng, vocabulary, words, per_line=12, love_every=9):
@@ -351,6 +446,36 @@ def page_text(page):
     return "".join(parser.parts)
 
 
+# Words with apostrophes, hyphens and digits, and default tags round, inside
+# and between words, as a plain text holds them.
+MARKED = ["don't", "o'clock", "rock'n'roll", "l'amour", "love's", "well-known", "x-ray", "1990", "3rd", "x2", "4-4",
+          "3.5", "2,000", "dogs'", "'tis", "love--light", "-love-", "(love)", "day.", "<b>love</b>", "<i>dark</i>",
+          "lo<i>ve</i> word", "<p>", "</p>", "<br/>", "don\u2019t", "\"night\""]
+# References as an XML text holds them: with the default settings a text
+# that is not a page keeps them as written, its tags taken out.
+XML_REFERENCES = ["&lt;yes|no&gt;", "&amp;lt;", "caf&eacute;", "&#233;l&#xE8;ve", "&#X4C;OVE", "&quot;q&quot;",
+                  "&apos;", "l&#111;ve", "&lt;/p&gt;", "&#x20000;", "&#1078;&#x436;", "&unknown;"]
+
+
+def xml_text(rng, vocabulary, encoding, paragraphs=40):
+    """An XML text: a declaration, a document type, elements with
+    attributes, empty elements, comments and references of every kind."""
+    out = ['<?xml version="1.0" encoding="%s"?>\n<!DOCTYPE text SYSTEM "text.dtd">\n' % encoding,
+           "<text id=\"t1\" xml:lang='en'>\n"]
+    for k in range(paragraphs):
+        words = [rng.choice(vocabulary) for _ in range(12)]
+        words[3] = "love"
+        words[5] = rng.choice(XML_REFERENCES)
+        words[7] = '<hi rend="it">' + words[7] + "</hi>"
+        if k % 5 == 0:
+            words[10] = "<!-- dark water -->"
+        if k % 6 == 0:
+            words[1] = words[1] + '<pb n="%d"/>' % k
+        out.append('<p n="%d">' % k + " ".join(words) + "</p>\n")
+    out.append("</text>\n")
+    return "".join(out)
+
+
 UNICODE_SMALL = ["utf8.txt", "utf8-mark.txt", "utf16le.txt", "utf16be.txt", "utf16le-bare.txt", "utf16be-bare.txt",
                  "one-e-acute.txt"]
 LANGUAGES = {"latin.txt": 1033, "russian.txt": 1049, "polish.txt": 1045}
@@ -370,7 +495,13 @@ GROUPS = {
     "eleve": (1033, ["latin.txt", "utf8.txt", "utf16le-bare.txt"], "\u00e9l\u00e8ve"),
     "mir": (1049, ["russian.txt", "utf16be-bare.txt"], "\u043c\u0438\u0440"),
     "swiat": (1045, ["polish.txt", "big-1250.txt"], "\u015bwiat"),
+    # Words with apostrophes, hyphens and digits, and tags, in plain and XML
+    # texts.
+    "marks": (1033, ["marks.txt", "marks-1252.txt", "marks-utf16.txt"], "love"),
+    "xml": (1033, ["doc-utf8.xml", "doc-1252.xml", "doc-utf16.xml"], "love"),
 }
+# The groups whose collocates and clusters are not recounted.
+NO_COLLOCATES = {"marks", "xml"}
 
 
 def write_texts(textdir, rng):
@@ -404,10 +535,26 @@ def write_texts(textdir, rng):
     add("page-utf8.htm", html_page(rng, ASCII + UNICODE_WORDS[:18]), "utf-8")
     add("page-1252.htm", html_page(rng, ASCII + PAGES["windows-1252"]), "cp1252")
     add("page-utf16.htm", html_page(rng, ASCII + UNICODE_WORDS), "utf-16-le", True)
+    add("marks.txt", make_text(rng, PLAIN + MARKED, 800), "utf-8")
+    add("marks-1252.txt", make_text(rng, PLAIN + MARKED + PAGES["windows-1252"], 800), "cp1252")
+    add("marks-utf16.txt", make_text(rng, PLAIN + MARKED + UNICODE_WORDS, 800), "utf-16-le", True)
+    add("doc-utf8.xml", xml_text(rng, ASCII + UNICODE_WORDS, "UTF-8"), "utf-8")
+    add("doc-1252.xml", xml_text(rng, ASCII + PAGES["windows-1252"], "windows-1252"), "cp1252")
+    add("doc-utf16.xml", xml_text(rng, ASCII + UNICODE_WORDS, "UTF-16"), "utf-16-le", True)
     # Windows-1258 writes a letter either whole or as a letter and a mark:
     # both forms of a word are one word once the text is Unicode.
     add("vietnamese.txt", make_text(rng, PLAIN + VIETNAMESE, 700), "cp1258")
     return texts
+
+
+MARKS = ["marks.txt", "marks-1252.txt", "marks-utf16.txt"]
+XML_TEXTS = ["doc-utf8.xml", "doc-1252.xml", "doc-utf16.xml"]
+
+
+def plain(name):
+    """Whether a text is plain text, its default tags taken out (a page is
+    read by its text)."""
+    return not name.endswith(".htm")
 
 
 CODE_PAGE = {1033: "cp1252", 1036: "cp1252", 1049: "cp1251", 1045: "cp1250", 1066: "cp1258"}
@@ -433,6 +580,7 @@ ALPHABET_AFTER = {
     1045: {"\u0105": ("a", 1), "\u0107": ("c", 1), "\u0119": ("e", 1), "\u0142": ("l", 1), "\u0144": ("n", 1),
            "\u00f3": ("o", 1), "\u015b": ("s", 1), "\u017a": ("z", 1), "\u017c": ("z", 2)},
 }
+PUNCTUATION_ORDER = "-'#"
 SCRIPTS_FIRST = {1049: ("cyrillic", "latin", "han")}
 RADICAL_STROKE = {"\u4e2d": (2, 3), "\u6587": (67, 0), "\u6f22": (85, 11), "\u5b57": (39, 3),
                   "\U00020000": (1, 0), "\U0002000b": (1, 2)}
@@ -456,8 +604,15 @@ def collation_key(word, lcid):
         for part in EXPANDED.get(ch, ch):
             letters = unicodedata.normalize("NFD", part)
             base, marks = letters[0], tuple(ord(m) for m in letters[1:])
-            if not base.isalpha():
+            if unicodedata.category(base).startswith("M"):
                 secondary[-1] = secondary[-1] + (ord(base),)
+                continue
+            if not base.isalpha():
+                # Punctuation and symbols weigh less than any letter, in
+                # the root table's order ("-" before "'" before "#").
+                primary.append((-1, PUNCTUATION_ORDER.index(base)))
+                secondary.append(())
+                tertiary.append(False)
                 continue
             if "\u0400" <= base <= "\u04ff":
                 primary.append((scripts.index("cyrillic"), CYRILLIC.index(base.upper()), 0))
@@ -519,6 +674,9 @@ def word_runs():
     runs.append((["vietnamese.txt", "utf8.txt", "one-e-acute.txt"], 1066, 1))
     runs.append((["latin.txt", "one-e-acute.txt", "page-1252.htm"], 1033, MIN_LENGTH))
     runs.append((["russian.txt", "big-1251.txt"], 1049, MIN_LENGTH))
+    runs.append((MARKS, 1033, 1))
+    runs.append((MARKS[:2], 1033, MIN_LENGTH))
+    runs.append((XML_TEXTS, 1033, 1))
     return runs
 
 
@@ -532,10 +690,10 @@ def word_list_facts(texts, lines):
         running = 0
         for name in order:
             seen = set()
-            for w in words_of(run_text(texts, name, lcid)):
+            for _, _, w, number in tokens(run_text(texts, name, lcid), plain(name)):
                 if len(w) < least:
                     continue
-                u = w.upper()
+                u = "#" if number else w.upper()
                 freq[u] = freq.get(u, 0) + 1
                 running += 1
                 if u not in seen:
@@ -550,13 +708,14 @@ def word_list_facts(texts, lines):
 
 def key_word_facts(texts, outdir, lines):
     """Key words: an 8-bit text against Unicode ones as reference, Unicode
-    texts against an 8-bit one, and 8-bit texts against 8-bit ones in two
-    code pages, each side's frequencies written as a word list's text export
+    texts against an 8-bit one, and 8-bit texts against 8-bit ones in three
+    code pages (Windows-1251, 1250 and 1252), each side's frequencies written as a word list's text export
     (UTF-16LE with a mark, "word TAB frequency" lines) for the key-ness
-    recount; the key-word database of the four runs' key-word files is
-    recounted from the key-ness recount's key words."""
+    recount; the key-word database of the five runs' key-word files is
+    recounted from the key-ness recount's key words, rows and order."""
     for study, ref in ((["latin.txt"], UNICODE_SMALL), (UNICODE_SMALL, ["russian.txt"]),
-                       (["russian.txt"], ["big-1251.txt"]), (["polish.txt"], ["big-1250.txt"])):
+                       (["russian.txt"], ["big-1251.txt"]), (["polish.txt"], ["big-1250.txt"]),
+                       (["latin.txt"], ["big-1252.txt"])):
         totals = []
         for side, names in (("study", study), ("reference", ref)):
             freq = {}
@@ -655,31 +814,43 @@ def percent_of(byte, size):
     return (byte * 200 + size) // (2 * size)
 
 
-def hit_facts(gid, name, texts, found, hits, pattern):
+def hit_facts(gid, name, texts, found, hits, rereads, pattern):
     """The hits of a search word in one text, each with the byte its word
     starts at (counted from hit to hit), its word number, its length in
-    characters (the whole word's, wildcards or not) and its line; and what
-    they gather of collocates and clusters."""
+    characters (the whole word's, wildcards or not, and the tags it ends
+    on), its line and the line's midpoint; REREAD_PER_TEXT hits from all
+    through the text also as their line widened by REREAD_WIDENING, the LINE
+    characters round its midpoint; and what they gather of collocates and
+    clusters."""
     text, data, mark, codec = texts[name]
-    starts = word_starts(text)
-    ws = words_of(text)
-    units = utf16_units(text.replace("\n", " "))
+    found_words = tokens(text, plain(name))
+    ws = [t[2] for t in found_words]
+    source = LineSource(text, plain(name))
     matches = search_matches(pattern)
     seen = set()
     done_chars = 0
     done_bytes = mark
-    done_units = 0
-    for j, (start, w) in enumerate(zip(starts, ws)):
+    for j, (start, end, w, _) in enumerate(found_words):
         if not matches(w):
             continue
         done_bytes += len(text[done_chars:start].encode(codec))
-        done_units += len(utf16_units(text[done_chars:start])) // 2
         done_chars = start
-        line = line_round(units, done_units)
-        hits.append((w.upper(), name, "%s\t%d\t%d\t%d\t%d\t%s" % (
-            name, done_bytes, j + 1, len(utf16_units(w)) // 2, percent_of(done_bytes, len(data)), line.rstrip(" "))))
+        hit = source.unit_of_char[start]
+        length = source.unit_of_char[end] - hit
+        line, midpoint = source.line(hit, length, LINE)
+        hits.append((w.upper(), name, "%s\t%d\t%d\t%d\t%d\t%d\t%s" % (
+            name, done_bytes, j + 1, length, percent_of(done_bytes, len(data)), midpoint, line.rstrip(" "))))
+        rereads.append((hit, length, done_bytes))
         found.add_clusters(ws, j)
         found.add_window(ws, j, name, seen)
+    # Lines from all through the text, the last among them: most of their
+    # wider lines start after the text's first byte.
+    step = max(1, len(rereads) // REREAD_PER_TEXT)
+    chosen = rereads[::-step][:REREAD_PER_TEXT]
+    rereads.clear()
+    for hit, length, byte in chosen:
+        centre, middle = source.line(hit, length, LINE + REREAD_WIDENING, LINE)
+        rereads.append("reread\t%s\t%s\t%d\t%d\t%s" % (gid, name, byte, middle, centre.rstrip(" ")))
 
 
 def collocate_facts(gid, names, texts, found, lines):
@@ -713,14 +884,18 @@ def concordance_facts(texts, lines):
         lines.append("group\t%s\t%d\t%s\t%s" % (gid, lcid, "+".join(names), pattern))
         found = Collocates()
         hits = []
+        rereads = []
         for name in names:
-            hit_facts(gid, name, texts, found, hits, pattern)
+            read_again = []
+            hit_facts(gid, name, texts, found, hits, read_again, pattern)
+            rereads += read_again
         # In the order of a sort by text name and word number; each with its
         # rank in the concordance's own order, by the hit's word.
         rank_of = {h: rank for rank, h in ranked(hits, lambda h: collation_key(h[0], lcid))}
         for h in sorted(hits, key=lambda h: (h[1], int(h[2].split("\t")[2]))):
             lines.append("hit\t%s\t%d\t%s" % (gid, rank_of[h], h[2]))
-        if pattern == "love":
+        lines += rereads
+        if pattern == "love" and gid not in NO_COLLOCATES:
             collocate_facts(gid, names, texts, found, lines)
 
 

@@ -24,6 +24,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -66,7 +67,9 @@ struct TRecount {
     QMap<QString, uint32_t> groupLanguage;      // group -> LCID
     QMap<QString, QStringList> groupTexts;      // group -> texts
     QMap<QString, QString> groupSearch;         // group -> its search word
-    QMap<QString, TOrdered> hits;  // group -> "text byte word length percent line", by text and word number
+    // group -> "text byte word length percent midpoint line", by text and word number
+    QMap<QString, TOrdered> hits;
+    QMap<QString, QList<QStringList>> rereads;      // group -> text, byte, midpoint, the centre of the wider line
     QMap<QString, QStringList> collocates;          // group -> "word position count"
     QMap<QString, TOrdered> collocateTotals;        // group -> "word total left right texts"
     QMap<QString, QMap<QString, QStringList>> scores;  // group -> word -> six scores
@@ -99,7 +102,8 @@ const TFactReader FactReaders[] = {
          r.groupTexts.insert(p[1], p[3].split(QLatin1Char('+')));
          r.groupSearch.insert(p[1], p[4]);
      }},
-    {"hit", 9, [](TRecount &r, const QStringList &p) { r.hits[p[1]].add(p[2], p.mid(3).join(QLatin1Char('\t'))); }},
+    {"hit", 10, [](TRecount &r, const QStringList &p) { r.hits[p[1]].add(p[2], p.mid(3).join(QLatin1Char('\t'))); }},
+    {"reread", 6, [](TRecount &r, const QStringList &p) { r.rereads[p[1]] << p.mid(2); }},
     {"cluster", 5, [](TRecount &r, const QStringList &p) { r.clusters[p[1]].add(p[2], p.mid(3).join(QLatin1Char(' '))); }},
     {"pairtexts", 3, [](TRecount &r, const QStringList &p) { r.pairTexts = p.mid(1); }},
     {"pair", 14, [](TRecount &r, const QStringList &p) { r.pairs[p[1]] << p.mid(2); }},
@@ -418,13 +422,13 @@ TEST_F(Recount, ConcordanceLinesInEveryEncodingAndAtEveryChunkEdge)
             QString line = WholeCharacters(list.Line(i)->LineText());
             while (line.endsWith(QLatin1Char(' ')))
                 line.chop(1);
-            EXPECT_EQ(hit.midpoint, LineCharacters / 2) << file.toStdString() << " " << hit.byte_position;
-            got << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+            got << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7")
                        .arg(file)
                        .arg(hit.byte_position)
                        .arg(hit.word_num)
                        .arg(hit.hit_characters)
                        .arg(hit.percent_of_file)
+                       .arg(hit.midpoint)
                        .arg(line);
         }
         const TOrdered &expected = recount->hits.value(group.key());
@@ -450,6 +454,62 @@ TEST_F(Recount, ConcordanceLinesInEveryEncodingAndAtEveryChunkEdge)
         for (const QString &l : expected.lines)
             textOrder << l.section(u'\t', 0, 1);
         ExpectTheSameInOrder(byText, textOrder);
+    }
+}
+
+// Lines read again from their texts, as the concordance widens a line
+// the user asks to see more of: lines from all through each text, 2,000
+// characters wider, the hit's place in the wider line and the characters
+// round it the recount's in every encoding (UTF-16 with and without its
+// mark, in both orders, 8-bit, texts with tags), the byte, word number,
+// length and per cent unchanged. Each text is read again with no decision
+// on it kept from the run: its time of change is set anew first.
+TEST_F(Recount, ConcordanceLinesReadAgainFromTheirTexts)
+{
+    int changes = 0;
+    for (auto group = recount->groupTexts.cbegin(); group != recount->groupTexts.cend(); ++group) {
+        SCOPED_TRACE(group.key().toStdString());
+        QHash<QString, QString> fields;  // "text byte" -> "word length percent" of the recount's line
+        for (const QString &l : recount->hits.value(group.key()).lines)
+            fields.insert(l.section(u'\t', 0, 1), l.section(u'\t', 2, 4));
+        auto doc = Concordance(group.key());
+        TConcordanceList &list = doc->ConcordanceList();
+        QHash<QString, int32_t> lineAt;  // "text byte" -> row
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const TConcordEntryRec &d = list.Line(i)->fData;
+            lineAt.insert(doc->Filenames().FullFilename(d.filename_num - 1).section(u'/', -1) + QLatin1Char('\t') +
+                              QString::number(d.byte_position),
+                          i);
+        }
+        for (const QString &name : group.value()) {
+            QFile text(Text(name));
+            ASSERT_TRUE(text.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(text.setFileTime(QDateTime::currentDateTime().addSecs(-3600 - ++changes),
+                                         QFileDevice::FileModificationTime));
+        }
+        const QList<QStringList> &rereads = recount->rereads.value(group.key());
+        EXPECT_GT(rereads.size(), 0);
+        for (const QStringList &r : rereads) {
+            const QString where = r[0] + QLatin1Char('\t') + r[1];
+            SCOPED_TRACE(where.toStdString());
+            ASSERT_TRUE(lineAt.contains(where));
+            const int32_t row = lineAt.value(where);
+            const TConcordEntryRec wider = list.ConcordData(row, true);
+            EXPECT_EQ(wider.conc_line_chars, LineCharacters + TConcordanceList::RereadWidening);
+            QString centre = WholeCharacters(
+                list.Line(row)->LineText().mid(wider.midpoint - LineCharacters / 2, LineCharacters));
+            while (centre.endsWith(QLatin1Char(' ')))
+                centre.chop(1);
+            const QString got = QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+                                    .arg(wider.byte_position)
+                                    .arg(wider.word_num)
+                                    .arg(wider.hit_characters)
+                                    .arg(wider.percent_of_file)
+                                    .arg(wider.midpoint)
+                                    .arg(centre);
+            const QString expected = QStringLiteral("%1\t%2\t%3\t%4").arg(r[1], fields.value(where), r[2], r[3]);
+            EXPECT_EQ(got.toStdString(), expected.toStdString());
+        }
     }
 }
 
@@ -516,13 +576,14 @@ TEST_F(Recount, CollocatesCountedByPositionAndScored)
 }
 
 // Key words of an 8-bit list against a Unicode reference, of a Unicode
-// list against an 8-bit one and of 8-bit lists against 8-bit ones in two
-// code pages, by log-likelihood and by chi-square: each key word, its
-// frequencies and its key-ness as the key-ness recount has them from the
-// recount's own counts. Then the key-word database of the four runs'
-// key-word files (by log-likelihood), read under another language than
-// most were made in: each key word of positive key-ness one row, with the
-// number of files it is a key word of and its frequencies added up.
+// list against an 8-bit one and of 8-bit lists against 8-bit ones in three
+// code pages (Windows-1251, 1250 and 1252), by log-likelihood and by
+// chi-square: each key word, its frequencies and its key-ness as the
+// key-ness recount has them from the recount's own counts. Then the
+// key-word database of the five runs' key-word files (by log-likelihood),
+// read under another language than most were made in: each key word of
+// positive key-ness one row, with the number of files it is a key word of
+// and its frequencies added up, in the database's order.
 TEST_F(Recount, KeyWordsOfEightBitAndUnicodeListsByBothStatistics)
 {
     ASSERT_FALSE(recount->keyWordRuns.isEmpty());
@@ -613,17 +674,30 @@ TEST_F(Recount, KeyWordsOfEightBitAndUnicodeListsByBothStatistics)
     SetCurrentTool(KeywordsTool);
     T_WholeKeywordsHolder db(KeyWordsDocumentKind);
     ASSERT_TRUE(db.ComputeKWDatabase(keyWordFiles));
-    QStringList got, expected;
+    QStringList got;
     for (int32_t i = 0; i < db.KWDBList().Count(); ++i) {
         const TKWDBEntry *e = db.KWDBList().DBEntry(i);
         got << QStringLiteral("%1 %2 %3").arg(e->Word()).arg(e->data.n_files).arg(e->data.overall_freq);
     }
-    for (const auto &[word, row] : databaseRows)
+    // The database's own order: the most texts first, then the word by its
+    // UTF-16 code units, with only a to z folded to capitals.
+    std::vector<std::pair<QString, std::pair<int32_t, int32_t>>> rows(databaseRows.begin(), databaseRows.end());
+    const auto folded = [](QString w) {
+        for (QChar &c : w)
+            if (c >= u'a' && c <= u'z')
+                c = QChar(c.unicode() - u'a' + u'A');
+        return w;
+    };
+    std::sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
+        if (a.second.first != b.second.first)
+            return a.second.first > b.second.first;
+        return folded(a.first) < folded(b.first);
+    });
+    QStringList expected;
+    for (const auto &[word, row] : rows)
         expected << QStringLiteral("%1 %2 %3").arg(word).arg(row.first).arg(row.second);
-    got = Sorted(got);
-    expected = Sorted(expected);
     EXPECT_GT(expected.size(), 10);
-    EXPECT_TRUE(got == expected) << FirstDifferences(got, expected);
+    ExpectTheSameInOrder(got, expected);
 }
 
 // The clusters of two and three words in the window of five words each
