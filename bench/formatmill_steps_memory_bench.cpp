@@ -104,7 +104,7 @@ int main(int argc, char **argv)
         allMet = allMet && met;
         std::printf("%-30s %8.2f %9.1f %7.2f  %-10s under %.0f%s\n", step.step, run.seconds, run.peakMB, multiple,
                     pieces ? "in pieces" : "whole text", kGoalMultiple,
-                    !run.ok ? "  FAILED" : met ? "" : "  MISSED");
+                    !run.ok ? "  FAILED" : met ? "  met" : "  MISSED");
         std::fflush(stdout);
         if (step.actions == TSetOfTFileConvertType{TC_clearing_Markup} && run.ok) {
             const QString sedOut = dir.filePath(QStringLiteral("sed.txt"));

@@ -7,7 +7,10 @@
 //   phrase       "of the"        vs  grep -o -i -w 'of the'
 // Each reports its hits as a counter; for the plain and whole words the two
 // counts must agree (the text holds no underscores, no overlapping matches
-// and no word split by a line end). TEXTWORK_BENCH_MB sets another size.
+// and no word split by a line end). The whole word is also searched by an
+// engine that works out the text's kinds itself, as the replacement step's
+// does: a stretch at a time, whose kinds it holds ("kinds MB" held at most).
+// TEXTWORK_BENCH_MB sets another size.
 
 #include "core/search_engines.h"
 #include "bench/bench_support.h"
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -80,6 +84,31 @@ void runEngine(benchmark::State &state, const QString &typed)
     state.SetBytesProcessed(int64_t(state.iterations()) * t.utf16.size() * 2);
 }
 
+void runEngineOwnKinds(benchmark::State &state, const QString &typed)
+{
+    TBenchText &t = text();
+    new_search_word_format_rec word;
+    ParseSearchWordFully(ignore_tag_type(), typed, word);
+    int64_t hits = 0;
+    int64_t kindsHeld = 0;
+    for (auto _ : state) {
+        hits = 0;
+        TSearchAndDoEngine engine(true, true, 1033);
+        engine.PrepareFirst(
+            t.utf16.utf16(), int32_t(t.utf16.size() * 2), 0,
+            [&](TSearchAndDoEngine *e, TSearchFound_Rec &) {
+                ++hits;
+                kindsHeld = std::max<int64_t>(kindsHeld, e->BufferDetailsEnd() - e->BufferDetailsStart() + 1);
+                return true;
+            },
+            nullptr);
+        engine.SearchAndDo(&word);
+    }
+    state.counters["hits"] = double(hits);
+    state.counters["kinds MB"] = double(kindsHeld) * 2 / (1024.0 * 1024.0);
+    state.SetBytesProcessed(int64_t(state.iterations()) * t.utf16.size() * 2);
+}
+
 void runGrep(benchmark::State &state, const QString &options, const QString &pattern)
 {
     TBenchText &t = text();
@@ -102,6 +131,7 @@ void BM_PlainWord(benchmark::State &state) { runEngine(state, QStringLiteral("*t
 void BM_PlainWord_grep(benchmark::State &state) { runGrep(state, QStringLiteral("-i"), QStringLiteral("tion")); }
 void BM_WholeWord(benchmark::State &state) { runEngine(state, QStringLiteral("the")); }
 void BM_WholeWord_grep(benchmark::State &state) { runGrep(state, QStringLiteral("-i -w"), QStringLiteral("the")); }
+void BM_WholeWord_OwnKinds(benchmark::State &state) { runEngineOwnKinds(state, QStringLiteral("the")); }
 void BM_WildcardWord(benchmark::State &state) { runEngine(state, QStringLiteral("th*")); }
 void BM_WildcardWord_grep(benchmark::State &state)
 {
@@ -116,6 +146,7 @@ BENCHMARK(BM_PlainWord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 BENCHMARK(BM_PlainWord_grep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WholeWord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WholeWord_grep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WholeWord_OwnKinds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WildcardWord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WildcardWord_grep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Phrase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

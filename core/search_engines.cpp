@@ -695,6 +695,15 @@ TSearchAndDoEngine::~TSearchAndDoEngine() = default;
 
 void TSearchAndDoEngine::ComputeOwnKinds(const void *text, int32_t length)
 {
+    fAllowablesGiven = false;
+    fStretchFrom = fStretchTo = 0;
+    // An 8-bit text in a double-byte page has kinds that hang on every byte
+    // before them: only UTF-16 ones are worked out in stretches.
+    fKindsInStretches = fBufferInUnicode && length > OwnKindsStretch;
+    if (fKindsInStretches) {
+        HoldKindsFor(0);
+        return;
+    }
     fOwnKinds.assign(size_t(length) + 2, 0);
     if (length > 0)
         GetStringTypeExNT2000(fBufferInUnicode, fLCID, CT_CTYPE1, text, length, fOwnKinds.data());
@@ -703,9 +712,81 @@ void TSearchAndDoEngine::ComputeOwnKinds(const void *text, int32_t length)
     fBufferDetailsEnd = fOwnKinds.data() + length + 1;
 }
 
+void TSearchAndDoEngine::WorkOutKinds(qint64 from, qint64 to, uint16_t *kinds)
+{
+    if (to <= from)
+        return;
+    const qint64 first = std::max<qint64>(0, from - 1);
+    const qint64 end = std::min<qint64>(fBuffer_Characters, to + 1);
+    const char16_t *text = static_cast<const char16_t *>(fBuffer) + first;
+    const int32_t count = int32_t(end - first);
+    fKindsScratch.resize(size_t(count));
+    GetStringTypeExNT2000(true, fLCID, CT_CTYPE1, text, count, fKindsScratch.data());
+    if (fAllowablesGiven)
+        HandleMiddleChars(text, fKindsScratch.data(), reinterpret_cast<const char16_t *>(fAllowed.utf16()),
+                          uint16_t(std::min<qsizetype>(fAllowed.size(), 0xFFFF)), count, true, fAllowedAtRight,
+                          fAllowedAtLeft, uint32_t(Codepage));
+    std::copy_n(fKindsScratch.data() + (from - first), to - from, kinds);
+}
+
+void TSearchAndDoEngine::HoldKindsFor(qint64 index)
+{
+    const qint64 length = fBuffer_Characters;
+    const qint64 from = std::max<qint64>(0, index - ScanReadsBehind);
+    const qint64 to = std::min<qint64>(length, from + OwnKindsStretch);
+    // The kinds held already are kept, not worked out again: a found event
+    // may have changed the text there since.
+    qint64 kept = 0;
+    if (fStretchTo > fStretchFrom && from >= fStretchFrom && from < fStretchTo) {
+        kept = std::min(to, fStretchTo) - from;
+        std::copy_n(fOwnKinds.data() + (from - fStretchFrom), kept, fOwnKinds.data());
+    }
+    fOwnKinds.resize(size_t(to - from) + 2);
+    WorkOutKinds(from + kept, to, fOwnKinds.data() + kept);
+    fOwnKinds[size_t(to - from)] = 0;
+    fOwnKinds[size_t(to - from) + 1] = 0;
+    fStretchFrom = from;
+    fStretchTo = to;
+    PointAtStretch();
+}
+
+void TSearchAndDoEngine::PointAtStretch()
+{
+    fBufferDetails = fOwnKinds.data();
+    fBufferDetailsStart = fOwnKinds.data();
+    // The last stretch may be read to the zero after the buffer's end, as the
+    // whole buffer's kinds are; another only as far as it holds.
+    const qint64 held = fStretchTo - fStretchFrom;
+    fBufferDetailsEnd = fOwnKinds.data() + (fStretchTo == fBuffer_Characters ? held + 1 : held - 1);
+}
+
+bool TSearchAndDoEngine::StretchServes(qint64 index) const
+{
+    if (fStretchTo <= fStretchFrom || fStretchFrom > std::max<qint64>(0, index - ScanReadsBehind))
+        return false;
+    return fStretchTo == fBuffer_Characters ? index <= fStretchTo : index < fStretchTo - ScanReadsAhead;
+}
+
+qint64 TSearchAndDoEngine::PlacesHeldFrom(qint64 index) const
+{
+    if (fStretchTo == fBuffer_Characters)
+        return -1;
+    const qint64 end = fStretchTo - ScanReadsAhead;
+    // The next scan begins at the end of the places: it works out whether
+    // the place before lies inside a word by walking back over the kinds,
+    // which gives what passing them gave when it stops at a kind that cannot
+    // go on with a word.
+    const uint16_t *kinds = fOwnKinds.data() - fStretchFrom;
+    for (qint64 place = end; place > index + 2 && place > end - ScanReadsAhead; --place)
+        if (!ContinuesAWord(kinds[place - 2]))
+            return place - index;
+    return end - index;
+}
+
 void TSearchAndDoEngine::SetABuffer(const void *buffer)
 {
     fBuffer = buffer;
+    fKindsInStretches = false;
     if (!fPreAssigned) {
         fOwnKinds.clear();
         fOwnKinds.shrink_to_fit();
@@ -765,6 +846,16 @@ void TSearchAndDoEngine::HandleAllowables(const QString &allowed, bool allowAtRi
     MyYieldProcess();
     if (!fBuffer || !fBufferDetails)
         return;
+    if (fKindsInStretches) {
+        fAllowablesGiven = true;
+        fAllowed = allowed;
+        fAllowedAtRight = allowAtRight;
+        fAllowedAtLeft = allowAtLeft;
+        const qint64 heldFrom = fStretchFrom;
+        fStretchTo = fStretchFrom;
+        HoldKindsFor(heldFrom == 0 ? 0 : heldFrom + ScanReadsBehind);
+        return;
+    }
     HandleMiddleChars(fBuffer, fBufferDetails, reinterpret_cast<const char16_t *>(allowed.utf16()),
                       uint16_t(std::min<qsizetype>(allowed.size(), 0xFFFF)), fBuffer_Characters, fBufferInUnicode,
                       allowAtRight, allowAtLeft, uint32_t(Codepage));
@@ -911,12 +1002,21 @@ void TSearchAndDoEngine::ScanHitByHit(const new_search_word_format_rec &item, TF
         uint16_t exactHitLen = 0;
         // With nothing left the scanner still passes the character before
         // the place, so the statistics miss no word.
+        qint64 places = -1;
         if (left >= 0 && fBufferDetails) {
             // Read afresh each round: the found event may change the kinds
             // or the engine's switches.
             options.position = text + index * unitSize;
             options.left = int32_t(left);
             options.kinds = fBufferDetails + index;
+            if (fKindsInStretches) {
+                if (!StretchServes(index))
+                    HoldKindsFor(index);
+                places = PlacesHeldFrom(index);
+                options.left = int32_t(fStretchTo - index);
+                options.kinds = fBufferDetails + (index - fStretchFrom);
+            }
+            options.places = int32_t(places);
             options.kindsStart = fBufferDetailsStart;
             options.kindsEnd = fBufferDetailsEnd;
             options.skipPunctuation = fSkipPunctuation;
@@ -934,6 +1034,10 @@ void TSearchAndDoEngine::ScanHitByHit(const new_search_word_format_rec &item, TF
                 --accepted;
             position = NextPosition(hitIndex);
             wholeSoFar = wholeSoFar && position == hitIndex + 1;
+        } else if (places >= 0 && !fCancelled) {
+            // None in this stretch: the next one goes on where its places end.
+            position = index + places;
+            continue;
         }
         if (accepted >= limit || !hit || fChega || fCancelled) {
             fPassedTheWholeBuffer = wholeSoFar && !hit && left >= 0 && fBufferDetails && !fCancelled;

@@ -301,7 +301,14 @@ class TSearchAndDoEngine {
 public:
     // preAssignedKinds: the caller's kinds array for the buffers to come (two
     // entries more than a buffer has characters), or null for kinds the
-    // engine works out itself for each buffer.
+    // engine works out itself for each buffer. Those of a UTF-16 buffer of
+    // more than OwnKindsStretch characters it works out and holds a stretch
+    // at a time, as the search goes on, so that they cost a bounded amount
+    // whatever the buffer's length; hits, their places and the running
+    // statistics are those of the whole buffer's kinds. The kinds of a
+    // stretch are those of the text as the search reaches it: text that a
+    // found event changes in place further on keeps the kinds it had.
+    static constexpr qint64 OwnKindsStretch = qint64(1) << 20;
     TSearchAndDoEngine(bool bufferInUnicode, bool searchWordsInUnicode, uint32_t LCID,
                        uint16_t *preAssignedKinds = nullptr);
     virtual ~TSearchAndDoEngine();
@@ -322,7 +329,8 @@ public:
                                  uint16_t *kindsEnd, int32_t completeFileSize, int32_t bufferCharacters,
                                  int32_t bufferStartPosInFile, bool skipPunctuation, TSearchFoundEvent found,
                                  TWordCountEvent wordCount);
-    // Keeps the user's allowed characters inside words (outside/middle_chars.h).
+    // Keeps the user's allowed characters inside words (outside/middle_chars.h),
+    // in the kinds of every stretch to come too.
     void HandleAllowables(const QString &allowed, bool allowAtRight, bool allowAtLeft);
     void SetArrayOfTagsFound(const TTagsFoundArray &tagsFound) { ArrayOfTagsFound = tagsFound; }
     void ClearChunkTextStats() { ThisFileChunk_Stats = TSearchStatsRec(); }
@@ -350,7 +358,10 @@ public:
 
     const void *Buffer() const { return fBuffer; }
     int32_t BufferLength() const { return fBuffer_Characters; }
+    // The kinds: of the whole buffer, or of the stretch held, whose first
+    // character is the buffer's KindsHeldFrom().
     uint16_t *BufferDetails() const { return fBufferDetails; }
+    qint64 KindsHeldFrom() const { return fStretchFrom; }
     uint16_t *BufferDetailsStart() const { return fBufferDetailsStart; }
     uint16_t *BufferDetailsEnd() const { return fBufferDetailsEnd; }
     bool BufferInUnicode() const { return fBufferInUnicode; }
@@ -410,6 +421,19 @@ private:
     // Where the scan goes on after a hit: the next character, or where the
     // found event jumped to when that lies beyond the hit.
     qint64 NextPosition(qint64 hitIndex);
+    // Own kinds held a stretch at a time: the stretch that a scan from index
+    // needs (ScanReadsBehind before it, ScanReadsAhead after the places it
+    // may try), kinds already held being kept, and the places from index on
+    // that the stretch lets a scan try (every one left in the last stretch).
+    void HoldKindsFor(qint64 index);
+    bool StretchServes(qint64 index) const;
+    qint64 PlacesHeldFrom(qint64 index) const;
+    // The kinds of the buffer's characters [from, to), with the allowed
+    // characters kept, worked out with one character more on each side (a
+    // surrogate pair, the neighbours the word rules look at).
+    void WorkOutKinds(qint64 from, qint64 to, uint16_t *kinds);
+    // Points the kinds at the stretch held.
+    void PointAtStretch();
 
 protected:
 
@@ -437,6 +461,18 @@ protected:
     TConcSettingsRec32 fConcordanceSettings;
     QString fFilename;
     std::vector<uint16_t> fOwnKinds;
+    // With fKindsInStretches fOwnKinds holds [fStretchFrom, fStretchTo) and,
+    // when that runs to the end, two zeros more; none is held while
+    // fStretchTo is not above fStretchFrom.
+    bool fKindsInStretches = false;
+    qint64 fStretchFrom = 0;
+    qint64 fStretchTo = 0;
+    std::vector<uint16_t> fKindsScratch;
+    // The allowed characters HandleAllowables was given, for the stretches.
+    bool fAllowablesGiven = false;
+    QString fAllowed;
+    bool fAllowedAtRight = false;
+    bool fAllowedAtLeft = false;
 };
 
 // An engine for context and exclusion words: it writes no log lines.

@@ -25,6 +25,9 @@ constexpr int32_t MaxHitSpan = 65535;      // a hit's lengths are 16-bit
 constexpr int32_t MatchStepBudget = 100000;
 constexpr int32_t SentenceLookAhead = 1000;
 constexpr int32_t WordStateLookBack = 65536;
+// What the header promises of the scan's reach.
+static_assert(MaxHitSpan < ScanReadsAhead && SentenceLookAhead < ScanReadsAhead);
+static_assert(WordStateLookBack + 1 < ScanReadsBehind);
 
 enum class TElem : uint8_t { Literal, Space, OpenTag, CloseTag, AnyString, AnyWord, Digits, OneChar, AnyRun, OneLetter };
 
@@ -215,7 +218,9 @@ template <class Unit>
 class TScanner {
 public:
     TScanner(const TFindWantedOptions &o, TSearchStatsRec &stats, bool &inHeading)
-        : text_(static_cast<const Unit *>(o.position)), left_(o.left), kinds_(o.kinds),
+        : text_(static_cast<const Unit *>(o.position)), left_(o.left),
+          places_(o.places < 0 || o.places >= o.left ? o.left : o.places),
+          passedWithoutHit_(places_ == o.left ? o.left : places_ - 1), kinds_(o.kinds),
           upper_(static_cast<const Unit *>(o.upperCopy)),
           lower_(static_cast<const Unit *>(o.exactCase ? o.upperCopy : o.lowerCopy)),
           title_(static_cast<const Unit *>(o.exactCase ? o.upperCopy : o.titleCopy)), atWordStart_(o.atWordStart),
@@ -242,8 +247,8 @@ public:
         // places tried in between cost no pass of their own.
         for (int32_t t0 = 0;; ++t0) {
             t0 = nextPlaceOfFirstUnit(t0);
-            if (t0 >= left_) {
-                passRun(passed, t0);
+            if (t0 >= places_) {
+                passRun(passed, passedWithoutHit_);
                 return nullptr;
             }
             if (!mayStartAt(t0))
@@ -309,13 +314,13 @@ private:
     }
 
     // A word that begins with a character can begin only where one of its
-    // three copies stands: the first such place from t0 on, or left_.
+    // three copies stands: the first such place from t0 on, or places_.
     // Otherwise every place may begin a hit.
     int32_t nextPlaceOfFirstUnit(int32_t t0) const
     {
-        if (elements_.empty() || elements_.front() != TElem::Literal || t0 >= left_)
+        if (elements_.empty() || elements_.front() != TElem::Literal || t0 >= places_)
             return t0;
-        return FirstOfUnits(text_, t0, left_, std::array<Unit, 3>{upper_[0], lower_[0], title_[0]});
+        return FirstOfUnits(text_, t0, places_, std::array<Unit, 3>{upper_[0], lower_[0], title_[0]});
     }
 
     // Passes the characters [from, to) as pass does, one by one. Most
@@ -781,6 +786,8 @@ private:
 
     const Unit *text_;
     int32_t left_;
+    int32_t places_;            // hits begin before it
+    int32_t passedWithoutHit_;  // what a scan with no hit passes up to
     const uint16_t *kinds_;
     int64_t kindsBefore_ = 0;
     int64_t kindsAfter_ = 0;

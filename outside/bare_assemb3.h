@@ -88,6 +88,13 @@ constexpr uint8_t SW_AT_WORD_START = 0x10;  // the hit begins at a word start (n
 constexpr uint8_t SW_AT_WORD_END = 0x20;    // the hit ends at a word end (no trailing "*")
 constexpr uint8_t SW_WHOLE_WORD = SW_AT_WORD_START | SW_AT_WORD_END;
 
+// How far from its places a scan reads: text and kinds up to ScanReadsAhead
+// - 1 characters after the last place a hit may begin at (a hit's span, the
+// look-ahead at a sentence end), kinds up to ScanReadsBehind characters
+// before the position (whether the place before it lies inside a word).
+constexpr int32_t ScanReadsAhead = 65536;
+constexpr int32_t ScanReadsBehind = 65538;
+
 // What one scan is given: the stretch of text, the search word and how to
 // match it.
 struct TFindWantedOptions {
@@ -99,6 +106,13 @@ struct TFindWantedOptions {
     const uint16_t *kinds = nullptr;
     const uint16_t *kindsStart = nullptr;
     const uint16_t *kindsEnd = nullptr;
+    // Hits may begin only among the first `places` characters of the
+    // stretch (at any of them when negative or not below left). A scan given
+    // fewer places than left that finds no hit passes the characters before
+    // position + places - 1, the one that a next scan from position + places
+    // passes first: a long text can so be scanned a window at a time, each
+    // window holding what a scan reads around its places.
+    int32_t places = -1;
     bool inUnicode = true;  // UTF-16 units, else the bytes of an 8-bit text
     // The search word: searchLength units of each copy. An exact-case search
     // reads the upper copy alone.

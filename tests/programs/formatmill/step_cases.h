@@ -50,9 +50,8 @@ inline bool WriteTaggedLines(QIODevice &out, qint64 bytes)
 // libraries); those that need the whole text hold it once, as UTF-16 (3):
 // chunk extraction makes its result in the text itself, and scrambling
 // scrambles the text as it is saved. Search and replace makes its result in
-// the text too, but the search holds a character kind for every character of
-// the text beside it: its bound is what it reaches so, above the goal of 3
-// that the bench states.
+// the text too, and its search holds the character kinds of a stretch of the
+// text at a time, not of all of it.
 inline const TFormatmillStepCase kFormatmillStepCases[] = {
     {"header cut (over a line end)", {TC_from_Unix},
      [](TFormatmill &e) { e.HeaderToCut = QStringLiteral("</p>\r\n"); }, 3},
@@ -97,7 +96,7 @@ inline const TFormatmillStepCase kFormatmillStepCases[] = {
                                              false, false, false, true);
          e.PreparedForConversion();
      },
-     5},
+     3},
     {"redundant line ends", {TC_one_change},
      [](TFormatmill &e) {
          e.TranslationOneOffStringsProcessed(QString(), QString(), true, false, false, false, true, true);
