@@ -1024,8 +1024,8 @@ bool TConcordBufferProcessor::RebuildKnownLine()
     hit.hit_pos_in_characters = hitIndex;
     hit.hit_pos_in_wchar_kinds = hitIndex;
     TConcordEntryRec rebuilt = d;
-    rebuilt.other_left_collocs = std::make_shared<TSortInfoRecList>();
-    rebuilt.other_right_collocs = std::make_shared<TSortInfoRecList>();
+    rebuilt.other_left_collocs.Clear();
+    rebuilt.other_right_collocs.Clear();
     if (!rebuilt.other_context_words)
         rebuilt.other_context_words = NoContextWords();
     TConcordLineCut line;

@@ -25,6 +25,53 @@ void TSortInfoRec::LoadFrom(TBinaryReader &r)
 
 // ---------------------------------------------------------------------------
 
+TSortInfoRecList &TSortInfoRecList::operator=(const TSortInfoRecList &other)
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    reserve(other.stored_);
+    std::copy_n(other.records(), other.stored_, records());
+    stored_ = other.stored_;
+    tail_ = other.tail_;
+    tailCount_ = other.tailCount_;
+    return *this;
+}
+
+TSortInfoRecList &TSortInfoRecList::operator=(TSortInfoRecList &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    inline_ = other.inline_;
+    heap_ = std::move(other.heap_);
+    tail_ = other.tail_;
+    stored_ = other.stored_;
+    capacity_ = other.capacity_;
+    tailCount_ = other.tailCount_;
+    other.capacity_ = 0;
+    other.Clear();
+    return *this;
+}
+
+void TSortInfoRecList::reserve(int n)
+{
+    if (n <= InlineRecords || n <= capacity_)
+        return;
+    auto grown = std::make_unique<TSortInfoRec[]>(size_t(n));
+    std::copy_n(records(), stored_, grown.get());
+    heap_ = std::move(grown);
+    capacity_ = n;
+}
+
+void TSortInfoRecList::store(const TSortInfoRec &e, int n)
+{
+    const int room = heap_ ? capacity_ : InlineRecords;
+    if (stored_ + n > room)
+        reserve(std::max(stored_ + n, 2 * room));
+    std::fill_n(records() + stored_, n, e);
+    stored_ += n;
+}
+
 bool TSortInfoRecList::ReadFromStream(int32_t n, int32_t, TBinaryReader &r)
 {
     if (n < 0 || !r.need(qint64(n) * TSortInfoRec::Size))
@@ -45,8 +92,8 @@ bool TSortInfoRecList::ReadFromStream(int32_t n, int32_t parent_version, QIODevi
 
 bool TSortInfoRecList::SaveToStream(TBinaryWriter &w) const
 {
-    for (const TSortInfoRecHolder &holder : items_)
-        holder.data.SaveTo(w);
+    for (int i = 0; i < stored_; ++i)
+        records()[i].SaveTo(w);
     for (int i = 0; i < tailCount_; ++i)
         tail_.SaveTo(w);
     return w.ok();
@@ -66,8 +113,8 @@ TSortInfoRec GetSortInfoAtSpan(const TConcordEntryRec &d, TConcordance_span_type
     if (p >= FirstFixedSpan && p <= LastFixedSpan)
         return d.fixed_sort_positions[size_t(p - FirstFixedSpan)];
     if (p < FirstFixedSpan)
-        return d.other_left_collocs ? d.other_left_collocs->GetSortInfo(FirstFixedSpan - 1 - p) : TSortInfoRec();
-    return d.other_right_collocs ? d.other_right_collocs->GetSortInfo(p - (LastFixedSpan + 1)) : TSortInfoRec();
+        return d.other_left_collocs.GetSortInfo(FirstFixedSpan - 1 - p);
+    return d.other_right_collocs.GetSortInfo(p - (LastFixedSpan + 1));
 }
 
 TConcordance_span_type SpanFromFixedIndex(int i)
