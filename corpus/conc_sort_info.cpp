@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <bit>
+
 void TSortInfoRec::SaveTo(TBinaryWriter &w) const
 {
     w.i16(start_position);
@@ -30,11 +32,9 @@ TSortInfoRecList &TSortInfoRecList::operator=(const TSortInfoRecList &other)
     if (this == &other)
         return *this;
     Clear();
-    reserve(other.stored_);
+    store(TSortInfoRec(), other.stored_);
     std::copy_n(other.records(), other.stored_, records());
-    stored_ = other.stored_;
-    tail_ = other.tail_;
-    tailCount_ = other.tailCount_;
+    repeats_ = other.repeats_;
     return *this;
 }
 
@@ -42,34 +42,32 @@ TSortInfoRecList &TSortInfoRecList::operator=(TSortInfoRecList &&other) noexcept
 {
     if (this == &other)
         return *this;
-    inline_ = other.inline_;
     heap_ = std::move(other.heap_);
-    tail_ = other.tail_;
+    inline_ = other.inline_;
     stored_ = other.stored_;
-    capacity_ = other.capacity_;
-    tailCount_ = other.tailCount_;
-    other.capacity_ = 0;
+    repeats_ = other.repeats_;
     other.Clear();
     return *this;
 }
 
-void TSortInfoRecList::reserve(int n)
+int TSortInfoRecList::roomFor(int records)
 {
-    if (n <= InlineRecords || n <= capacity_)
-        return;
-    auto grown = std::make_unique<TSortInfoRec[]>(size_t(n));
-    std::copy_n(records(), stored_, grown.get());
-    heap_ = std::move(grown);
-    capacity_ = n;
+    return records <= InlineRecords ? InlineRecords : int(std::bit_ceil(uint32_t(records)));
 }
 
 void TSortInfoRecList::store(const TSortInfoRec &e, int n)
 {
-    const int room = heap_ ? capacity_ : InlineRecords;
-    if (stored_ + n > room)
-        reserve(std::max(stored_ + n, 2 * room));
-    std::fill_n(records() + stored_, n, e);
-    stored_ += n;
+    if (n <= 0)
+        return;
+    const int now = stored_;
+    const int after = now + n;
+    if (roomFor(after) > roomFor(now)) {
+        auto grown = std::make_unique<TSortInfoRec[]>(size_t(roomFor(after)));
+        std::copy_n(records(), now, grown.get());
+        heap_ = std::move(grown);
+    }
+    std::fill_n(records() + now, n, e);
+    stored_ = after;
 }
 
 bool TSortInfoRecList::ReadFromStream(int32_t n, int32_t, TBinaryReader &r)
@@ -94,8 +92,8 @@ bool TSortInfoRecList::SaveToStream(TBinaryWriter &w) const
 {
     for (int i = 0; i < stored_; ++i)
         records()[i].SaveTo(w);
-    for (int i = 0; i < tailCount_; ++i)
-        tail_.SaveTo(w);
+    for (int i = 0; i < repeats_; ++i)
+        records()[stored_ - 1].SaveTo(w);
     return w.ok();
 }
 

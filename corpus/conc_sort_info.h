@@ -59,10 +59,10 @@ struct TSortInfoRec {
 // a few words past its fixed eleven, and every position beyond its last
 // word is the same empty one: the list keeps its last run of equal records
 // as one record and a count, so a line of 45 positions a side keeps a few
-// records, not 45. The records before that run are kept in the list itself
-// while they are few (most lines), on the heap beyond that, so a line's
-// lists cost it no heap block of their own. What Count, GetSortInfo and the
-// saved form give is the same as if every record were held.
+// records, not 45. The records up to that run's first are kept in the list
+// itself while they are two (most lines), on the heap beyond that, so a
+// line's lists cost it no heap block of their own. What Count, GetSortInfo
+// and the saved form give is the same as if every record were held.
 class TSortInfoRecList {
 public:
     TSortInfoRecList() = default;
@@ -71,32 +71,30 @@ public:
     TSortInfoRecList &operator=(const TSortInfoRecList &other);
     TSortInfoRecList &operator=(TSortInfoRecList &&other) noexcept;
 
-    int Count() const { return stored_ + tailCount_; }
+    int Count() const { return stored_ + repeats_; }
     void Add(const TSortInfoRec &e)
     {
-        if (tailCount_ > 0 && e == tail_) {
-            ++tailCount_;
+        if (stored_ > 0 && e == records()[stored_ - 1]) {
+            ++repeats_;
             return;
         }
-        if (tailCount_ > 0)
-            store(tail_, tailCount_);
-        tail_ = e;
-        tailCount_ = 1;
+        if (repeats_ > 0)
+            store(records()[stored_ - 1], repeats_);
+        repeats_ = 0;
+        store(e, 1);
     }
     void Clear()
     {
+        heap_.reset();
         stored_ = 0;
-        tailCount_ = 0;
+        repeats_ = 0;
     }
-    // Room for n records in all, taken at once, so that adding them one by
-    // one does not grow the list step by step.
-    void Reserve(int n) { reserve(std::max(n, 0)); }
     // An all-zero record (no word) outside 0 .. Count() - 1.
     TSortInfoRec GetSortInfo(int i) const
     {
         if (i >= 0 && i < stored_)
             return records()[i];
-        return i >= 0 && i < Count() ? tail_ : TSortInfoRec();
+        return i >= 0 && i < Count() ? records()[stored_ - 1] : TSortInfoRec();
     }
     // Appends n records of 6 bytes (the same form for every parent
     // version). False, with nothing appended, when n is negative or the
@@ -108,19 +106,19 @@ public:
     bool SaveToStream(TBinaryWriter &w) const;
 
 private:
-    static constexpr int InlineRecords = 4;
+    static constexpr int InlineRecords = 2;
+    // The heap holds all the records once they are more than the list
+    // holds itself, in room for the power of two at or above their number.
+    static int roomFor(int records);
     const TSortInfoRec *records() const { return heap_ ? heap_.get() : inline_.data(); }
     TSortInfoRec *records() { return heap_ ? heap_.get() : inline_.data(); }
-    // Appends n copies of e before the run.
+    // Appends n copies of e to the records kept one by one.
     void store(const TSortInfoRec &e, int n);
-    void reserve(int n);
 
+    std::unique_ptr<TSortInfoRec[]> heap_;
     std::array<TSortInfoRec, InlineRecords> inline_{};
-    std::unique_ptr<TSortInfoRec[]> heap_;  // all the records, once more than InlineRecords
-    TSortInfoRec tail_;
-    int32_t stored_ = 0;    // records before the run
-    int32_t capacity_ = 0;  // of heap_
-    int32_t tailCount_ = 0;
+    int32_t stored_ = 0;   // records kept one by one
+    int32_t repeats_ = 0;  // copies of the last of them after it
 };
 
 // The word position at span position p of a line (no word when the line
