@@ -86,8 +86,6 @@ TConcordEntryRec LineOf(const std::vector<QString> &left, const std::vector<QStr
     d.midpoint = midpoint;
     d.other_context_words = std::make_shared<TSortInfoRecList>();
     d.tag_positions_in_line = std::make_shared<TTagPositionsList>();
-    d.other_left_collocs = std::make_shared<TSortInfoRecList>();
-    d.other_right_collocs = std::make_shared<TSortInfoRecList>();
     for (size_t k = 0; k < positions.size(); ++k) {
         positions[k].start_position = int16_t(positions[k].start_position - midpoint);
         d.fixed_sort_positions[k] = positions[k];  // spans 45 to 55

@@ -129,8 +129,6 @@ TConcordEntryRec LineRecord(const TLines &l, const std::array<int, WordsPerLine>
     d.filename_num = 1;
     d.other_context_words = std::make_shared<TSortInfoRecList>();
     d.tag_positions_in_line = std::make_shared<TTagPositionsList>();
-    d.other_left_collocs = std::make_shared<TSortInfoRecList>();
-    d.other_right_collocs = std::make_shared<TSortInfoRecList>();
     for (int k = 0; k < WordsPerLine; ++k) {
         TSortInfoRec &p = d.fixed_sort_positions[size_t(k)];
         p.start_position = int16_t(starts[size_t(k)] - starts[5]);

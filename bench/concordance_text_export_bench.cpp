@@ -59,8 +59,6 @@ TBenchConcordance &concordance()
             TConcordEntryRec d;
             d.tag_positions_in_line = std::make_shared<TTagPositionsList>();
             d.other_context_words = std::make_shared<TSortInfoRecList>();
-            d.other_left_collocs = std::make_shared<TSortInfoRecList>();
-            d.other_right_collocs = std::make_shared<TSortInfoRecList>();
             for (int w = 0; w < WordsPerLine; ++w) {
                 const QString word = QString::fromLatin1(words[size_t((i * 7 + w * 3) % int(words.size()))]);
                 TTagPositionRec on;

@@ -14,6 +14,7 @@
 #include "outside/my_string_functions.h"
 #include "outside/my_types_mini.h"
 #include "outside/rtl_exceptions.h"
+#include "outside/text_file_encoding.h"
 #include "outside/tokvault.h"
 
 #include <QDateTime>
@@ -1023,8 +1024,8 @@ bool TConcordBufferProcessor::RebuildKnownLine()
     hit.hit_pos_in_characters = hitIndex;
     hit.hit_pos_in_wchar_kinds = hitIndex;
     TConcordEntryRec rebuilt = d;
-    rebuilt.other_left_collocs = std::make_shared<TSortInfoRecList>();
-    rebuilt.other_right_collocs = std::make_shared<TSortInfoRecList>();
+    rebuilt.other_left_collocs.Clear();
+    rebuilt.other_right_collocs.Clear();
     if (!rebuilt.other_context_words)
         rebuilt.other_context_words = NoContextWords();
     TConcordLineCut line;
@@ -1056,9 +1057,10 @@ bool TConcordBufferProcessor::RereadLine(TConcordEntryRec &line, uint32_t knownH
     fileSize = file.size();
     if (int64_t(knownHit) >= fileSize)
         return false;
-    const QByteArray head = file.read(4);
-    const bool utf16 = head.size() >= 2 && ((uint8_t(head[0]) == 0xFF && uint8_t(head[1]) == 0xFE) ||
-                                            (uint8_t(head[0]) == 0xFE && uint8_t(head[1]) == 0xFF));
+    // The text's encoding as its reader decides it (a UTF-16 text without
+    // its mark is UTF-16 too): it sets the bytes a character may take and
+    // keeps the window's ends off the middle of a unit or a sequence.
+    const bool utf16 = DecideTextFileEncoding(file, TextSettingsCodePage(), TTextFileUse::Reading).isUtf16();
     const int perChar = utf16 ? 2 : 4;
     const int64_t C = std::max(fCharactersToSaveonDisk, line.conc_line_chars);
     SetCharactersToSaveOnDisk(int32_t(C));

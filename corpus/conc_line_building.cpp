@@ -239,27 +239,13 @@ void StoreWordPositions(const TSpanPositions &positions, int spanLeft, int spanR
     spanRight = std::clamp(spanRight, int(LastFixedSpan), int(HighestSpan));
     for (int i = 0; i < FixedSortPositions; ++i)
         d.fixed_sort_positions[size_t(i)] = positions[size_t(FirstFixedSpan + i)];
-    // A side with no positions beyond the fixed ones keeps no list (no list
-    // reads and saves as an empty one): most runs need none, and a hit then
-    // costs two heap blocks fewer.
-    if (spanLeft < FirstFixedSpan) {
-        if (!d.other_left_collocs)
-            d.other_left_collocs = std::make_shared<TSortInfoRecList>();
-        d.other_left_collocs->Clear();
-        for (int p = FirstFixedSpan - 1; p >= spanLeft; --p)
-            d.other_left_collocs->Add(positions[size_t(p)]);
-    } else {
-        d.other_left_collocs.reset();
-    }
-    if (spanRight > LastFixedSpan) {
-        if (!d.other_right_collocs)
-            d.other_right_collocs = std::make_shared<TSortInfoRecList>();
-        d.other_right_collocs->Clear();
-        for (int p = LastFixedSpan + 1; p <= spanRight; ++p)
-            d.other_right_collocs->Add(positions[size_t(p)]);
-    } else {
-        d.other_right_collocs.reset();
-    }
+    // The lists keep their records in the record itself while they are few.
+    d.other_left_collocs.Clear();
+    for (int p = FirstFixedSpan - 1; p >= spanLeft; --p)
+        d.other_left_collocs.Add(positions[size_t(p)]);
+    d.other_right_collocs.Clear();
+    for (int p = LastFixedSpan + 1; p <= spanRight; ++p)
+        d.other_right_collocs.Add(positions[size_t(p)]);
 }
 
 void CollectTagPositions(const TConcordLineCut &line, const std::vector<TextTagRec> &tagFileTags,

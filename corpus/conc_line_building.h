@@ -77,7 +77,7 @@ TSpanPositions ComputeWordPositions(const TConcordLineCut &line, int spanLeft, i
 
 // Positions 45 to 55 into the record's fixed array, those left of 45 (from 44
 // down to spanLeft) into other_left_collocs and those right of 55 (56 up to
-// spanRight) into other_right_collocs; a side with none has no list (null).
+// spanRight) into other_right_collocs (empty for a side with none).
 void StoreWordPositions(const TSpanPositions &positions, int spanLeft, int spanRight, TConcordEntryRec &d);
 
 // Colours for tags that are not tag-file tags.

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <bit>
+
 void TSortInfoRec::SaveTo(TBinaryWriter &w) const
 {
     w.i16(start_position);
@@ -24,6 +26,49 @@ void TSortInfoRec::LoadFrom(TBinaryReader &r)
 }
 
 // ---------------------------------------------------------------------------
+
+TSortInfoRecList &TSortInfoRecList::operator=(const TSortInfoRecList &other)
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    store(TSortInfoRec(), other.stored_);
+    std::copy_n(other.records(), other.stored_, records());
+    repeats_ = other.repeats_;
+    return *this;
+}
+
+TSortInfoRecList &TSortInfoRecList::operator=(TSortInfoRecList &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    heap_ = std::move(other.heap_);
+    inline_ = other.inline_;
+    stored_ = other.stored_;
+    repeats_ = other.repeats_;
+    other.Clear();
+    return *this;
+}
+
+int TSortInfoRecList::roomFor(int records)
+{
+    return records <= InlineRecords ? InlineRecords : int(std::bit_ceil(uint32_t(records)));
+}
+
+void TSortInfoRecList::store(const TSortInfoRec &e, int n)
+{
+    if (n <= 0)
+        return;
+    const int now = stored_;
+    const int after = now + n;
+    if (roomFor(after) > roomFor(now)) {
+        auto grown = std::make_unique<TSortInfoRec[]>(size_t(roomFor(after)));
+        std::copy_n(records(), now, grown.get());
+        heap_ = std::move(grown);
+    }
+    std::fill_n(records() + now, n, e);
+    stored_ = after;
+}
 
 bool TSortInfoRecList::ReadFromStream(int32_t n, int32_t, TBinaryReader &r)
 {
@@ -45,10 +90,10 @@ bool TSortInfoRecList::ReadFromStream(int32_t n, int32_t parent_version, QIODevi
 
 bool TSortInfoRecList::SaveToStream(TBinaryWriter &w) const
 {
-    for (const TSortInfoRecHolder &holder : items_)
-        holder.data.SaveTo(w);
-    for (int i = 0; i < tailCount_; ++i)
-        tail_.SaveTo(w);
+    for (int i = 0; i < stored_; ++i)
+        records()[i].SaveTo(w);
+    for (int i = 0; i < repeats_; ++i)
+        records()[stored_ - 1].SaveTo(w);
     return w.ok();
 }
 
@@ -66,8 +111,8 @@ TSortInfoRec GetSortInfoAtSpan(const TConcordEntryRec &d, TConcordance_span_type
     if (p >= FirstFixedSpan && p <= LastFixedSpan)
         return d.fixed_sort_positions[size_t(p - FirstFixedSpan)];
     if (p < FirstFixedSpan)
-        return d.other_left_collocs ? d.other_left_collocs->GetSortInfo(FirstFixedSpan - 1 - p) : TSortInfoRec();
-    return d.other_right_collocs ? d.other_right_collocs->GetSortInfo(p - (LastFixedSpan + 1)) : TSortInfoRec();
+        return d.other_left_collocs.GetSortInfo(FirstFixedSpan - 1 - p);
+    return d.other_right_collocs.GetSortInfo(p - (LastFixedSpan + 1));
 }
 
 TConcordance_span_type SpanFromFixedIndex(int i)

@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,46 +55,46 @@ struct TSortInfoRec {
     bool operator==(const TSortInfoRec &) const = default;
 };
 
-class TSortInfoRecHolder {
-public:
-    explicit TSortInfoRecHolder(const TSortInfoRec &e) : data(e) {}
-    TSortInfoRec data;
-};
-
 // The positions of further words of one line, in order. A line holds only
 // a few words past its fixed eleven, and every position beyond its last
 // word is the same empty one: the list keeps its last run of equal records
 // as one record and a count, so a line of 45 positions a side keeps a few
-// records, not 45. What Count, GetSortInfo and the saved form give is the
-// same as if every record were held.
+// records, not 45. The records up to that run's first are kept in the list
+// itself while they are two (most lines), on the heap beyond that, so a
+// line's lists cost it no heap block of their own. What Count, GetSortInfo
+// and the saved form give is the same as if every record were held.
 class TSortInfoRecList {
 public:
-    int Count() const { return int(items_.size()) + tailCount_; }
+    TSortInfoRecList() = default;
+    TSortInfoRecList(const TSortInfoRecList &other) { *this = other; }
+    TSortInfoRecList(TSortInfoRecList &&other) noexcept { *this = std::move(other); }
+    TSortInfoRecList &operator=(const TSortInfoRecList &other);
+    TSortInfoRecList &operator=(TSortInfoRecList &&other) noexcept;
+
+    int Count() const { return stored_ + repeats_; }
     void Add(const TSortInfoRec &e)
     {
-        if (tailCount_ > 0 && e == tail_) {
-            ++tailCount_;
+        if (stored_ > 0 && e == records()[stored_ - 1]) {
+            ++repeats_;
             return;
         }
-        if (tailCount_ > 0)
-            items_.insert(items_.end(), size_t(tailCount_), TSortInfoRecHolder(tail_));
-        tail_ = e;
-        tailCount_ = 1;
+        if (repeats_ > 0)
+            store(records()[stored_ - 1], repeats_);
+        repeats_ = 0;
+        store(e, 1);
     }
     void Clear()
     {
-        items_.clear();
-        tailCount_ = 0;
+        heap_.reset();
+        stored_ = 0;
+        repeats_ = 0;
     }
-    // Room for n records in all, taken at once, so that adding them one by
-    // one does not grow the list step by step.
-    void Reserve(int n) { items_.reserve(size_t(std::max(n, 0))); }
     // An all-zero record (no word) outside 0 .. Count() - 1.
     TSortInfoRec GetSortInfo(int i) const
     {
-        if (i >= 0 && size_t(i) < items_.size())
-            return items_[size_t(i)].data;
-        return i >= 0 && i < Count() ? tail_ : TSortInfoRec();
+        if (i >= 0 && i < stored_)
+            return records()[i];
+        return i >= 0 && i < Count() ? records()[stored_ - 1] : TSortInfoRec();
     }
     // Appends n records of 6 bytes (the same form for every parent
     // version). False, with nothing appended, when n is negative or the
@@ -105,9 +106,19 @@ public:
     bool SaveToStream(TBinaryWriter &w) const;
 
 private:
-    std::vector<TSortInfoRecHolder> items_;
-    TSortInfoRec tail_;
-    int tailCount_ = 0;
+    static constexpr int InlineRecords = 2;
+    // The heap holds all the records once they are more than the list
+    // holds itself, in room for the power of two at or above their number.
+    static int roomFor(int records);
+    const TSortInfoRec *records() const { return heap_ ? heap_.get() : inline_.data(); }
+    TSortInfoRec *records() { return heap_ ? heap_.get() : inline_.data(); }
+    // Appends n copies of e to the records kept one by one.
+    void store(const TSortInfoRec &e, int n);
+
+    std::unique_ptr<TSortInfoRec[]> heap_;
+    std::array<TSortInfoRec, InlineRecords> inline_{};
+    int32_t stored_ = 0;   // records kept one by one
+    int32_t repeats_ = 0;  // copies of the last of them after it
 };
 
 // The word position at span position p of a line (no word when the line

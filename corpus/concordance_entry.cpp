@@ -278,8 +278,8 @@ int32_t TConcordanceEntry::ComputeMeanWordRank()
 void TConcordanceEntry::makeEmptyLists()
 {
     fData.tag_positions_in_line = std::make_shared<TTagPositionsList>();
-    fData.other_left_collocs = std::make_shared<TSortInfoRecList>();
-    fData.other_right_collocs = std::make_shared<TSortInfoRecList>();
+    fData.other_left_collocs.Clear();
+    fData.other_right_collocs.Clear();
 }
 
 void TConcordanceEntry::noteTagFileData()
@@ -342,8 +342,8 @@ bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
                 return false;
             noteTagFileData();
         }
-        return readPositions(r, version, *fData.other_left_collocs)
-               && readPositions(r, version, *fData.other_right_collocs) && r.ok();
+        return readPositions(r, version, fData.other_left_collocs)
+               && readPositions(r, version, fData.other_right_collocs) && r.ok();
     } catch (const std::exception &) {
         return false;
     }
@@ -382,8 +382,8 @@ bool TConcordanceEntry::readOlderLayout(TBinaryReader &r, bool use_Unicode, int3
         return false;
     if (tags > 0 && !fData.tag_positions_in_line->ReadFromStream(tags, r))
         return false;
-    return readPositions(r, version, *fData.other_left_collocs)
-           && readPositions(r, version, *fData.other_right_collocs) && r.ok();
+    return readPositions(r, version, fData.other_left_collocs)
+           && readPositions(r, version, fData.other_right_collocs) && r.ok();
 }
 
 bool TConcordanceEntry::SaveToStream(QIODevice &Stream, bool use_Unicode)
@@ -402,18 +402,18 @@ bool TConcordanceEntry::SaveToStream(QIODevice &Stream, bool use_Unicode)
                 WriteUnknownLengthPointer(
                     w, text->IsUnicode() ? WideCharToMultiByte(cp, 0, text->WideText()) : text->AnsiText());
         }
-        auto savePositions = [&w](const std::shared_ptr<TSortInfoRecList> &list) {
+        auto savePositions = [&w](const TSortInfoRecList *list) {
             w.i32(list ? list->Count() : 0);
             if (list)
                 list->SaveToStream(w);
         };
-        savePositions(fData.other_context_words);
+        savePositions(fData.other_context_words.get());
         const int32_t tags = fData.tag_positions_in_line ? fData.tag_positions_in_line->Count() : 0;
         w.i32(-tags);
         if (tags != 0)
             fData.tag_positions_in_line->SaveToStream(w);
-        savePositions(fData.other_left_collocs);
-        savePositions(fData.other_right_collocs);
+        savePositions(&fData.other_left_collocs);
+        savePositions(&fData.other_right_collocs);
         return w.ok();
     } catch (const std::exception &) {
         return false;

@@ -80,12 +80,14 @@ struct TConcordEntryRec {
     std::array<uint8_t, 32> spare{};
     double textfile_date = 0;
     TSearchStatsRec extras;
-    // In memory only. A copy of the record shares the lists with the line
-    // it was copied from.
+    // In memory only. A copy of the record shares the context words and
+    // the tags with the line it was copied from; the positions beyond the
+    // fixed ones (left of 45 from 44 down, right of 55 from 56 up) are the
+    // record's own.
     std::shared_ptr<TSortInfoRecList> other_context_words;
     std::shared_ptr<TTagPositionsList> tag_positions_in_line;
-    std::shared_ptr<TSortInfoRecList> other_left_collocs;
-    std::shared_ptr<TSortInfoRecList> other_right_collocs;
+    TSortInfoRecList other_left_collocs;
+    TSortInfoRecList other_right_collocs;
     TStoredWord tag_context;
     TStoredWord conc_line;
 

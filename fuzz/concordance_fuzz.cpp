@@ -50,7 +50,7 @@ QList<TFuzzSeed> FuzzSeeds()
     TConcordEntryRec d = SampleLine();
     d.other_context_words->Add(Pos(1, 2));
     d.tag_positions_in_line->Add(TTagPositionRec());
-    d.other_left_collocs->Add(Pos(-9, 2));
+    d.other_left_collocs.Add(Pos(-9, 2));
     lines.Add(LineOf(&lines, d, lines.OperatingInUnicode()));
     lines.Add(LineOf(&lines, EmptyLine(QStringLiteral("a dog ran"), 2), lines.OperatingInUnicode()));
     seeds.append({QStringLiteral("lines"), Choose(Lines, Written([&](QIODevice &s) { lines.SaveToStream(s); }))});

@@ -375,6 +375,56 @@ TEST_F(ConcProcessor, RereadFromInsideAUtf8Sequence)
     }
 }
 
+// A UTF-16 text of either byte order, with its mark or without: a line read
+// again from the text takes the text's own encoding, so the wider line holds
+// the hit at its midpoint and the text round it whole. Both bytes of each
+// CJK character after the hit would continue a UTF-8 sequence: a text taken
+// for UTF-8 has its stretch cut back to the space after the hit.
+TEST_F(ConcProcessor, RereadOfAUtf16TextOfEitherByteOrderWithOrWithoutItsMark)
+{
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("\u03ad\u03bd\u03b1 one \u03b4\u03cd\u03bf two; ");
+    text += QStringLiteral("the cat ");
+    for (int i = 0; i < 1000; ++i)
+        text += QStringLiteral("\u8a9e\u9aa8\u8aac\u8ab0");
+    struct Case {
+        const char *name;
+        QStringConverter::Encoding encoding;
+        bool mark;
+    };
+    const Case cases[] = {
+        {"le-marked", QStringConverter::Utf16LE, true},
+        {"le-unmarked", QStringConverter::Utf16LE, false},
+        {"be-marked", QStringConverter::Utf16BE, true},
+        {"be-unmarked", QStringConverter::Utf16BE, false},
+    };
+    for (const Case &c : cases) {
+        QStringEncoder encoder(c.encoding, c.mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        const QByteArray bytes = encoder.encode(text);
+        const QString path = dir.write(QStringLiteral("%1.txt").arg(QLatin1String(c.name)), bytes);
+        TRun run(Settings());
+        run.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(run.Over(path)) << c.name;
+        ASSERT_EQ(run.Count(), 1) << c.name;
+        QStringEncoder plain(c.encoding);
+        const QByteArray cat = plain.encode(QStringLiteral("cat"));
+        EXPECT_EQ(run.Line(0).byte_position, uint32_t(bytes.indexOf(cat))) << c.name;
+        SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
+        TConcordanceList &lines = run.doc->ConcordanceList();
+        const TConcordEntryRec wider = lines.ConcordData(0, true);
+        const QString line = lines.Line(0)->LineText();
+        EXPECT_EQ(wider.conc_line_chars, 2040) << c.name;
+        EXPECT_EQ(line.size(), 2040) << c.name;
+        EXPECT_EQ(line.mid(wider.midpoint, 8), QStringLiteral("cat \u8a9e\u9aa8\u8aac\u8ab0")) << c.name;
+        EXPECT_EQ(wider.byte_position, run.Line(0).byte_position) << c.name;
+        // The line is the text's own characters round the hit.
+        const qsizetype at = text.indexOf(QStringLiteral("the cat")) + 4;
+        EXPECT_EQ(line, text.mid(at - wider.midpoint, 2040)) << c.name;
+        SetConcordanceRereader(nullptr);
+    }
+}
+
 TEST_F(ConcProcessor, NearbyHitsOfOneWordAndOfALaterWordAreDropped)
 {
     TConcSettingsRec32 s = Settings();

@@ -58,9 +58,9 @@ inline TConcordEntryRec LineFromWords(const TLineWords &w)
             d.fixed_sort_positions[size_t(span - FirstFixedSpan)] = pos;
     }
     for (int span = FirstFixedSpan - 1; span >= 0 && spans.count(span); --span)
-        d.other_left_collocs->Add(spans[span]);
+        d.other_left_collocs.Add(spans[span]);
     for (int span = LastFixedSpan + 1; span <= HighestSpan && spans.count(span); ++span)
-        d.other_right_collocs->Add(spans[span]);
+        d.other_right_collocs.Add(spans[span]);
     d.filename_num = 1;
     return d;
 }

@@ -205,12 +205,12 @@ TEST(ConcWordPositions, StoredIntoTheFixedArrayAndTheTwoLists)
     StoreWordPositions(pos, 40, 60, d);
     EXPECT_EQ(d.fixed_sort_positions[5], pos[50]);
     EXPECT_EQ(d.fixed_sort_positions[0].start_position, -20);  // w07
-    ASSERT_EQ(d.other_left_collocs->Count(), 5);
-    EXPECT_EQ(d.other_left_collocs->GetSortInfo(0).start_position, -24);  // 44: w06
-    EXPECT_EQ(d.other_left_collocs->GetSortInfo(4).start_position, -40);  // 40: w02
-    ASSERT_EQ(d.other_right_collocs->Count(), 5);
-    EXPECT_EQ(d.other_right_collocs->GetSortInfo(0).start_position, 24);  // 56: v05
-    EXPECT_EQ(d.other_right_collocs->GetSortInfo(0).word_length, 3);
+    ASSERT_EQ(d.other_left_collocs.Count(), 5);
+    EXPECT_EQ(d.other_left_collocs.GetSortInfo(0).start_position, -24);  // 44: w06
+    EXPECT_EQ(d.other_left_collocs.GetSortInfo(4).start_position, -40);  // 40: w02
+    ASSERT_EQ(d.other_right_collocs.Count(), 5);
+    EXPECT_EQ(d.other_right_collocs.GetSortInfo(0).start_position, 24);  // 56: v05
+    EXPECT_EQ(d.other_right_collocs.GetSortInfo(0).word_length, 3);
 }
 
 TextTagRec TagFileTag(TTag_OnOffUnique type, int32_t fore, int32_t back)

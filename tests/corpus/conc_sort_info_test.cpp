@@ -31,14 +31,14 @@ TEST(SortInfo, WordAtASpanComesFromItsOwnPlace)
     EXPECT_EQ(GetSortInfoAtSpan(d, 45), Pos(-20, 4));
     EXPECT_EQ(GetSortInfoAtSpan(d, 55), Pos(20, 5));
     EXPECT_EQ(GetSortInfoAtSpan(d, 44), TSortInfoRec());  // no left words beyond the fifth
-    d.other_right_collocs->Add(Pos(30, 2));
+    d.other_right_collocs.Add(Pos(30, 2));
     EXPECT_EQ(GetSortInfoAtSpan(d, 56), Pos(30, 2));
     EXPECT_EQ(GetSortInfoAtSpan(d, 57), TSortInfoRec());
-    d.other_left_collocs->Add(Pos(-30, 1));
-    d.other_left_collocs->Add(Pos(-40, 6));
+    d.other_left_collocs.Add(Pos(-30, 1));
+    d.other_left_collocs.Add(Pos(-40, 6));
     EXPECT_EQ(GetSortInfoAtSpan(d, 43), Pos(-40, 6));
     EXPECT_EQ(GetSortInfoAtSpan(d, 0), TSortInfoRec());
-    d.other_left_collocs.reset();
+    d.other_left_collocs.Clear();
     EXPECT_EQ(GetSortInfoAtSpan(d, 44), TSortInfoRec());
 }
 
@@ -102,10 +102,17 @@ TEST(SortInfo, ListStreamIsSixBytesARecord)
 
 // A line's list holds runs of equal positions (the empty ones beyond its
 // last word above all): every record reads and saves as added, wherever
-// the runs stand, and Clear leaves none.
+// the runs stand, and Clear leaves none. A list of many words (past the
+// few the list holds in itself) and its copies and moves do the same, and
+// a copy is a list of its own.
 TEST(SortInfo, RunsOfEqualRecordsReadAndSaveAsAdded)
 {
     const TSortInfoRec a = Pos(-3, 4, 2), b = Pos(-9, 0), c = Pos(7, 1, 1);
+    std::vector<TSortInfoRec> many;
+    for (int i = 0; i < 45; ++i)
+        many.push_back(Pos(int16_t(-4 * i), int16_t(1 + i % 3)));
+    std::vector<TSortInfoRec> manyThenRun = many;
+    manyThenRun.insert(manyThenRun.end(), 20, b);
     const std::vector<std::vector<TSortInfoRec>> cases = {
         {},
         {a},
@@ -113,11 +120,29 @@ TEST(SortInfo, RunsOfEqualRecordsReadAndSaveAsAdded)
         {a, b, b, b},
         {b, b, a, c, c},
         {a, b, a, b, b, c, c, c, a},
+        {a, b, c, a, b, c, c},
+        {a, a, a, a, a, a, b},
+        many,
+        manyThenRun,
     };
     for (const auto &records : cases) {
-        TSortInfoRecList list;
+        TSortInfoRecList built;
         for (const TSortInfoRec &r : records)
-            list.Add(r);
+            built.Add(r);
+        const TSortInfoRecList copy = built;
+        TSortInfoRecList changed = copy;
+        changed.Add(c);
+        changed.Add(a);
+        TSortInfoRecList list;
+        list.Add(c);
+        list = std::move(built);
+        ASSERT_EQ(copy.Count(), int(records.size()));
+        ASSERT_EQ(changed.Count(), int(records.size()) + 2);
+        for (size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(copy.GetSortInfo(int(i)), records[i]) << i;
+            EXPECT_EQ(changed.GetSortInfo(int(i)), records[i]) << i;
+        }
+        EXPECT_EQ(changed.GetSortInfo(int(records.size()) + 1), a);
         ASSERT_EQ(list.Count(), int(records.size()));
         QByteArray expected;
         for (size_t i = 0; i < records.size(); ++i) {

@@ -55,8 +55,8 @@ TEST(ConcordanceEntry, LineWithTagsContextWordsAndCollocatesSavesAsTheTableSays)
     d.tag_positions_in_line->Add(Tag(3, 0, 0x11, 0x22, 1));
     d.tag_positions_in_line->Add(Tag(4, 7, 0x33, 0x44, 2));
     d.tag_positions_in_line->Add(Tag(0, 19, 0x55, 0x66, 0x801));
-    d.other_left_collocs->Add(Pos(-40, 5));
-    d.other_right_collocs->Add(Pos(30, 6, 1));
+    d.other_left_collocs.Add(Pos(-40, 5));
+    d.other_right_collocs.Add(Pos(30, 6, 1));
     auto line = LineOf(list.get(), d);
 
     TBytes want = SampleHead();
@@ -91,8 +91,8 @@ TEST(ConcordanceEntry, LineWithTagsContextWordsAndCollocatesSavesAsTheTableSays)
     ASSERT_EQ(r.tag_positions_in_line->Count(), 3);
     EXPECT_EQ(r.tag_positions_in_line->GetTagPosition(2), Tag(0, 19, 0x55, 0x66, 0x801));
     EXPECT_EQ(r.tag_positions_in_line->extrainfo.version, 1);
-    EXPECT_EQ(r.other_left_collocs->GetSortInfo(0), Pos(-40, 5));
-    EXPECT_EQ(r.other_right_collocs->GetSortInfo(0), Pos(30, 6, 1));
+    EXPECT_EQ(r.other_left_collocs.GetSortInfo(0), Pos(-40, 5));
+    EXPECT_EQ(r.other_right_collocs.GetSortInfo(0), Pos(30, 6, 1));
     EXPECT_TRUE(list->fHasTagFileData);
     EXPECT_EQ(SaveLine(*back), saved);
 }
@@ -199,8 +199,8 @@ TEST(ConcordanceEntry, ReadsEachLayout)
         EXPECT_EQ(r.extras.unit_lengths[3], c.extrasRead == 15 ? 114 : 0);
         ASSERT_EQ(r.tag_positions_in_line->Count(), 1);
         EXPECT_EQ(r.tag_positions_in_line->extrainfo.version, 0);
-        EXPECT_EQ(r.other_left_collocs->Count(), 0);
-        EXPECT_EQ(r.other_right_collocs->GetSortInfo(0), Pos(9, 9));
+        EXPECT_EQ(r.other_left_collocs.Count(), 0);
+        EXPECT_EQ(r.other_right_collocs.GetSortInfo(0), Pos(9, 9));
     }
 }
 

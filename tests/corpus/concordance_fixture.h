@@ -68,8 +68,6 @@ inline TConcordEntryRec EmptyLine(const QString &text, int16_t midpoint)
     d.midpoint = midpoint;
     d.other_context_words = std::make_shared<TSortInfoRecList>();
     d.tag_positions_in_line = std::make_shared<TTagPositionsList>();
-    d.other_left_collocs = std::make_shared<TSortInfoRecList>();
-    d.other_right_collocs = std::make_shared<TSortInfoRecList>();
     return d;
 }
 

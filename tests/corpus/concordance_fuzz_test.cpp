@@ -79,8 +79,8 @@ QByteArray SavedLine(bool unicode)
     }
     d.other_context_words->Add(Pos(1, 2));
     d.tag_positions_in_line->Add(TTagPositionRec());
-    d.other_left_collocs->Add(Pos(-9, 2));
-    d.other_right_collocs->Add(Pos(9, 2));
+    d.other_left_collocs.Add(Pos(-9, 2));
+    d.other_right_collocs.Add(Pos(9, 2));
     auto line = LineOf(list.get(), d, unicode);
     return Written([&](QIODevice &s) { line->SaveToStream(s, unicode); });
 }
