@@ -153,7 +153,9 @@ void TTokenIndexTree::Do_In_Order(anything_ptr item)
         return;
     }
     rec->word_type_num = TypeRecWithoutTextMarker(rec->word_type_num);
-    if (TypeTree)
+    if (fMovedTypes)
+        fMovedTypes->push_back(rec);
+    else if (TypeTree)
         TypeTree->AddRecord(std::unique_ptr<TIndexTypeRec>(rec));
     else
         delete rec;
@@ -618,8 +620,10 @@ bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringVi
         ++overall_index_types;
         ++this_files_index_entries;
         token.word_type_number = rec->word_type_num;
-        if (!known)
+        if (!known) {
             tree.Add_One_To_Nearest(anything{search.release(), nullptr, nullptr});
+            CacheNewType(w, rec);
+        }
     } else {
         ++rec->freq;
         if (rec->last_running_word_count <= fileStart) {
@@ -685,6 +689,23 @@ TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndex
         if (TTreeNodeCache::TPayload *numbers = fTypeCache.PayloadAt(tree, fTypeCache.Insert(tree, key, node)))
             KeepRecord(*numbers, rec);
     return rec;
+}
+
+void TIndexHandler::CacheNewType(QStringView w, TIndexTypeRec *rec)
+{
+    // The new node hangs below the node the look-up stopped at (or is the
+    // root): the word met again is found by its units, not down the tree.
+    TTokenIndexTree &tree = *TokenIndexTree;
+    const anything_ptr near = tree.nearest_find;
+    anything_ptr node = nullptr;
+    for (anything_ptr candidate : {near ? near->left : nullptr, near ? near->right : nullptr, tree.froot})
+        if (candidate && candidate->this_ == rec)
+            node = candidate;
+    if (!node)
+        return;
+    const TTreeNodeCache::TKey key = {{w.data(), size_t(w.size()) * sizeof(QChar)}};
+    if (TTreeNodeCache::TPayload *numbers = fTypeCache.PayloadAt(tree, fTypeCache.Insert(tree, key, node)))
+        KeepRecord(*numbers, rec);
 }
 
 bool TIndexHandler::MakeLastEntryEOT()
@@ -765,7 +786,7 @@ bool TIndexHandler::SaveWriting()
     // can be tried again from there, but no further word can be indexed.
     if (!fTypesMoved) {
         fTypesMoved = true;
-        TokenIndexTree->Traverse();
+        MoveTypesToNumberTree();
         TokenIndexTree->Clear();
         fSortedWordsStale = true;
     }
@@ -855,6 +876,41 @@ bool TIndexHandler::SaveWriting()
                           && types.ReopenOn(TypeOrderFilename, fmOpenRead) && types.ReadNEntries() >= 0;
     TotalTokensInIndex = tokens.fTokenEntries - IndexSettings.uncounted_tokens;
     return reopened;
+}
+
+void TIndexHandler::MoveTypesToNumberTree()
+{
+    TTypeIndexTree &types = *TypeIndexTree;
+    // An empty number tree takes the types in one sorted run; one that
+    // holds types already takes them one by one, as equal numbers keep the
+    // first.
+    if (types.counter > 0) {
+        TokenIndexTree->Traverse();
+        return;
+    }
+    std::vector<TIndexTypeRec *> moved;
+    moved.reserve(size_t(std::max(TokenIndexTree->counter, 0)));
+    TokenIndexTree->fMovedTypes = &moved;
+    TokenIndexTree->Traverse();
+    TokenIndexTree->fMovedTypes = nullptr;
+    std::stable_sort(moved.begin(), moved.end(), [](const TIndexTypeRec *a, const TIndexTypeRec *b) {
+        return a->word_type_num < b->word_type_num;
+    });
+    // Of two records of one number the first walked stays, as filing them
+    // one by one keeps it.
+    TTreeArrayOfPointer run;
+    run.reserve(moved.size());
+    for (TIndexTypeRec *rec : moved) {
+        if (!run.empty() && TBaseIndexTree::Rec(run.back())->word_type_num == rec->word_type_num)
+            delete rec;
+        else
+            run.push_back(rec);
+    }
+    // A run left out (the nodes deleted while it was merged) goes in one by
+    // one.
+    if (types.AddSortedRun(run, TGeneral_Tree::TRunItems::Distinct) == 0)
+        for (void *rec : run)
+            types.AddRecord(std::unique_ptr<TIndexTypeRec>(TBaseIndexTree::Rec(rec)));
 }
 
 bool TIndexHandler::SaveReadOnly(TMorvelinStringlist *ANotes, TGridHeaderList *AHeadings)

@@ -125,6 +125,9 @@ public:
     uint32_t temp_codepage = 0;
     int32_t last_this_percent = 0;
     int32_t last_overall_percent = 0;
+    // While set, the save's walk gathers the real types here instead of
+    // filing them in the type tree one by one.
+    std::vector<TIndexTypeRec *> *fMovedTypes = nullptr;
     // The record being filed while ".types" is read.
     TIndexTypeRec *fFileReadData = nullptr;
     // Set when a read record met a real type of the same word.
@@ -406,6 +409,9 @@ private:
     bool StartTokenWorkingCopy();
     bool LinkPendingChains();
     bool SaveWriting();
+    // The save's move of the real types from the word tree to the number
+    // tree (the seeds go).
+    void MoveTypesToNumberTree();
     bool SaveReadOnly(TMorvelinStringlist *ANotes, TGridHeaderList *AHeadings);
     void DiscardWorkingFiles();
     void RefuseOnce(const QString &text);
@@ -414,6 +420,8 @@ private:
     // fTypeCache when w was indexed before; otherwise search holds the
     // record the tree was searched with.
     TIndexTypeRec *KnownTypeRec(QStringView w, std::unique_ptr<TIndexTypeRec> &search);
+    // A record just filed in the token tree, cached under w's units.
+    void CacheNewType(QStringView w, TIndexTypeRec *rec);
     // The token tree's records in place of a record cached beside a node
     // have changed: the cache starts again.
     void TypeRecordsReplaced() { fTypeCache.Clear(); }
