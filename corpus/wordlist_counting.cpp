@@ -1074,28 +1074,6 @@ void TWordlistTree::cacheEveryItem()
     fTreeHoldsUncached = !every;
 }
 
-anything_ptr TWordlistTree::TPendingItems::Add(TWordlistTreeItem *item)
-{
-    if (count_ == blocks_.size() * BlockNodes)
-        blocks_.emplace_back(new anything[BlockNodes]);
-    anything &node = blocks_[count_ / BlockNodes][count_ % BlockNodes];
-    node = anything{item, nullptr, nullptr};
-    ++count_;
-    return &node;
-}
-
-void TWordlistTree::TPendingItems::DropLast()
-{
-    if (count_ > 0)
-        --count_;
-}
-
-void TWordlistTree::TPendingItems::Clear()
-{
-    blocks_.clear();
-    count_ = 0;
-}
-
 void TWordlistTree::Do_In_Order(anything_ptr node)
 {
     TWordlistTreeItem *item = ItemOf(node);

@@ -19,6 +19,7 @@
 #include "core/General_Trees.h"
 #include "core/buffer_processor.h"
 #include "core/work_MV_base.h"
+#include "corpus/pending_tree_nodes.h"
 #include "outside/char_kinds_buffer.h"
 #include "outside/mdef.h"
 #include "outside/wordlist_change_word.h"
@@ -315,25 +316,7 @@ private:
     bool fTreeHoldsUncached = false;
     // The items counted in the table alone, each behind a node of its own
     // that the table refers to until they join the tree.
-    class TPendingItems {
-    public:
-        anything_ptr Add(TWordlistTreeItem *item);
-        void DropLast();
-        size_t Count() const { return count_; }
-        template <class Visit>
-        void ForEach(Visit &&visit) const
-        {
-            for (size_t i = 0; i < count_; ++i)
-                visit(blocks_[i / BlockNodes][i % BlockNodes]);
-        }
-        void Clear();
-
-    private:
-        static constexpr size_t BlockNodes = 4096;
-        std::vector<std::unique_ptr<anything[]>> blocks_;
-        size_t count_ = 0;
-    };
-    TPendingItems fPending;
+    TPendingTreeNodes fPending;
     // While the seeds go in: a seed that finds an equal one counts nothing.
     bool fSeeding = false;
     // Scratch text of the word being counted, kept from word to word so
