@@ -6,6 +6,7 @@
 #include "core/work_derived.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
+#include "outside/locale_utilities.h"
 #include "outside/logging_utilities.h"
 #include "outside/my_string_functions.h"
 #include "outside/my_types.h"
@@ -153,7 +154,9 @@ void TTokenIndexTree::Do_In_Order(anything_ptr item)
         return;
     }
     rec->word_type_num = TypeRecWithoutTextMarker(rec->word_type_num);
-    if (TypeTree)
+    if (fMovedTypes)
+        fMovedTypes->push_back(rec);
+    else if (TypeTree)
         TypeTree->AddRecord(std::unique_ptr<TIndexTypeRec>(rec));
     else
         delete rec;
@@ -230,6 +233,7 @@ TIndexHandler::TIndexHandler(TMorvelinholder *aPai, TMVStatsList *AStats, const 
 TIndexHandler::~TIndexHandler()
 {
     DiscardWorkingFiles();
+    DropNewTypes();
     // The trees dispose their records while both still exist.
     if (TypeIndexTree)
         TypeIndexTree->Clear();
@@ -353,6 +357,8 @@ bool TIndexHandler::LoadedTheFiles()
         fOk = false;
         return false;
     }
+    DropNewTypes();
+    fKeysUnusable = false;
     TokenIndexTree->Clear();
     TokenIndexTree->Seed_Tree();
     fSortedWordsStale = true;
@@ -600,7 +606,8 @@ bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringVi
     const int32_t place = tree.fTotal_tokens;
 
     std::unique_ptr<TIndexTypeRec> search;
-    TIndexTypeRec *const known = KnownTypeRec(w, search);
+    bool keyedNew = false;
+    TIndexTypeRec *const known = KnownTypeRec(w, search, keyedNew);
     TIndexTypeRec *rec = known;
     if (!rec || rec->freq <= 0) {
         if (overall_index_types > LastTypeNumber) {
@@ -618,8 +625,12 @@ bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QStringVi
         ++overall_index_types;
         ++this_files_index_entries;
         token.word_type_number = rec->word_type_num;
-        if (!known)
+        if (!known && keyedNew) {
+            AddKeyedType(w, search.release());
+        } else if (!known) {
             tree.Add_One_To_Nearest(anything{search.release(), nullptr, nullptr});
+            CacheNewType(w, rec);
+        }
     } else {
         ++rec->freq;
         if (rec->last_running_word_count <= fileStart) {
@@ -658,9 +669,23 @@ void KeepRecord(TTreeNodeCache::TPayload &numbers, TIndexTypeRec *rec)
     std::memcpy(numbers.data(), &rec, sizeof rec);
 }
 
+// A key's numbers keep the record and then its node.
+static_assert(sizeof(TTreeNodeCache::TPayload) >= sizeof(TIndexTypeRec *) + sizeof(anything_ptr));
+anything_ptr NodeKept(const TTreeNodeCache::TPayload &numbers)
+{
+    anything_ptr node = nullptr;
+    std::memcpy(&node, reinterpret_cast<const char *>(numbers.data()) + sizeof(TIndexTypeRec *), sizeof node);
+    return node;
+}
+void KeepRecordAndNode(TTreeNodeCache::TPayload &numbers, TIndexTypeRec *rec, anything_ptr node)
+{
+    KeepRecord(numbers, rec);
+    std::memcpy(reinterpret_cast<char *>(numbers.data()) + sizeof rec, &node, sizeof node);
+}
+
 }  // namespace
 
-TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndexTypeRec> &search)
+TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndexTypeRec> &search, bool &keyedNew)
 {
     // The tree compares by collation, under which texts of other code units
     // can be equal; a text met again with the very same code units finds the
@@ -675,6 +700,23 @@ TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndex
     const TTreeNodeCache::TKey key = {{w.data(), size_t(w.size()) * sizeof(QChar)}};
     if (const TTreeNodeCache::TPayload *numbers = fTypeCache.FindPayload(tree, key))
         return RecordKept(*numbers);
+    if (KeysReady()) {
+        fKey.clear();
+        if (AppendCollationKey(tree.fLCID, my_default_sort, w, fKey)) {
+            const TTreeNodeCache::TKey byKey = {{fKey.data(), fKey.size()}};
+            if (const TTreeNodeCache::TPayload *numbers = fKeyTable.FindPayload(tree, byKey)) {
+                TIndexTypeRec *rec = RecordKept(*numbers);
+                if (TTreeNodeCache::TPayload *units = fTypeCache.PayloadAt(tree, fTypeCache.Insert(tree, key, NodeKept(*numbers))))
+                    KeepRecord(*units, rec);
+                return rec;
+            }
+            search = std::make_unique<TIndexTypeRec>();
+            search->w = w.toString();
+            keyedNew = true;
+            return nullptr;
+        }
+        NewTypesIntoTree();
+    }
     search = std::make_unique<TIndexTypeRec>();
     search->w = w.toString();
     anything_ptr node = tree.WhereIs(anything{search.get(), nullptr, nullptr});
@@ -685,6 +727,117 @@ TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndex
         if (TTreeNodeCache::TPayload *numbers = fTypeCache.PayloadAt(tree, fTypeCache.Insert(tree, key, node)))
             KeepRecord(*numbers, rec);
     return rec;
+}
+
+bool TIndexHandler::AddKey(QStringView w, anything_ptr node, TIndexTypeRec *rec)
+{
+    TTokenIndexTree &tree = *TokenIndexTree;
+    fKey.clear();
+    if (!AppendCollationKey(tree.fLCID, my_default_sort, w, fKey))
+        return false;
+    const TTreeNodeCache::TKey key = {{fKey.data(), fKey.size()}};
+    // Of two records the collation holds equal the first keeps the key.
+    if (fKeyTable.FindPayload(tree, key))
+        return true;
+    TTreeNodeCache::TPayload *numbers = fKeyTable.PayloadAt(tree, fKeyTable.Insert(tree, key, node));
+    if (!numbers)
+        return false;
+    KeepRecordAndNode(*numbers, rec, node);
+    return true;
+}
+
+bool TIndexHandler::KeysReady()
+{
+    TTokenIndexTree &tree = *TokenIndexTree;
+    if (fKeysUnusable)
+        return false;
+    if (fKeyTableReady && fKeyTableGeneration == tree.Generation() && fKeyTableLCID == tree.fLCID
+        && fKeyTableSortMode == my_default_sort)
+        return true;
+    fKeyTable.Clear();
+    bool keyed = true;
+    const bool modified = tree.fModified;
+    tree.Traverse([&](anything_ptr node) {
+        if (TIndexTypeRec *rec = TBaseIndexTree::Rec(node))
+            keyed = keyed && AddKey(rec->w, node, rec);
+    });
+    tree.fModified = modified;
+    fNewTypes.ForEach([&](anything &node) {
+        keyed = keyed && AddKey(TBaseIndexTree::Rec(&node)->w, &node, TBaseIndexTree::Rec(&node));
+    });
+    if (!keyed) {
+        NewTypesIntoTree();
+        return false;
+    }
+    fKeyTableReady = true;
+    fKeyTableGeneration = tree.Generation();
+    fKeyTableLCID = tree.fLCID;
+    fKeyTableSortMode = my_default_sort;
+    return true;
+}
+
+void TIndexHandler::AddKeyedType(QStringView w, TIndexTypeRec *rec)
+{
+    TTokenIndexTree &tree = *TokenIndexTree;
+    const anything_ptr node = fNewTypes.Add(rec);
+    const TTreeNodeCache::TKey key = {{fKey.data(), fKey.size()}};
+    TTreeNodeCache::TPayload *numbers = fKeyTable.PayloadAt(tree, fKeyTable.Insert(tree, key, node));
+    if (!numbers) {
+        // The table takes no more: this type and every later one go down
+        // the tree.
+        fNewTypes.DropLast();
+        NewTypesIntoTree();
+        tree.Add_One(anything{rec, nullptr, nullptr});
+        CacheNewType(w, rec);
+        return;
+    }
+    // Its units are cached when it is met again: a type met once (most of
+    // the types of a large corpus) costs no entry there.
+    KeepRecordAndNode(*numbers, rec, node);
+}
+
+void TIndexHandler::NewTypesIntoTree()
+{
+    fKeysUnusable = true;
+    fKeyTable.Clear();
+    fKeyTableReady = false;
+    // The type cache refers to the new types' nodes, which go.
+    fTypeCache.Clear();
+    std::vector<TIndexTypeRec *> records;
+    records.reserve(fNewTypes.Count());
+    fNewTypes.ForEach([&records](const anything &node) { records.push_back(TBaseIndexTree::Rec(node.this_)); });
+    fNewTypes.Clear();
+    TTokenIndexTree &tree = *TokenIndexTree;
+    // In the order they were met, as they would have been filed; one the
+    // tree holds equal (which its key said it did not) stays apart.
+    for (TIndexTypeRec *rec : records)
+        if (!tree.Add_One(anything{rec, nullptr, nullptr}))
+            fNewTypes.Add(rec);
+}
+
+void TIndexHandler::DropNewTypes()
+{
+    fNewTypes.ForEach([](const anything &node) { delete TBaseIndexTree::Rec(node.this_); });
+    fNewTypes.Clear();
+    fKeyTable.Clear();
+    fKeyTableReady = false;
+}
+
+void TIndexHandler::CacheNewType(QStringView w, TIndexTypeRec *rec)
+{
+    // The new node hangs below the node the look-up stopped at (or is the
+    // root): the word met again is found by its units, not down the tree.
+    TTokenIndexTree &tree = *TokenIndexTree;
+    const anything_ptr near = tree.nearest_find;
+    anything_ptr node = nullptr;
+    for (anything_ptr candidate : {near ? near->left : nullptr, near ? near->right : nullptr, tree.froot})
+        if (candidate && candidate->this_ == rec)
+            node = candidate;
+    if (!node)
+        return;
+    const TTreeNodeCache::TKey key = {{w.data(), size_t(w.size()) * sizeof(QChar)}};
+    if (TTreeNodeCache::TPayload *numbers = fTypeCache.PayloadAt(tree, fTypeCache.Insert(tree, key, node)))
+        KeepRecord(*numbers, rec);
 }
 
 bool TIndexHandler::MakeLastEntryEOT()
@@ -765,7 +918,7 @@ bool TIndexHandler::SaveWriting()
     // can be tried again from there, but no further word can be indexed.
     if (!fTypesMoved) {
         fTypesMoved = true;
-        TokenIndexTree->Traverse();
+        MoveTypesToNumberTree();
         TokenIndexTree->Clear();
         fSortedWordsStale = true;
     }
@@ -855,6 +1008,57 @@ bool TIndexHandler::SaveWriting()
                           && types.ReopenOn(TypeOrderFilename, fmOpenRead) && types.ReadNEntries() >= 0;
     TotalTokensInIndex = tokens.fTokenEntries - IndexSettings.uncounted_tokens;
     return reopened;
+}
+
+void TIndexHandler::MoveTypesToNumberTree()
+{
+    TTypeIndexTree &types = *TypeIndexTree;
+    // The new types of the run go as the tree's records do (after them).
+    std::vector<TIndexTypeRec *> newTypes;
+    newTypes.reserve(fNewTypes.Count());
+    fNewTypes.ForEach([&newTypes](const anything &node) { newTypes.push_back(TBaseIndexTree::Rec(node.this_)); });
+    fNewTypes.Clear();
+    auto takeNewType = [this](TIndexTypeRec *rec, std::vector<TIndexTypeRec *> *moved) {
+        anything node{rec, nullptr, nullptr};
+        TTokenIndexTree *tree = TokenIndexTree.get();
+        tree->fMovedTypes = moved;
+        tree->Do_In_Order(&node);
+        tree->fMovedTypes = nullptr;
+    };
+    // An empty number tree takes the types in one sorted run; one that
+    // holds types already takes them one by one, as equal numbers keep the
+    // first.
+    if (types.counter > 0) {
+        TokenIndexTree->Traverse();
+        for (TIndexTypeRec *rec : newTypes)
+            takeNewType(rec, nullptr);
+        return;
+    }
+    std::vector<TIndexTypeRec *> moved;
+    moved.reserve(size_t(std::max(TokenIndexTree->counter, 0)) + newTypes.size());
+    TokenIndexTree->fMovedTypes = &moved;
+    TokenIndexTree->Traverse();
+    TokenIndexTree->fMovedTypes = nullptr;
+    for (TIndexTypeRec *rec : newTypes)
+        takeNewType(rec, &moved);
+    std::stable_sort(moved.begin(), moved.end(), [](const TIndexTypeRec *a, const TIndexTypeRec *b) {
+        return a->word_type_num < b->word_type_num;
+    });
+    // Of two records of one number the first walked stays, as filing them
+    // one by one keeps it.
+    TTreeArrayOfPointer run;
+    run.reserve(moved.size());
+    for (TIndexTypeRec *rec : moved) {
+        if (!run.empty() && TBaseIndexTree::Rec(run.back())->word_type_num == rec->word_type_num)
+            delete rec;
+        else
+            run.push_back(rec);
+    }
+    // A run left out (the nodes deleted while it was merged) goes in one by
+    // one.
+    if (types.AddSortedRun(run, TGeneral_Tree::TRunItems::Distinct) == 0)
+        for (void *rec : run)
+            types.AddRecord(std::unique_ptr<TIndexTypeRec>(TBaseIndexTree::Rec(rec)));
 }
 
 bool TIndexHandler::SaveReadOnly(TMorvelinStringlist *ANotes, TGridHeaderList *AHeadings)

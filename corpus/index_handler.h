@@ -19,6 +19,7 @@
 #include "corpus/index_files.h"
 #include "corpus/index_view.h"
 #include "corpus/multi_word_units.h"
+#include "corpus/pending_tree_nodes.h"
 
 #include "core/General_Trees.h"
 #include "outside/mdef.h"
@@ -36,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TMorvelinholder;
@@ -125,6 +127,9 @@ public:
     uint32_t temp_codepage = 0;
     int32_t last_this_percent = 0;
     int32_t last_overall_percent = 0;
+    // While set, the save's walk gathers the real types here instead of
+    // filing them in the type tree one by one.
+    std::vector<TIndexTypeRec *> *fMovedTypes = nullptr;
     // The record being filed while ".types" is read.
     TIndexTypeRec *fFileReadData = nullptr;
     // Set when a read record met a real type of the same word.
@@ -406,6 +411,9 @@ private:
     bool StartTokenWorkingCopy();
     bool LinkPendingChains();
     bool SaveWriting();
+    // The save's move of the real types from the word tree to the number
+    // tree (the seeds go).
+    void MoveTypesToNumberTree();
     bool SaveReadOnly(TMorvelinStringlist *ANotes, TGridHeaderList *AHeadings);
     void DiscardWorkingFiles();
     void RefuseOnce(const QString &text);
@@ -413,10 +421,31 @@ private:
     // The token tree's record of w (null for a new word), found through
     // fTypeCache when w was indexed before; otherwise search holds the
     // record the tree was searched with.
-    TIndexTypeRec *KnownTypeRec(QStringView w, std::unique_ptr<TIndexTypeRec> &search);
+    // keyedNew is set when the word's key (in fKey) is new: its record is
+    // then to be filed by AddKeyedType, not in the tree.
+    TIndexTypeRec *KnownTypeRec(QStringView w, std::unique_ptr<TIndexTypeRec> &search, bool &keyedNew);
+    // A record just filed in the token tree, cached under w's units.
+    void CacheNewType(QStringView w, TIndexTypeRec *rec);
+    // A new type's record (taken over) kept among the new types under
+    // fKey and w's units.
+    void AddKeyedType(QStringView w, TIndexTypeRec *rec);
+    // Whether fKeyTable serves the tree and collation of now (built anew
+    // when not).
+    bool KeysReady();
+    bool AddKey(QStringView w, anything_ptr node, TIndexTypeRec *rec);
+    // The new types filed in the token tree one by one, and the keys given
+    // up, for a word without a key.
+    void NewTypesIntoTree();
+    // The new types' records disposed.
+    void DropNewTypes();
     // The token tree's records in place of a record cached beside a node
     // have changed: the cache starts again.
-    void TypeRecordsReplaced() { fTypeCache.Clear(); }
+    void TypeRecordsReplaced()
+    {
+        fTypeCache.Clear();
+        fKeyTable.Clear();
+        fKeyTableReady = false;
+    }
     // --- the files, statistics and run state (index_handler.cpp)
     std::unique_ptr<TTypeFileStream> fTypeFileStream;
     std::unique_ptr<TTokenFileStream> fTokenFileStream;
@@ -458,6 +487,23 @@ private:
     TTreeNodeCache fTypeCache;
     uint32_t fTypeCacheLCID = 0;
     uint32_t fTypeCacheSortMode = 0;
+    // The collation key of every record of the token tree and of every new
+    // type of this run, to the record and its node: a word whose units the
+    // type cache does not know is found by its key, without a walk down the
+    // tree, and a key not there is a new type. New types stay out of the
+    // tree (their records held in fNewTypes, behind nodes of their own)
+    // until the save moves every type to the number tree. Built for one
+    // collation and tree generation; with no key for a word (no collator)
+    // or a table that takes no more, every type goes down the tree.
+    TTreeNodeCache fKeyTable;
+    bool fKeyTableReady = false;
+    bool fKeysUnusable = false;
+    uint64_t fKeyTableGeneration = 0;
+    uint32_t fKeyTableLCID = 0;
+    uint32_t fKeyTableSortMode = 0;
+    TPendingTreeNodes fNewTypes;
+    // The key of the word being indexed.
+    std::string fKey;
     // The yield routine every few hundred words indexed.
     TYieldEvery fYield{WordsBetweenYields};
 };

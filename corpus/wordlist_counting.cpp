@@ -191,6 +191,45 @@ void MergeEqualItems(TTreeArrayOfPointer &items)
     items.resize(kept);
 }
 
+// The first units of an item's word as one number that orders as the
+// units do (four UTF-16 units or eight bytes, a short word padded with
+// zeros): two items whose leads differ are ordered by them alone.
+uint64_t LeadOf(const TWordlistTreeItem &item)
+{
+    uint64_t lead = 0;
+    if (item.unicode) {
+        const char16_t *units = item.WideUnits();
+        for (uint32_t i = 0; i < 4; ++i)
+            lead = (lead << 16) | (i < item.w_units ? uint64_t(units[i]) : 0);
+    } else {
+        const uint8_t *units = item.ByteUnits();
+        for (uint32_t i = 0; i < 8; ++i)
+            lead = (lead << 8) | (i < item.w_units ? uint64_t(units[i]) : 0);
+    }
+    return lead;
+}
+
+// Sorts distinct items of one kind by CompareItems, looking at an item's
+// units only where the leads are equal.
+void SortItems(TTreeArrayOfPointer &items)
+{
+    struct TLed {
+        uint64_t lead;
+        void *item;
+    };
+    std::vector<TLed> led;
+    led.reserve(items.size());
+    for (void *item : items)
+        led.push_back({LeadOf(*ItemOf(item)), item});
+    std::sort(led.begin(), led.end(), [](const TLed &a, const TLed &b) {
+        if (a.lead != b.lead)
+            return a.lead < b.lead;
+        return CompareItems(*ItemOf(a.item), *ItemOf(b.item)) < 0;
+    });
+    for (size_t i = 0; i < led.size(); ++i)
+        items[i] = led[i].item;
+}
+
 bool IsOpeningBracket(uint32_t c) { return c == '<' || c == 25; }
 bool IsClosingBracket(uint32_t c) { return c == '>' || c == 24; }
 
@@ -431,6 +470,9 @@ void TWordlistTree::ConvertToUnicode(bool IsUnicode)
         std::swap(fItems, converted);
         AddSortedRun(items, TRunItems::Distinct);
         fTypes = int32_t(std::count_if(items.begin(), items.end(), [](void *data) { return ItemOf(data)->f > 0; }));
+        SetUnicode(true);
+        cacheEveryItem();
+        return;
     }
     SetUnicode(true);
 }
@@ -458,11 +500,13 @@ void TWordlistTree::Seed_Tree()
             fItems.DropLast(item);
     }
     fSeeding = false;
+    cacheEveryItem();
 }
 
 void TWordlistTree::Restart()
 {
     Clear();
+    fPending.Clear();
     ReleaseItems();
     fTypes = 0;
     Seed_Tree();
@@ -892,11 +936,31 @@ void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qs
         countAgain(*known);
         return;
     }
+    // A word of the other kind than the tree's goes down the tree, which
+    // must hold every item for it.
+    const bool treeKind = wide == (using_Unicode == 1);
+    if (!treeKind && fPending.Count() > 0)
+        settleCounts();
     TWordlistTreeItem *item = fItems.New(w, size_t(w_units), prefix, size_t(prefix_units));
     item->f = 1;
     item->n_files = 1;
     item->last_text = Clearables.file_number;
     item->last_position = WLH->WordlistSettings.running_words;
+    if (treeKind && !fTreeHoldsUncached && !fSeeding) {
+        // The table knows every item: the word is new.
+        const int32_t at = table.Insert(*this, key, fPending.Add(item));
+        if (TTreeNodeCache::TPayload *counts = table.PayloadAt(*this, at)) {
+            *counts = CountsOf(*item);
+            item->cached_at = at;
+            ++Clearables.this_files_entries;
+            ++fTypes;
+            return;
+        }
+        // The table takes no more: the item goes down the tree after the
+        // others.
+        fPending.DropLast();
+        settleCounts();
+    }
     anything node;
     node.this_ = item;
     fMatchedNode = nullptr;
@@ -961,6 +1025,53 @@ void TWordlistTree::settleCounts()
         });
         table->Clear();
     }
+    addPendingToTree();
+    fTreeHoldsUncached = counter > 0;
+}
+
+void TWordlistTree::addPendingToTree()
+{
+    if (fPending.Count() == 0)
+        return;
+    TTreeArrayOfPointer run;
+    run.reserve(fPending.Count());
+    fPending.ForEach([&run](const anything &node) { run.push_back(node.this_); });
+    fPending.Clear();
+    SortItems(run);
+    // No item of the run is in the tree already, nor twice in the run.
+    AddSortedRun(run, TRunItems::Distinct);
+}
+
+void TWordlistTree::cacheEveryItem()
+{
+    const bool modified = fModified;
+    const bool treeWide = using_Unicode == 1;
+    bool every = true;
+    Traverse([&](anything_ptr node) {
+        TWordlistTreeItem *item = ItemOf(node);
+        // An item of the other kind compares with a word as an empty text
+        // does, which no table look-up can tell.
+        if (!item || item->unicode != treeWide) {
+            every = false;
+            return;
+        }
+        if (item->cached_at != TTreeNodeCache::NotCached)
+            return;
+        const size_t unit = item->unicode ? sizeof(char16_t) : 1;
+        const uint8_t *units = item->ByteUnits();
+        const TTreeNodeCache::TKey key = {{units, item->w_units * unit},
+                                          {units + item->w_units * unit, item->prefix_units * unit}};
+        TTreeNodeCache &table = TypeTable(item->unicode);
+        const int32_t at = table.Insert(*this, key, node);
+        if (TTreeNodeCache::TPayload *counts = table.PayloadAt(*this, at)) {
+            *counts = CountsOf(*item);
+            item->cached_at = at;
+        } else {
+            every = false;
+        }
+    });
+    fModified = modified;
+    fTreeHoldsUncached = !every;
 }
 
 void TWordlistTree::Do_In_Order(anything_ptr node)

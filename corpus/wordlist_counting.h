@@ -19,6 +19,7 @@
 #include "core/General_Trees.h"
 #include "core/buffer_processor.h"
 #include "core/work_MV_base.h"
+#include "corpus/pending_tree_nodes.h"
 #include "outside/char_kinds_buffer.h"
 #include "outside/mdef.h"
 #include "outside/wordlist_change_word.h"
@@ -200,6 +201,9 @@ public:
     // The items whose frequency is above 0 (seeds not met in a text are
     // left out).
     int32_t TypesCount() const { return fTypes; }
+    // The items counted, seeds included: the tree's nodes and the items
+    // that join it when the counts settle.
+    int32_t ItemsCount() const { return counter + int32_t(fPending.Count()); }
     // Frees every item and seeds the tree again.
     void Restart();
 
@@ -273,9 +277,15 @@ private:
     template <class U>
     void countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units);
     inline void countAgain(TTreeNodeCache::TPayload &counts);
-    // The counts kept in the type table written into the items, and the
-    // table emptied.
+    // The counts kept in the type table written into the items, the table
+    // emptied, and the items only the table knew filed in the tree.
     void settleCounts();
+    // Every item of the tree into the type table of its kind, so that a
+    // word the table does not know is known to be new.
+    void cacheEveryItem();
+    // The items only the table knows, sorted and merged into the tree in
+    // one pass.
+    void addPendingToTree();
     // The unit-marker actions; flags may gain the word's end flags.
     void handleMarker(int code, bool &heading_open, uint8_t &flags);
     void addUnit(TUnitKind kind, int counterIndex);
@@ -297,6 +307,16 @@ private:
     TTreeNodeCache fTypeTable16;
     // The node Do_Found_Match last counted.
     anything_ptr fMatchedNode = nullptr;
+    // While every item of the tree is in the type table of the tree's kind
+    // (false), a word the table does not know is new: its item is counted
+    // in the table alone and joins the tree in one sorted run when the
+    // counts settle, instead of a walk down the tree for each new word.
+    // True once the tree holds items the table does not (after the counts
+    // settled, or when the table is full); new words then go down the tree.
+    bool fTreeHoldsUncached = false;
+    // The items counted in the table alone, each behind a node of its own
+    // that the table refers to until they join the tree.
+    TPendingTreeNodes fPending;
     // While the seeds go in: a seed that finds an equal one counts nothing.
     bool fSeeding = false;
     // Scratch text of the word being counted, kept from word to word so

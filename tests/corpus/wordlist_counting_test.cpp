@@ -265,7 +265,7 @@ TEST_F(Counting, StandardisedTypeTokenBlocksAndTypes)
     EXPECT_FLOAT_EQ(s.sttr_mean, 1.5f);
     EXPECT_FLOAT_EQ(s.sttr_deviation, 0.5f);
     EXPECT_EQ(tree.TypesCount(), 4) << "the seeds are not types";
-    EXPECT_EQ(tree.counter, 4 + int32_t(TreeSeedWords.size()));
+    EXPECT_EQ(tree.ItemsCount(), 4 + int32_t(TreeSeedWords.size()));
     EXPECT_EQ(tree.Clearables.this_files_entries, 4);
 }
 
