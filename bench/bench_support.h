@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -231,6 +232,43 @@ inline int RunRegisteredBenchmarks(int &argc, char **argv, const std::function<v
         report();
     benchmark::Shutdown();
     return BenchExitCode();
+}
+
+// One figure of ours a peer prints too, and how far the peer's may lie from
+// it (0: exactly).
+struct TPeerFigure {
+    double ours = 0;
+    double tolerance = 0;
+};
+
+// Ours, which took OURS_SECONDS and gave FIGURES, against a peer run once
+// after it that prints the same figures on one line, separated by spaces:
+// the benchmark skipped when the peer did not finish; its seconds as the
+// counter COUNTER; the ratio printed as WHAT with GOAL (0 for none) and as
+// the counter "ratio"; a disagreement when the peer's figures are not ours.
+// False when the peer did not finish or disagreed.
+inline bool CheckAgainstPeer(benchmark::State &state, const TPeerRun &peer, const char *peerName,
+                             const std::string &counter, const std::string &what, double oursSeconds, double goal,
+                             const std::vector<TPeerFigure> &figures)
+{
+    if (!peer.ok) {
+        state.SkipWithError((std::string(peerName) + " did not finish").c_str());
+        return false;
+    }
+    state.counters[counter] = peer.seconds;
+    state.counters["ratio"] = ReportSpeedRatio(what.c_str(), oursSeconds, peer.seconds, goal);
+    const QList<QByteArray> printed = peer.out.simplified().split(' ');
+    bool agree = printed.size() == qsizetype(figures.size());
+    QStringList ours;
+    for (size_t k = 0; k < figures.size(); ++k) {
+        ours << QString::number(figures[k].ours, 'g', 12);
+        agree = agree && std::abs(printed[qsizetype(k)].toDouble() - figures[k].ours) <= figures[k].tolerance;
+    }
+    if (!agree)
+        ReportDisagreement(state, QStringLiteral("%1: ours %2, %3 %4")
+                                      .arg(QString::fromStdString(what), ours.join(QLatin1Char(' ')),
+                                           QLatin1String(peerName), QString::fromUtf8(peer.out.trimmed())));
+    return agree;
 }
 
 // False, the benchmark skipped, when the recount did not run.

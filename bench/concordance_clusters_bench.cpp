@@ -183,20 +183,12 @@ QString NgramCounting(const QString &windows)
         .arg(windows);
 }
 
-// sort | uniq -c over the same n-grams; the seconds it took.
-bool PeerCounts(const QString &windows, uint16_t minimum, TCounts &counts, double &seconds)
+// sort | uniq -c over the same n-grams, printing the distinct clusters and
+// their total.
+TPeerRun PeerCounts(const QString &windows, uint16_t minimum)
 {
-    const TPeerRun run = RunShellPeer(
-        NgramCounting(windows) +
-        QStringLiteral(" | awk '$1 >= %1 { d++; t += $1 } END { print d + 0, t + 0 }'").arg(minimum));
-    if (!run.ok)
-        return false;
-    seconds = run.seconds;
-    const QStringList figures = QString::fromLatin1(run.out).split(' ', Qt::SkipEmptyParts);
-    if (figures.size() != 2)
-        return false;
-    counts = {figures[0].toLongLong(), figures[1].trimmed().toLongLong()};
-    return true;
+    return RunShellPeer(NgramCounting(windows) +
+                        QStringLiteral(" | awk '$1 >= %1 { d++; t += $1 } END { print d + 0, t + 0 }'").arg(minimum));
 }
 
 void BM_ClusterCounting(benchmark::State &state)
@@ -227,17 +219,9 @@ void BM_ClusterCounting(benchmark::State &state)
     state.counters["distinct"] = double(counts.distinct);
     state.counters["total"] = double(counts.total);
 
-    TCounts peer;
-    double peerSeconds = 0;
-    if (!PeerCounts(b.windowsPath, minimum, peer, peerSeconds)) {
-        state.SkipWithError("sort | uniq -c did not finish");
-        return;
-    }
-    state.counters["sort_uniq_seconds"] = peerSeconds;
-    const QByteArray what = QStringLiteral("cluster counting, minimum frequency %1").arg(minimum).toLatin1();
-    state.counters["ratio"] = ReportSpeedRatio(what.constData(), seconds, peerSeconds, 1);
-    if (peer.distinct != counts.distinct || peer.total != counts.total)
-        ReportDisagreement(state, QStringLiteral("the counts differ from sort | uniq -c"));
+    CheckAgainstPeer(state, PeerCounts(b.windowsPath, minimum), "sort | uniq -c", "sort_uniq_seconds",
+                     "cluster counting, minimum frequency " + std::to_string(minimum), seconds, 1,
+                     {{double(counts.distinct)}, {double(counts.total)}});
 }
 // Every cluster kept (minimum 1), and the minimum frequency a new
 // concordance starts with (2).
@@ -253,10 +237,14 @@ void BM_ClustersWithRelating(benchmark::State &state)
         return;
     }
     double relateSeconds = 0;
+    double wholeSeconds = 0;
     for (auto _ : state) {
         b.doc->fSettings.min_cluster_freq = RelatedMinimum;
         b.doc->fSettings.cluster_words = {ShortestCluster, LongestCluster};
+        QElapsedTimer whole;
+        whole.start();
         b.doc->ComputeClusters(true);
+        wholeSeconds = double(whole.nsecsElapsed()) / 1e9;
         state.PauseTiming();
         std::vector<TClusterEntryRec> kept;
         for (int32_t i = 0; i < b.doc->ClusterList().Count(); ++i) {
@@ -274,15 +262,9 @@ void BM_ClustersWithRelating(benchmark::State &state)
     state.counters["kept"] = double(counts.distinct);
     state.counters["relating_seconds"] = relateSeconds;
 
-    TCounts peer;
-    double seconds = 0;
-    if (!PeerCounts(b.windowsPath, RelatedMinimum, peer, seconds)) {
-        state.SkipWithError("sort | uniq -c did not finish");
-        return;
-    }
-    state.counters["sort_uniq_seconds"] = seconds;
-    if (peer.distinct != counts.distinct || peer.total != counts.total)
-        ReportDisagreement(state, QStringLiteral("the kept counts differ from sort | uniq -c"));
+    CheckAgainstPeer(state, PeerCounts(b.windowsPath, RelatedMinimum), "sort | uniq -c", "sort_uniq_seconds",
+                     "clusters with relating, the kept counts", wholeSeconds, 0,
+                     {{double(counts.distinct)}, {double(counts.total)}});
 }
 BENCHMARK(BM_ClustersWithRelating)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -394,20 +376,17 @@ TBenchLines &UserLines(int megabytes)
 
 void BM_ClustersOnUserTexts(benchmark::State &state)
 {
-    const int megabytes = int(state.range(0));
-    TBenchLines &b = UserLines(megabytes);
-    if (!b.made) {
-        state.SkipWithError("no lines: the corpus could not be made (is wamerican installed?)");
+    TBenchLines &b = UserLines(int(state.range(0)));
+    TUserSizeRun *run = UserSizeRunOrSkip(state, UserGrowth(), b.made, UserLinesMissing);
+    if (!run)
         return;
-    }
-    TUserSizeRun &run = UserGrowth().At(megabytes);
     for (auto _ : state) {
         UserClusters.clear();
-        run.ours = {};
+        run->ours = {};
         b.doc->fSettings.min_cluster_freq = UserMinimum;
         for (int16_t length = ShortestCluster; length <= LongestCluster; ++length) {
             b.doc->fSettings.cluster_words = {length, length};
-            run.ours = run.ours + TimedAtPeak([&] { b.doc->ComputeClusters(true); });
+            run->ours = run->ours + TimedAtPeak([&] { b.doc->ComputeClusters(true); });
             for (int32_t i = 0; i < b.doc->ClusterList().Count(); ++i) {
                 const TClusterEntryRec d = b.doc->ClusterList().ClusterData(i);
                 UserClusters[d.line.toUtf8()] += d.frequency;
@@ -416,53 +395,23 @@ void BM_ClustersOnUserTexts(benchmark::State &state)
     }
     state.counters["lines"] = double(b.doc->ConcordanceList().Count());
     state.counters["clusters"] = double(UserClusters.size());
-    state.counters["peak_MB"] = run.ours.peak_mb;
+    state.counters["peak_MB"] = run->ours.peak_mb;
 }
 
 void BM_sort_uniqOnUserTexts(benchmark::State &state)
 {
     const int megabytes = int(state.range(0));
     TBenchLines &b = UserLines(megabytes);
-    if (!b.made) {
-        state.SkipWithError("no lines: the corpus could not be made (is wamerican installed?)");
-        return;
-    }
-    TUserSizeRun &run = UserGrowth().At(megabytes);
-    const QString out = b.dir.filePath(QStringLiteral("uniq.txt"));
-    for (auto _ : state) {
-        const TRunFigures peer = RunMeasuredShell(NgramCounting(b.windowsPath) +
-                                                      QStringLiteral(" | awk '$1 >= %1'").arg(UserMinimum),
-                                                  out);
-        if (!peer.ok) {
-            state.SkipWithError("sort | uniq -c did not finish");
-            return;
-        }
-        run.peer = SideRunOf(peer);
-    }
-    const std::map<QByteArray, int64_t> counts = CountsInFile(out);
-    QFile::remove(out);
-    const int64_t differing = CountsDiffering(UserClusters, counts);
-    state.counters["clusters"] = double(counts.size());
-    state.counters["clusters_differing"] = double(differing);
-    state.counters["peak_MB"] = run.peer.peak_mb;
-    if (differing > 0)
-        ReportDisagreement(state, QStringLiteral("the clusters of %1 MB of user texts differ from sort | uniq -c in %2")
-                                      .arg(megabytes)
-                                      .arg(differing));
+    TUserSizeRun *run = UserSizeRunOrSkip(state, UserGrowth(), b.made, UserLinesMissing);
+    if (run)
+        RunCountingPeer(state, *run, NgramCounting(b.windowsPath) + QStringLiteral(" | awk '$1 >= %1'").arg(UserMinimum),
+                        b.dir.filePath(QStringLiteral("uniq.txt")), UserClusters, "clusters",
+                        QStringLiteral("the clusters of %1 MB of user texts").arg(megabytes), "sort | uniq -c");
 }
 
-BENCHMARK(BM_ClustersOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
-BENCHMARK(BM_sort_uniqOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
-BENCHMARK(BM_ClustersOnUserTexts)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
-BENCHMARK(BM_sort_uniqOnUserTexts)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
+const bool userTextsRegistered =
+    RegisterUserTextBenchmarks("BM_ClustersOnUserTexts", BM_ClustersOnUserTexts, "BM_sort_uniqOnUserTexts",
+                               BM_sort_uniqOnUserTexts);
 
 }  // namespace
 

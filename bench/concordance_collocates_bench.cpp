@@ -196,6 +196,14 @@ void BM_ComputeCollocates(benchmark::State &state)
     ours = {seconds, pairs};
 }
 
+// The peer: awk counting the distinct pairs of word and position in the
+// lines of WORDSFILE.
+QString AwkPairCount(const QString &wordsFile)
+{
+    return QStringLiteral("LC_ALL=C awk '{for (i = 1; i <= NF; ++i) c[$i \" \" i]++} END {for (k in c) n++; print n}' '%1'")
+        .arg(wordsFile);
+}
+
 void BM_awk(benchmark::State &state)
 {
     TLines &l = Lines();
@@ -206,9 +214,7 @@ void BM_awk(benchmark::State &state)
     int64_t pairs = 0;
     double seconds = 0;
     for (auto _ : state) {
-        const TPeerRun run = RunShellPeer(
-            QStringLiteral("LC_ALL=C awk '{for (i = 1; i <= NF; ++i) c[$i \" \" i]++} END {for (k in c) n++; print n}' '%1'")
-                .arg(l.wordsFile));
+        const TPeerRun run = RunShellPeer(AwkPairCount(l.wordsFile));
         seconds = run.seconds;
         pairs = run.out.trimmed().toLongLong();
     }
@@ -320,17 +326,15 @@ void BM_CollocatesOnUserTexts(benchmark::State &state)
 {
     const int megabytes = int(state.range(0));
     TLines &l = UserLines(megabytes);
-    if (l.lines.empty()) {
-        state.SkipWithError("no lines: the corpus could not be made (is wamerican installed?)");
+    TUserSizeRun *run = UserSizeRunOrSkip(state, UserGrowth(), !l.lines.empty(), UserLinesMissing);
+    if (!run)
         return;
-    }
     PrepareSettings();
-    TUserSizeRun &run = UserGrowth().At(megabytes);
     for (auto _ : state) {
         T_WholeConcordHolder doc;
         LoadLines(doc, l);
         bool counted = false;
-        run.ours = TimedAtPeak([&] { counted = doc.ComputeCollocates(); });
+        run->ours = TimedAtPeak([&] { counted = doc.ComputeCollocates(); });
         if (!counted) {
             state.SkipWithError("no collocates");
             return;
@@ -339,34 +343,29 @@ void BM_CollocatesOnUserTexts(benchmark::State &state)
     }
     state.counters["lines"] = double(l.lines.size());
     state.counters["pairs"] = double(UserPairs[megabytes]);
-    state.counters["peak_MB"] = run.ours.peak_mb;
+    state.counters["peak_MB"] = run->ours.peak_mb;
 }
 
 void BM_awkOnUserTexts(benchmark::State &state)
 {
     const int megabytes = int(state.range(0));
     TLines &l = UserLines(megabytes);
-    if (l.lines.empty()) {
-        state.SkipWithError("no lines: the corpus could not be made (is wamerican installed?)");
+    TUserSizeRun *run = UserSizeRunOrSkip(state, UserGrowth(), !l.lines.empty(), UserLinesMissing);
+    if (!run)
         return;
-    }
-    TUserSizeRun &run = UserGrowth().At(megabytes);
     const QString out = l.dir.filePath(QStringLiteral("awk.txt"));
     for (auto _ : state) {
-        const TRunFigures peer = RunMeasuredShell(
-            QStringLiteral("LC_ALL=C awk '{for (i = 1; i <= NF; ++i) c[$i \" \" i]++} END {for (k in c) n++; print n}' '%1'")
-                .arg(l.wordsFile),
-            out);
+        const TRunFigures peer = RunMeasuredShell(AwkPairCount(l.wordsFile), out);
         if (!peer.ok) {
             state.SkipWithError("awk failed");
             return;
         }
-        run.peer = SideRunOf(peer);
+        run->peer = SideRunOf(peer);
     }
     QFile result(out);
     const int64_t pairs = result.open(QIODevice::ReadOnly) ? result.readAll().trimmed().toLongLong() : -1;
     state.counters["pairs"] = double(pairs);
-    state.counters["peak_MB"] = run.peer.peak_mb;
+    state.counters["peak_MB"] = run->peer.peak_mb;
     if (pairs != UserPairs[megabytes])
         ReportDisagreement(state, QStringLiteral("the collocates of %1 MB of user texts: %2 pairs, awk %3")
                                       .arg(megabytes)
@@ -374,18 +373,8 @@ void BM_awkOnUserTexts(benchmark::State &state)
                                       .arg(pairs));
 }
 
-BENCHMARK(BM_CollocatesOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
-BENCHMARK(BM_awkOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
-BENCHMARK(BM_CollocatesOnUserTexts)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
-BENCHMARK(BM_awkOnUserTexts)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
+const bool userTextsRegistered = RegisterUserTextBenchmarks("BM_CollocatesOnUserTexts", BM_CollocatesOnUserTexts,
+                                                            "BM_awkOnUserTexts", BM_awkOnUserTexts);
 
 }  // namespace
 

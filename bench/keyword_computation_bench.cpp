@@ -422,6 +422,9 @@ TUserGrowth &UserGrowth()
     return growth;
 }
 
+// Why the benchmarks on the user corpus are skipped without their corpora.
+constexpr const char *CorporaMissing = "the corpora could not be made (is wamerican installed?)";
+
 // Our side at each size, for the peer's check.
 std::map<int, TSideResult> UserOurs;
 
@@ -429,39 +432,35 @@ void BM_KeyWordsOnUserTexts(benchmark::State &state)
 {
     const int megabytes = int(state.range(0));
     TBenchLists *l = UserLists(megabytes);
-    if (!l) {
-        state.SkipWithError("the corpora could not be made (is wamerican installed?)");
+    TUserSizeRun *run = UserSizeRunOrSkip(state, UserGrowth(), l != nullptr, CorporaMissing);
+    if (!run)
         return;
-    }
     PrepareSettings();
-    TUserSizeRun &run = UserGrowth().At(megabytes);
     for (auto _ : state) {
         bool computed = false;
-        run.ours = TimedAtPeak([&] { computed = OurKeyWords(*l, UserOurs[megabytes]); });
+        run->ours = TimedAtPeak([&] { computed = OurKeyWords(*l, UserOurs[megabytes]); });
         if (!computed) {
             state.SkipWithError("the key words were not computed");
             return;
         }
     }
-    run.types = l->studyTypes;
+    run->types = l->studyTypes;
     state.counters["study_types"] = l->studyTypes;
     state.counters["reference_types"] = l->referenceTypes;
     state.counters["key_words"] = UserOurs[megabytes].key_words;
-    state.counters["peak_MB"] = run.ours.peak_mb;
+    state.counters["peak_MB"] = run->ours.peak_mb;
 }
 
 void BM_join_awkOnUserTexts(benchmark::State &state)
 {
     const int megabytes = int(state.range(0));
     TBenchLists *l = UserLists(megabytes);
-    if (!l) {
-        state.SkipWithError("the corpora could not be made (is wamerican installed?)");
+    TUserSizeRun *run = UserSizeRunOrSkip(state, UserGrowth(), l != nullptr, CorporaMissing);
+    if (!run)
         return;
-    }
-    TUserSizeRun &run = UserGrowth().At(megabytes);
     TSideResult peerSide;
     for (auto _ : state) {
-        if (!PeerKeyWords(*l, peerSide, &run.peer)) {
+        if (!PeerKeyWords(*l, peerSide, &run->peer)) {
             state.SkipWithError("join | awk failed");
             return;
         }
@@ -470,7 +469,7 @@ void BM_join_awkOnUserTexts(benchmark::State &state)
     const int64_t differing = ScoresDiffering(ourSide, peerSide);
     state.counters["key_words"] = peerSide.key_words;
     state.counters["differing"] = double(differing);
-    state.counters["peak_MB"] = run.peer.peak_mb;
+    state.counters["peak_MB"] = run->peer.peak_mb;
     if (!SidesAgree(ourSide, peerSide))
         ReportDisagreement(state, QStringLiteral("the key words of %1 MB of user texts differ from join | awk's: "
                                                  "%2 (peer %3) key words, %4 key words or scores differing")
@@ -503,18 +502,8 @@ bool ReportAgreementAndRatio()
 BENCHMARK(BM_ComputeKWs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_join_awk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_KeyWordsAgreeOnNonAsciiWords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_KeyWordsOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
-BENCHMARK(BM_join_awkOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
-BENCHMARK(BM_KeyWordsOnUserTexts)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
-BENCHMARK(BM_join_awkOnUserTexts)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
+const bool userTextsRegistered = RegisterUserTextBenchmarks("BM_KeyWordsOnUserTexts", BM_KeyWordsOnUserTexts,
+                                                            "BM_join_awkOnUserTexts", BM_join_awkOnUserTexts);
 
 int main(int argc, char **argv)
 {

@@ -105,17 +105,9 @@ void BM_ComputeMovingWindow(benchmark::State &state)
 
     const TPeerRun script = RunPythonRecount(
         OverlapScript, {b.textPath, QString::number(WindowSize), QString::number(Runs)});
-    if (!script.ok) {
-        state.SkipWithError("the overlap script did not finish");
-        return;
-    }
-    const double scriptSeconds = script.seconds;
-    state.counters["script_seconds"] = scriptSeconds;
-    state.counters["ratio"] = ReportSpeedRatio("moving window", seconds, scriptSeconds, 0);
-    const QStringList figures = QString::fromLatin1(script.out).split(' ', Qt::SkipEmptyParts);
-    if (figures.size() != 2 || figures[0].toLongLong() != overlaps
-        || std::abs(figures[1].trimmed().toDouble() - sum) > 1e-4 * double(std::max<int64_t>(overlaps, 1)))
-        ReportDisagreement(state, QStringLiteral("the overlaps differ from the script's"));
+    // Our overlaps are kept in single precision, the script's in double.
+    CheckAgainstPeer(state, script, "the overlap script", "script_seconds", "moving window", seconds, 0,
+                     {{double(overlaps)}, {sum, 1e-4 * double(std::max<int64_t>(overlaps, 1))}});
 }
 BENCHMARK(BM_ComputeMovingWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -108,16 +108,8 @@ void BM_ComputeClusters(benchmark::State &state)
             .arg(LongestCluster)
             .arg(ShortestCluster)
             .arg(b.textPath));
-    if (!awk.ok) {
-        state.SkipWithError("awk did not finish");
-        return;
-    }
-    const QStringList figures = QString::fromLatin1(awk.out).split(' ', Qt::SkipEmptyParts);
-    state.counters["awk_seconds"] = awk.seconds;
-    state.counters["ratio"] = ReportSpeedRatio("multi-word units", seconds, awk.seconds, SpeedGoal);
-    if (figures.size() != 2 || figures[0].toLongLong() != counts.distinct ||
-        figures[1].trimmed().toLongLong() != counts.total)
-        ReportDisagreement(state, QStringLiteral("the counts differ from awk's"));
+    CheckAgainstPeer(state, awk, "awk", "awk_seconds", "multi-word units", seconds, SpeedGoal,
+                     {{double(counts.distinct)}, {double(counts.total)}});
 }
 BENCHMARK(BM_ComputeClusters)->Unit(benchmark::kMillisecond)->Iterations(1);
 

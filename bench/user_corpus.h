@@ -515,6 +515,56 @@ private:
     std::map<int, TUserSizeRun> sizes_;
 };
 
+// Why a benchmark on the user corpus is skipped when the corpus is missing.
+inline constexpr const char *UserCorpusMissing = "the corpus could not be made (is wamerican installed?)";
+// Why a benchmark over the hit lines of the corpus is skipped when there are
+// none.
+inline constexpr const char *UserLinesMissing = "no lines: the corpus could not be made (is wamerican installed?)";
+
+// The run in GROWTH at this benchmark's size (its argument, in MB), or null
+// with the benchmark skipped for WHY when READY is false (the corpus, or
+// what the benchmark makes of it, is missing).
+inline TUserSizeRun *UserSizeRunOrSkip(benchmark::State &state, TUserGrowth &growth, bool ready,
+                                       const char *why = UserCorpusMissing)
+{
+    if (!ready) {
+        state.SkipWithError(why);
+        return nullptr;
+    }
+    return &growth.At(int(state.range(0)));
+}
+
+// Runs the shell COMMAND, the peer of an engine whose result is a count per
+// key, as RUN's peer, its lines "count key" into the file OUT (removed
+// afterwards), and compares its counts with OURS: the counters KEYS,
+// KEYS_differing and peak_MB, and a disagreement, "WHAT differs from PEER in
+// N KEYS", when any key differs. False when the command failed.
+inline bool RunCountingPeer(benchmark::State &state, TUserSizeRun &run, const QString &command, const QString &out,
+                            const std::map<QByteArray, int64_t> &ours, const std::string &keys, const QString &what,
+                            const char *peer)
+{
+    for (auto _ : state) {
+        const TRunFigures figures = RunMeasuredShell(command, out);
+        if (!figures.ok) {
+            state.SkipWithError((std::string(peer) + " failed").c_str());
+            return false;
+        }
+        run.peer = SideRunOf(figures);
+    }
+    const std::map<QByteArray, int64_t> counts = CountsInFile(out);
+    QFile::remove(out);
+    const int64_t differing = CountsDiffering(ours, counts);
+    state.counters[keys] = double(counts.size());
+    state.counters[keys + "_differing"] = double(differing);
+    state.counters["peak_MB"] = run.peer.peak_mb;
+    if (differing > 0)
+        ReportDisagreement(state, QStringLiteral("%1 differs from %2 in %3 %4")
+                                      .arg(what, QLatin1String(peer))
+                                      .arg(differing)
+                                      .arg(QString::fromStdString(keys)));
+    return true;
+}
+
 // The shell's word count of the user corpus of MEGABYTES, the peer of the
 // engines whose result is a count per type: it is timed into GROWTH's run of
 // that size and its counts are compared with OURS, the engine's own (WHAT
@@ -524,30 +574,29 @@ inline void RunWordCountPeerOnUserTexts(benchmark::State &state, TUserGrowth &gr
 {
     const int megabytes = int(state.range(0));
     const TUserCorpusHolder &corpus = UserCorpusOfSize(megabytes);
-    if (!corpus.made.ok) {
-        state.SkipWithError("the corpus could not be made (is wamerican installed?)");
+    TUserSizeRun *run = UserSizeRunOrSkip(state, growth, corpus.made.ok);
+    if (!run)
         return;
-    }
-    TUserSizeRun &run = growth.At(megabytes);
-    const QString out = corpus.dir.filePath(QStringLiteral("uniq.txt"));
-    for (auto _ : state) {
-        const TRunFigures peer = RunMeasuredShell(UserCorpusWordCountPipeline(corpus.folder), out);
-        if (!peer.ok) {
-            state.SkipWithError("tr | sort | uniq failed");
-            return;
-        }
-        run.peer = SideRunOf(peer);
-    }
-    const std::map<QByteArray, int64_t> counts = CountsInFile(out);
-    QFile::remove(out);
-    const int64_t differing = CountsDiffering(ours, counts);
-    state.counters["types"] = double(counts.size());
-    state.counters["types_differing"] = double(differing);
-    state.counters["peak_MB"] = run.peer.peak_mb;
-    if (differing > 0)
-        ReportDisagreement(state, QStringLiteral("the %1 of %2 MB of user texts differs from tr | sort | uniq -c in "
-                                                 "%3 types")
-                                      .arg(QLatin1String(what))
-                                      .arg(megabytes)
-                                      .arg(differing));
+    RunCountingPeer(state, *run, UserCorpusWordCountPipeline(corpus.folder), corpus.dir.filePath(QStringLiteral("uniq.txt")),
+                    ours, "types",
+                    QStringLiteral("the %1 of %2 MB of user texts").arg(QLatin1String(what)).arg(megabytes),
+                    "tr | sort | uniq -c");
+}
+
+// Registers an engine's benchmark OURS and its peer's PEER on the user
+// corpus at both sizes, SMALL megabytes and UserCorpusGrowth times that:
+// ours, then the peer, at the small size, then both at the large, so that
+// one corpus at a time takes the disk; one run each, in milliseconds, by the
+// clock. Called at namespace scope: `const bool registered = ...;`.
+inline bool RegisterUserTextBenchmarks(const char *oursName, void (*ours)(benchmark::State &), const char *peerName,
+                                       void (*peer)(benchmark::State &), int small = EngineCorpusMegabytes())
+{
+    for (const int megabytes : {small, small * UserCorpusGrowth})
+        for (const auto &[name, function] : {std::pair{oursName, ours}, std::pair{peerName, peer}})
+            benchmark::RegisterBenchmark(name, function)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(1)
+                ->Arg(megabytes);
+    return true;
 }
