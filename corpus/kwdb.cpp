@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 using namespace kwlists;
 
@@ -641,7 +642,17 @@ bool TKWDBList::AddToDatabase(TKeyWordList &AList)
     if (OperatingInUnicode() && !AList.OperatingInUnicode())
         AList.ConvertToUnicode();
     const int32_t textNumber = fSettings.n_texts_in_database + 1;
-    for (int32_t i = 0; i < AList.Count(); ++i) {
+    // The counting tree does not balance itself, and a list saved after an
+    // alphabetical sort would grow it into chains that every later word
+    // walks. Its words go in a shuffled order (the same for the same list),
+    // which keeps the tree about as deep as a random one; a word's row does
+    // not depend on the order its texts' words came in.
+    std::vector<int32_t> order;
+    order.reserve(size_t(std::max(AList.Count(), 0)));
+    for (int32_t i = 0; i < AList.Count(); ++i)
+        order.push_back(i);
+    std::shuffle(order.begin(), order.end(), std::minstd_rand(uint32_t(textNumber)));
+    for (const int32_t i : order) {
         TKeyWordEntry *entry = AList.KeyWordEntry(i);
         if (!entry || entry->JoinedElsewhere() || entry->data.kw_keyness < 0.0f)
             continue;

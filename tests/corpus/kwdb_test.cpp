@@ -2,6 +2,7 @@
 
 #include "core/mv_stats_list.h"
 #include "corpus/keyword_list.h"
+#include "corpus/tree_seed_words.h"
 #include "outside/maths_routines.h"
 #include "outside/tokvault.h"
 #include "tests/corpus/kw_fixture.h"
@@ -93,6 +94,31 @@ TEST_F(KWDBTest, MinimumTextsPerWordKeepsOnlyTheWordsOfEnoughTexts)
     ASSERT_EQ(Words(), QStringList{"A"});
     EXPECT_EQ(db->DBEntry(0)->AssociateCount(), 0);
     EXPECT_EQ(db->BaseWord(db->KWDBData(0).base_word_entry_number), QStringLiteral("A"));
+}
+
+// A list saved after an alphabetical sort comes in word order: the tree
+// must not grow into chains that each later word walks to its end.
+TEST_F(KWDBTest, AnAlphabeticalListKeepsTheCountingTreeShallow)
+{
+    constexpr int32_t n = 20000;
+    std::vector<KW> sorted;
+    for (int32_t i = 0; i < n; ++i)
+        sorted.push_back({QStringLiteral("w%1").arg(i, 6, 10, QLatin1Char('0')), 1 + i % 3});
+    ASSERT_TRUE(db->BeganTheDatabase());
+    int64_t compares = 0;
+    const TTreeCompareFunction words = db->TreeList->CompareFunction();
+    db->TreeList->SetCompareFunction([&compares, words](void *a, void *b) {
+        ++compares;
+        return words(a, b);
+    });
+    ASSERT_TRUE(db->AddToDatabase(*TextList(QStringLiteral("one.txt"), sorted)));
+    ASSERT_TRUE(db->AddToDatabase(*TextList(QStringLiteral("two.txt"), sorted)));
+    // A random tree of n words is about 2.9 log2(n) = 41 deep at most on
+    // average; chains off the seed words would take hundreds per word. (The
+    // database is not finished: every pair of these words would become
+    // associates.)
+    EXPECT_LT(compares, int64_t(2) * n * 60);
+    EXPECT_EQ(db->TreeList->counter - int32_t(TreeSeedWordStrings().size()), n);
 }
 
 TEST_F(KWDBTest, SeedsNeverBecomeRowsWhateverTheMinimum)
