@@ -150,6 +150,39 @@ TEST(CoreCrashTable, SavesToANameEndWholeOrNotAtAll)
         testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks(save.operation, save.save);
 }
 
+// The statistics list in its own form over an older one: it reads back as
+// the old list or the whole new one (its header holds the time of the save).
+TEST(CoreCrashTable, AStatisticsListEndsWholeOrNotAtAll)
+{
+    const auto saved = [](const QString &folder, int texts) {
+        TMVStatsList list(&EntryClassOf<TStatsEntry>, 0);
+        for (int text = 0; text < texts; ++text) {
+            one_text_stats_rec stats;
+            stats.file_name = QStringLiteral("/texts/%1.txt").arg(text);
+            list.AddStats(stats);
+        }
+        return list.SaveToFile(At(folder, "stats.lst"));
+    };
+    testsupport::ExpectSaveSurvivesEndsAndFullDisks(
+        {"a statistics list over an older one", [&](const QString &folder) { ASSERT_TRUE(saved(folder, 2)); },
+         [&](const QString &folder, QString &message) {
+             const bool whole = saved(folder, 300);
+             if (!whole)
+                 message = QStringLiteral("the statistics were not saved in ") + At(folder, "stats.lst");
+             return whole;
+         },
+         {"stats.lst"},
+         [](const QString &folder) {
+             TMVStatsList list(&EntryClassOf<TStatsEntry>, 0);
+             if (!list.ReadFromFile(At(folder, "stats.lst")))
+                 return QByteArrayLiteral("<does not read>");
+             QByteArray opened = QByteArray::number(list.Count());
+             for (int32_t i = 0; i < list.Count(); ++i)
+                 opened += ' ' + list.GetTextFilename(i).toUtf8();
+             return opened;
+         }});
+}
+
 TEST(CoreCrashTable, AToolsDocumentEndsWholeOrNotAtAll)
 {
     testsupport::ExpectSaveSurvivesEndsAndFullDisks(

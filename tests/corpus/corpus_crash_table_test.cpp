@@ -1,11 +1,12 @@
 // The corpus saves ended at each step and run out of disk at each step: an
 // index made over an older one and notes saved into an index (four files
 // that are one index: it opens as the old one or the new one, never as a
-// mix), the plain-text exports of a word list and of an index's data, and
-// a source text converted to UTF-16 in place, the copy a source text
-// keeps of its first form before a concordance changes it, and the key-word
-// and mutual-information documents saved over older ones, and a line added
-// to the modification log of source-text edits.
+// mix), the plain-text exports of a word list and of an index's data, a
+// source text converted to UTF-16 in place, the spaces of a stretch of a
+// source text joined, the copy a source text keeps of its first form before
+// a concordance changes it, the key-word and mutual-information documents
+// saved over older ones, and a line added to the modification log of
+// source-text edits.
 #include "corpus/index_handler.h"
 #include "corpus/keywords_document.h"
 #include "corpus/sourcetext_edits.h"
@@ -266,6 +267,19 @@ TEST(CorpusCrashTable, ASourceTextConvertedToUtf16EndsWholeOrNotAtAll)
 {
     testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks(
         "a text of a code page converted to UTF-16", [](const QString &name) { return ConvertATextFileAnsiToUTF16(name, 1252); });
+}
+
+// The spaces of a stretch of a source text joined, the joining character
+// given in UTF-16 and in the text's code page: the text is the old one or
+// the whole new one.
+TEST(CorpusCrashTable, SpacesJoinedInASourceTextEndWholeOrNotAtAll)
+{
+    testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks("spaces joined, given as a UTF-16 character", [](const QString &name) {
+        return !ReplaceSpacesInFileRangeW(name, QLatin1Char('~'), 1, 20).isEmpty();
+    });
+    testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks("spaces joined, given as a character of the code page", [](const QString &name) {
+        return !ReplaceSpacesInFileRangeA(name, '_', 1, 20).isEmpty();
+    });
 }
 
 TEST(CorpusCrashTable, KeyWordAndMutualInformationDocumentsEndWholeOrNotAtAll)

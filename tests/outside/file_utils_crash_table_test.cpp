@@ -207,14 +207,22 @@ TEST(SaveCrashTable, TheTableCatchesSavesAroundTheSharedSaveAndSetsRenamedOneByO
 }
 
 // The small saves of the text helpers, each over the user's text it names:
-// a scrambled text saved, and a tag inserted into a text in UTF-16 and in
-// a code page.
+// a scrambled text saved whole and scrambled as it is written, and a tag
+// inserted into a text in UTF-16 and in a code page.
 TEST(SaveCrashTable, TheTextHelpersSavesEndWholeOrNotAtAll)
 {
     testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks("a scrambled text", [](const QString &name) {
         return SavedTextAsStream(TextFileContentsEsculhambado(QStringLiteral("a text to keep from view"),
                                                               QStringLiteral("key")),
                                  name);
+    });
+    // Formatmill's scrambling of a text: scrambled a stretch at a time as
+    // it is written, over several blocks of the save.
+    testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks("a text scrambled as it is written", [](const QString &name) {
+        QString text;
+        for (int line = 0; line < 1500; ++line)
+            text += QStringLiteral("line %1 of a text to keep from view\r\n").arg(line);
+        return SavedTextScrambledAsStream(ScrambleMarkOf(text, QStringLiteral("key")), text, name);
     });
     testsupport::ExpectNamedSaveSurvivesEndsAndFullDisks("a tag into a text of UTF-16", [](const QString &name) {
         return InsertIntoFileW(name, QStringLiteral("<tag>"), false, 2);
