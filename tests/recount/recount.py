@@ -80,7 +80,9 @@ what was dropped before it.
 The association scores follow their published definitions, each named in
 pair_scores with where the engine's form differs from it and why.
 """
+import array
 import html.parser
+import itertools
 import math
 import os
 import random
@@ -124,6 +126,10 @@ UNICODE_WORDS = PAGES["windows-1252"] + PAGES["windows-1251"] + PAGES["windows-1
 INSIDE_WORD = "'-"
 # A default tag: "<" to the next ">" with no "<" between.
 TAG = re.compile(r"<[^<>]*>")
+# The same words in a text without tags, found faster: letters and digits
+# ("\w" less "_"), joined by single characters of INSIDE_WORD.
+PLAIN_WORD = re.compile(r"[^\W_]+(?:[%s][^\W_]+)*" % re.escape(INSIDE_WORD))
+DIGIT = re.compile(r"\d")
 
 
 def tag_mask(text):
@@ -143,7 +149,10 @@ def tokens(text, tags=False):
     a number. With tags, each default tag is taken out of the text first:
     its characters neither begin nor end a word, so that a tag inside a word
     leaves it whole, and a mark beside a tag is not between two letters."""
-    hidden = tag_mask(text) if tags else [False] * len(text)
+    if not tags:
+        return [(m.start(), m.end(), m.group(), DIGIT.search(m.group()) is not None)
+                for m in PLAIN_WORD.finditer(text)]
+    hidden = tag_mask(text)
 
     def wordy(i):
         return 0 <= i < len(text) and not hidden[i] and (text[i].isalpha() or text[i].isdigit())
@@ -256,17 +265,16 @@ class LineSource:
     each marked where it belongs to a default tag."""
 
     def __init__(self, text, tags):
-        hidden = tag_mask(text) if tags else [False] * len(text)
-        self.units = []
-        self.hidden = []
-        self.unit_of_char = []
-        for ch, h in zip(text, hidden):
-            self.unit_of_char.append(len(self.units))
-            raw = ch.encode("utf-16-le", "surrogatepass")
-            for k in range(0, len(raw), 2):
-                self.units.append(raw[k] | raw[k + 1] << 8)
-                self.hidden.append(h)
-        self.unit_of_char.append(len(self.units))
+        self.units = array.array("H")
+        self.units.frombytes(text.encode("utf-16-le", "surrogatepass"))
+        if sys.byteorder == "big":
+            self.units.byteswap()
+        self.unit_of_char = list(itertools.accumulate((2 if ord(c) > 0xFFFF else 1 for c in text), initial=0))
+        self.hidden = bytearray(len(self.units))
+        if tags:
+            for m in TAG.finditer(text):
+                first, last = self.unit_of_char[m.start()], self.unit_of_char[m.end()]
+                self.hidden[first:last] = b"\x01" * (last - first)
 
     def line(self, hit, length, width, centre=None):
         """The line of `width` units round the hit at unit `hit`, `length`

@@ -380,7 +380,8 @@ std::string Recount::scriptError;
 
 // Each 8-bit text read with Unicode ones, first, last, between them or in
 // reverse, two 8-bit texts of different code pages in one run, pages with
-// every kind of reference, and a minimum word length above 1: one entry
+// every kind of reference, texts with apostrophes, hyphens, digits and
+// tags, XML texts, and a minimum word length above 1: one entry
 // per word with the frequency and texts the recount has, whatever the
 // order, and the running words.
 TEST_F(Recount, WordListsOfMixedEncodingsInEveryOrder)
@@ -406,8 +407,9 @@ TEST_F(Recount, WordListsOfMixedEncodingsInEveryOrder)
 // text, its length, its per cent of the file, and the line's text on both
 // sides of the hit, in every encoding (UTF-16 with and without its mark, in
 // both orders), in texts longer than a chunk at every chunk edge (a line
-// ending on a chunk's last byte, a text ending on the hit), and in a text
-// on one line.
+// ending on a chunk's last byte, a text ending on the hit), in a text on
+// one line, and in texts with tags (plain and XML), whose lines drop the
+// tags outside the hit and so move the hit's place in the line.
 TEST_F(Recount, ConcordanceLinesInEveryEncodingAndAtEveryChunkEdge)
 {
     ASSERT_FALSE(recount->groupTexts.isEmpty());
