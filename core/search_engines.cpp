@@ -1020,8 +1020,6 @@ void TSearchAndDoEngine::ScanHitByHit(const new_search_word_format_rec &item, TF
             // Read afresh each round: the found event may change the kinds
             // or the engine's switches.
             options.position = text + index * unitSize;
-            options.left = int32_t(left);
-            options.kinds = fBufferDetails + index;
             if (fKindsInStretches) {
                 if (!StretchServes(index))
                     HoldKindsFor(index);
@@ -1029,6 +1027,9 @@ void TSearchAndDoEngine::ScanHitByHit(const new_search_word_format_rec &item, TF
                 places = fStretchTo == fBuffer_Characters ? -1 : fStretchPlacesEnd - index;
                 options.left = int32_t(fStretchTo - index);
                 options.kinds = fBufferDetails + (index - fStretchFrom);
+            } else {
+                options.left = int32_t(left);
+                options.kinds = fBufferDetails + index;
             }
             options.places = int32_t(places);
             options.kindsStart = fBufferDetailsStart;
