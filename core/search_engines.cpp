@@ -716,17 +716,30 @@ void TSearchAndDoEngine::WorkOutKinds(qint64 from, qint64 to, uint16_t *kinds)
 {
     if (to <= from)
         return;
+    const char16_t *text = static_cast<const char16_t *>(fBuffer);
+    // The characters around [from, to) that its kinds hang on.
     const qint64 first = std::max<qint64>(0, from - 1);
     const qint64 end = std::min<qint64>(fBuffer_Characters, to + 1);
-    const char16_t *text = static_cast<const char16_t *>(fBuffer) + first;
-    const int32_t count = int32_t(end - first);
-    fKindsScratch.resize(size_t(count));
-    GetStringTypeExNT2000(true, fLCID, CT_CTYPE1, text, count, fKindsScratch.data());
-    if (fAllowablesGiven)
-        HandleMiddleChars(text, fKindsScratch.data(), reinterpret_cast<const char16_t *>(fAllowed.utf16()),
+    if (fAllowablesGiven) {
+        const int32_t count = int32_t(end - first);
+        fKindsScratch.resize(size_t(count));
+        GetStringTypeExNT2000(true, fLCID, CT_CTYPE1, text + first, count, fKindsScratch.data());
+        HandleMiddleChars(text + first, fKindsScratch.data(), reinterpret_cast<const char16_t *>(fAllowed.utf16()),
                           uint16_t(std::min<qsizetype>(fAllowed.size(), 0xFFFF)), count, true, fAllowedAtRight,
                           fAllowedAtLeft, uint32_t(Codepage));
-    std::copy_n(fKindsScratch.data() + (from - first), to - from, kinds);
+        std::copy_n(fKindsScratch.data() + (from - first), to - from, kinds);
+        return;
+    }
+    // Without the word rules only a surrogate pair reaches over an edge: the
+    // kinds at the two edges are worked out again with their neighbours.
+    GetStringTypeExNT2000(true, fLCID, CT_CTYPE1, text + from, int32_t(to - from), kinds);
+    uint16_t pair[2] = {};
+    if (first < from && QChar::isLowSurrogate(text[from]) &&
+        GetStringTypeExNT2000(true, fLCID, CT_CTYPE1, text + first, 2, pair))
+        kinds[0] = pair[1];
+    if (end > to && QChar::isHighSurrogate(text[to - 1]) &&
+        GetStringTypeExNT2000(true, fLCID, CT_CTYPE1, text + to - 1, 2, pair))
+        kinds[to - from - 1] = pair[0];
 }
 
 void TSearchAndDoEngine::HoldKindsFor(qint64 index)
@@ -747,6 +760,7 @@ void TSearchAndDoEngine::HoldKindsFor(qint64 index)
     fOwnKinds[size_t(to - from) + 1] = 0;
     fStretchFrom = from;
     fStretchTo = to;
+    fStretchPlacesEnd = PlacesEndOfStretch(index);
     PointAtStretch();
 }
 
@@ -760,17 +774,10 @@ void TSearchAndDoEngine::PointAtStretch()
     fBufferDetailsEnd = fOwnKinds.data() + (fStretchTo == fBuffer_Characters ? held + 1 : held - 1);
 }
 
-bool TSearchAndDoEngine::StretchServes(qint64 index) const
-{
-    if (fStretchTo <= fStretchFrom || fStretchFrom > std::max<qint64>(0, index - ScanReadsBehind))
-        return false;
-    return fStretchTo == fBuffer_Characters ? index <= fStretchTo : index < fStretchTo - ScanReadsAhead;
-}
-
-qint64 TSearchAndDoEngine::PlacesHeldFrom(qint64 index) const
+qint64 TSearchAndDoEngine::PlacesEndOfStretch(qint64 index) const
 {
     if (fStretchTo == fBuffer_Characters)
-        return -1;
+        return fStretchTo + 1;
     const qint64 end = fStretchTo - ScanReadsAhead;
     // The next scan begins at the end of the places: it works out whether
     // the place before lies inside a word by walking back over the kinds,
@@ -779,8 +786,14 @@ qint64 TSearchAndDoEngine::PlacesHeldFrom(qint64 index) const
     const uint16_t *kinds = fOwnKinds.data() - fStretchFrom;
     for (qint64 place = end; place > index + 2 && place > end - ScanReadsAhead; --place)
         if (!ContinuesAWord(kinds[place - 2]))
-            return place - index;
-    return end - index;
+            return place;
+    return end;
+}
+
+bool TSearchAndDoEngine::StretchServes(qint64 index) const
+{
+    return fStretchTo > fStretchFrom && fStretchFrom <= std::max<qint64>(0, index - ScanReadsBehind) &&
+           index < fStretchPlacesEnd;
 }
 
 void TSearchAndDoEngine::SetABuffer(const void *buffer)
@@ -1007,14 +1020,16 @@ void TSearchAndDoEngine::ScanHitByHit(const new_search_word_format_rec &item, TF
             // Read afresh each round: the found event may change the kinds
             // or the engine's switches.
             options.position = text + index * unitSize;
-            options.left = int32_t(left);
-            options.kinds = fBufferDetails + index;
             if (fKindsInStretches) {
                 if (!StretchServes(index))
                     HoldKindsFor(index);
-                places = PlacesHeldFrom(index);
+                // Every place left in the last stretch.
+                places = fStretchTo == fBuffer_Characters ? -1 : fStretchPlacesEnd - index;
                 options.left = int32_t(fStretchTo - index);
                 options.kinds = fBufferDetails + (index - fStretchFrom);
+            } else {
+                options.left = int32_t(left);
+                options.kinds = fBufferDetails + index;
             }
             options.places = int32_t(places);
             options.kindsStart = fBufferDetailsStart;

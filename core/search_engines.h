@@ -423,11 +423,12 @@ private:
     qint64 NextPosition(qint64 hitIndex);
     // Own kinds held a stretch at a time: the stretch that a scan from index
     // needs (ScanReadsBehind before it, ScanReadsAhead after the places it
-    // may try), kinds already held being kept, and the places from index on
-    // that the stretch lets a scan try (every one left in the last stretch).
+    // may try), kinds already held being kept; where the places that the
+    // stretch lets a scan try end (past the buffer's end in the last
+    // stretch); whether the stretch held serves a scan from index.
     void HoldKindsFor(qint64 index);
+    qint64 PlacesEndOfStretch(qint64 index) const;
     bool StretchServes(qint64 index) const;
-    qint64 PlacesHeldFrom(qint64 index) const;
     // The kinds of the buffer's characters [from, to), with the allowed
     // characters kept, worked out with one character more on each side (a
     // surrogate pair, the neighbours the word rules look at).
@@ -467,6 +468,7 @@ protected:
     bool fKindsInStretches = false;
     qint64 fStretchFrom = 0;
     qint64 fStretchTo = 0;
+    qint64 fStretchPlacesEnd = 0;
     std::vector<uint16_t> fKindsScratch;
     // The allowed characters HandleAllowables was given, for the stretches.
     bool fAllowablesGiven = false;

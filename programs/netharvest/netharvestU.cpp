@@ -659,6 +659,7 @@ void TForm1::NotSaved(const QString &url, const QString &why)
 void TForm1::PageSaved(TRun &run, const QString &fname, const TPageSaveResult &result)
 {
     if (result.stopped) {
+        NotSaved(fname, NotSavedStoppedText());
         PageDone(run, fname);
         return;
     }

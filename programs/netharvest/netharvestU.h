@@ -9,8 +9,10 @@
 // stopped search never land in the next search's folder. The pages are
 // cleaned and saved on the downloader's saver thread; the window only shows
 // what became of each, so it answers throughout. Stop and closing the
-// window end every fetch at once and save no page after them; closing waits
-// for the run's threads and shows the pages saved before the ini file is
+// window end every fetch at once and save no page after them; each page
+// tried that Stop kept from being saved gets a line saying so (a page whose
+// saving had begun is saved whole and shown as saved). Closing waits for
+// the run's threads and shows the pages saved before the ini file is
 // written.
 
 #include "programs/netharvest/netharvest_page_saving.h"

@@ -580,6 +580,10 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const s
     return FetchPage(url, params, options);
 }
 
+QString NotFetchedStoppedText() { return QStringLiteral("not fetched, the download was stopped"); }
+
+QString NotSavedStoppedText() { return QStringLiteral("the download was stopped before it was saved"); }
+
 TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const TFetchOptions &options)
 {
     TFetchResult result;
@@ -589,8 +593,8 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const T
         return result;
     }
     if (options.cancel && options.cancel->load()) {
-        result.failure = TFetchFailure::Other;
-        result.error = QStringLiteral("stopped");
+        result.failure = TFetchFailure::Stopped;
+        result.error = NotFetchedStoppedText();
         return result;
     }
     InitCurlOnce();
@@ -627,6 +631,11 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const T
         code = CURLE_WRITE_ERROR;
     }
     ReadTransferOutcome(curl, transfer, code, ended, timeoutMs, params, options.keepBytes, result);
+    if (code == CURLE_ABORTED_BY_CALLBACK && options.cancel && options.cancel->load()) {
+        result.failure = TFetchFailure::Stopped;
+        result.error = NotFetchedStoppedText();
+        result.unreachable = false;
+    }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     return result;
@@ -807,9 +816,13 @@ void TMainWebDownloader::FetchOne(const QString &url)
         queueChanged_.notify_one();
         return;
     }
-    if (!cancel_ && page.notText)
+    // A page that came whole after Stop is let go; a fetch that failed on
+    // its own says why, as before Stop.
+    if (page.ok)
+        emit PageFailed(url, NotSavedStoppedText());
+    else if (page.notText)
         emit PageNotText(url, page.error);
-    else if (!cancel_)
+    else
         emit PageFailed(url, page.error);
     bytes_->Give(page.bytesTaken);
     FreeAPlace();
@@ -830,6 +843,8 @@ void TMainWebDownloader::SaveLoop()
         // After Stop the pages waiting are only let go.
         if (!cancel_)
             DealWith(page);
+        else
+            emit PageFailed(page.url, NotSavedStoppedText());
         page.body = QByteArray();
         bytes_->Give(page.bytesTaken);
         FreeAPlace();

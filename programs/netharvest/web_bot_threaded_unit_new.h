@@ -95,7 +95,14 @@ enum class TFetchFailure : uint8_t {
     NotText,    // a reply that is no text
     HttpError,  // another error status
     Other,      // no answer, a refused address, a broken line
+    Stopped,    // cancelled (the Download stopped) before the page had come whole
 };
+
+// Why a page whose job had begun was not saved when its Download was
+// stopped: it had not come whole (the reason a Stopped fetch gives), or it
+// had but was not saved yet.
+QString NotFetchedStoppedText();
+QString NotSavedStoppedText();
 
 struct TFetchResult {
     bool ok = false;  // a 2xx answer whose whole body was taken
@@ -239,7 +246,10 @@ signals:
     void TryingNewUrl(const QString &url);         // a page job starts
     void PageTooShort(const QString &url);  // fetched whole, but empty or shorter than MinBytes
     void PageNotText(const QString &url, const QString &why);  // a reply that is no text
-    // Not fetched (not sent after Stop): why, in a few words.
+    // Not fetched, or (after Stop) not saved: why, in a few words. After
+    // Stop every page job that said TryingNewUrl and whose page was not
+    // handed to the page handler says so here (a page the handler has in
+    // hand is its to report).
     void PageFailed(const QString &url, const QString &why);
     void SearchEnded();                            // the scan is over
     // The result page could not be fetched (not sent after Stop): whether

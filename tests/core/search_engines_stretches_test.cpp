@@ -99,8 +99,9 @@ TStretchRun searchOnce(QString text, const TStretchCase &c, bool wholeKinds)
 // searches find, surrogate pairs and an apostrophe the word rules may keep,
 // and between every forty sentences a hit of thousands of characters (two
 // words with blanks between), so that whatever a stretch's edge it lies in
-// such a hit more often than not. A pair and an apostrophe stand on the
-// first stretch's edge, where the next stretch's kinds are worked out from.
+// such a hit more often than not. A surrogate pair and an apostrophe stand
+// on the first stretch's edge, where the next stretch's kinds are worked out
+// from.
 QString stretchText()
 {
     const QString sentence = QString::fromUtf16(
@@ -113,8 +114,10 @@ QString stretchText()
         if (++n % 40 == 0)
             text += QStringLiteral("far") + QString(20000, u' ') + QStringLiteral("away\r\n");
     }
-    const QString pair = QString::fromUtf16(u"\U0001D400");
-    text.replace(kStretch - 1, 2, pair);
+    // A word whose letter outside the first plane stands on the edge: with
+    // the pair's second half taken on its own the word would count as two.
+    const QString word = QString::fromUtf16(u" ab\U0001D400cd ");
+    text.replace(kStretch - 4, word.size(), word);
     text.replace(kStretch + 5000, 3, QStringLiteral("n't"));
     text.replace(2 * kStretch - 2, 3, QStringLiteral("n't"));
     return text;

@@ -31,6 +31,7 @@
 #include <QShortcut>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -986,4 +987,22 @@ TEST_F(NetharvestWindow, StopEndsEveryFetchAndNothingIsSavedAfterIt)
     EXPECT_EQ(form->ListBoxFilesSaved->count(), onDiskAtStop.size());
     EXPECT_EQ(form->n_saved, onDiskAtStop.size());
     EXPECT_EQ(form->StatusPanel1->text(), QString(MVStopped));
+    // Every page tried was saved (its line ticked) or has one line saying
+    // why not; the silent ones were not fetched.
+    const QStringList lines = ItemTexts(form->ListBoxURLs);
+    const QStringList ticked = ItemTexts(form->ListBoxURLs, true);
+    int tried = 0;
+    for (const QString &line : lines) {
+        if (!line.startsWith(server.base()))
+            continue;
+        ++tried;
+        const int saying = int(std::count_if(lines.begin(), lines.end(), [&](const QString &l) {
+            return l.startsWith(u"not saved, "_qs) && l.endsWith(u": "_qs + line);
+        }));
+        EXPECT_EQ(saying + int(ticked.contains(line)), 1) << line.toStdString();
+        if (line.contains(u"/silent"_qs))
+            EXPECT_TRUE(lines.contains(NotSavedLineText(line, NotFetchedStoppedText()))) << line.toStdString();
+    }
+    EXPECT_GE(tried, 4);
+    EXPECT_EQ(ticked.size(), onDiskAtStop.size());
 }

@@ -773,6 +773,74 @@ TEST_F(Search, ShutdownWhileTheSaverIsBusyEndsAtOnce)
     EXPECT_EQ(server.Seen().size(), 1u + TMainWebDownloader::MaxPagesHeld);
 }
 
+// After Stop every page tried that never reached the page handler says why
+// once: a transfer cut off was not fetched, a page waiting for the saver was
+// not saved. The page whose saving had begun is saved whole, and is the
+// handler's to report: nothing else is said of it.
+TEST_F(Search, EveryPageStopKeptFromTheHandlerSaysWhyOnce)
+{
+    const std::string b = server.base().toStdString();
+    std::string page = "<a href=\"" + b + "/first\">x</a>";
+    server.Page("/first", "the page being saved");
+    for (int i = 0; i < 3; ++i) {
+        page += "<a href=\"" + b + "/quick" + std::to_string(i) + "\">x</a>";
+        server.Page("/quick" + std::to_string(i), "a page that waits");
+        server.Gate("/quick" + std::to_string(i));
+        page += "<a href=\"" + b + "/silent" + std::to_string(i) + "\">x</a>";
+        server.Stall("/silent" + std::to_string(i));
+    }
+    server.Page("/search", page);
+    TMainWebDownloader d;
+    QObject context;
+    bool ended = false;
+    std::atomic<bool> writing{false};
+    std::atomic<int> written{0};
+    QStringList handed;
+    QList<std::pair<QString, QString>> failed;
+    QObject::connect(&d, &TMainWebDownloader::TryingNewUrl, &context, [&](const QString &u) { tried << u; });
+    QObject::connect(&d, &TMainWebDownloader::PageFailed, &context,
+                     [&](const QString &u, const QString &why) { failed.append({u, why}); });
+    QObject::connect(&d, &TMainWebDownloader::AllEnded, &context, [&] { ended = true; });
+    d.SetPageHandler([&](const QString &, const QString &u) {
+        handed << u;
+        // The write begins before Stop and ends only once Stop has been
+        // called: Stop waits for it.
+        d.WriteUnlessStopped([&] {
+            writing = true;
+            while (!d.Stopped())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++written;
+        });
+    });
+    d.SetMainUrlAndParms(server.base() + u"/search"_qs, Params(60000));
+    d.Start();
+    ASSERT_TRUE(RunUntil([&] {
+        return writing && server.CountOf("/silent0") + server.CountOf("/silent1") + server.CountOf("/silent2") == 3;
+    }));
+    server.OpenGates();
+    ASSERT_TRUE(RunUntil([&] { return d.PagesHeld() == 7 && tried.size() == 7; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    d.Stop();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    EXPECT_EQ(written, 1);
+    ASSERT_EQ(handed, QStringList{server.base() + u"/first"_qs});
+    QStringList said;
+    for (const auto &[url, why] : failed) {
+        said << url;
+        // A page let through the gates has come whole and waits for the
+        // saver, unless a loaded machine kept it from coming in time.
+        if (url.contains(u"/silent"_qs))
+            EXPECT_EQ(why, NotFetchedStoppedText()) << url.toStdString();
+        else
+            EXPECT_TRUE(why == NotSavedStoppedText() || why == NotFetchedStoppedText()) << url.toStdString();
+    }
+    said << handed;
+    said.sort();
+    tried.sort();
+    EXPECT_EQ(said, tried);
+    EXPECT_EQ(tried.size(), 7);
+}
+
 TEST_F(Search, StartTwiceRunsOneSearch)
 {
     server.Page("/search", "no links");
