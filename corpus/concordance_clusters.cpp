@@ -29,6 +29,7 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,28 @@ void TakeSpanWords(TConcordanceList &lines, const TConcordEntryRec &copy, int32_
 }
 
 bool TextIsEmpty(const TConcordEntryRec &d) { return d.conc_line.IsNull() || d.conc_line.IsEmpty(); }
+
+// The words from span first to last of each line neither deleted nor empty
+// into words, then take(); false as soon as take() answers false, true
+// when every line was taken (or the stop flag ended the walk).
+template <class Take>
+bool EachLinesWords(const T_WholeConcordHolder &doc, TConcordanceList &lines, bool keepCase, int32_t first,
+                    int32_t last, uint32_t codePage, TSpanWords &words, const Take &take)
+{
+    const int32_t count = lines.Count();
+    for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
+        TConcordanceEntry *line = lines.Line(i);
+        if (!line || lines.EntryDeleted(i) || TextIsEmpty(line->fData))
+            continue;
+        ReportLineProgress(i, count);
+        int32_t limit = 0;
+        const TConcordEntryRec copy = WorkingCopy(doc, line->fData, keepCase, limit);
+        TakeSpanWords(lines, copy, limit, first, last, codePage, words);
+        if (!take())
+            return false;
+    }
+    return true;
+}
 
 // A cluster's text with a space either side: one text stands inside
 // another as a run of whole words when its spaced form does.
@@ -268,6 +291,16 @@ public:
         fStore[TextAt(counted) + units] = u'\0';
     }
 
+    // The code units the counted texts take.
+    size_t Units() const { return fStore.size(); }
+    // Nothing counted, the room let go.
+    void Clear()
+    {
+        fIndex.Clear();
+        fStore.Free();
+        fCounted = 0;
+    }
+
     // Hands the tree every text it would keep, those of its minimum
     // frequency or more; the rest would only have raised its highest
     // frequency, which is returned over every text counted.
@@ -306,9 +339,7 @@ public:
             d.frequency = Field(counted, FrequencyField);
             d.cluster_length = Field(counted, LengthField);
         });
-        fIndex.Clear();
-        fStore.Free();
-        fCounted = 0;
+        Clear();
         return highest;
     }
 
@@ -405,6 +436,68 @@ private:
     size_t fCounted = 0;  // the records in fStore
 };
 
+// The code units of counted texts past which a cluster computation counts
+// in two passes.
+constexpr size_t DefaultOnePassUnits = size_t(32) << 20;  // 64 MB
+size_t OnePassUnits = DefaultOnePassUnits;
+
+// How often the candidates of each hash are met: the first of two passes
+// over the lines when a cluster is kept only from some frequency above one.
+// A hash counts every text that has it, so a text whose hash is met less
+// often than that frequency never reaches it, and the second pass keeps
+// the texts of the other hashes only: a small part of all the texts met
+// over many lines, which would otherwise all be kept until the end.
+class THashTally {
+public:
+    THashTally() : fSlots(InitialSlots) {}
+    void Prefetch(uint32_t hash) const { __builtin_prefetch(&fSlots[hash & (fSlots.size() - 1)]); }
+    void Add(uint32_t hash)
+    {
+        TSlot &slot = fSlots[slotOf(hash)];
+        if (slot.count == 0) {
+            slot.hash = hash;
+            if (++fUsed * MaxLoadDivisor > fSlots.size() * MaxLoadMultiplier) {
+                grow();
+                ++fSlots[slotOf(hash)].count;
+                return;
+            }
+        }
+        ++slot.count;
+    }
+    uint32_t Count(uint32_t hash) const { return fSlots[slotOf(hash)].count; }
+
+private:
+    // A slot of count 0 is free.
+    struct TSlot {
+        uint32_t hash = 0;
+        uint32_t count = 0;
+    };
+    static constexpr size_t InitialSlots = 4096;  // a power of two, as every size after it
+    static constexpr size_t MaxLoadMultiplier = 7;
+    static constexpr size_t MaxLoadDivisor = 10;
+
+    // The slot of hash, or the free one where it would go.
+    size_t slotOf(uint32_t hash) const
+    {
+        const size_t mask = fSlots.size() - 1;
+        size_t at = hash & mask;
+        while (fSlots[at].count != 0 && fSlots[at].hash != hash)
+            at = (at + 1) & mask;
+        return at;
+    }
+    void grow()
+    {
+        std::vector<TSlot> old(fSlots.size() * 2);
+        old.swap(fSlots);
+        for (const TSlot &slot : old)
+            if (slot.count != 0)
+                fSlots[slotOf(slot.hash)] = slot;
+    }
+
+    std::vector<TSlot> fSlots;
+    size_t fUsed = 0;
+};
+
 // The window and lengths of one cluster computation, and what its lines
 // share: the words of the line in hand, its candidates and the
 // counts.
@@ -428,6 +521,10 @@ struct TClusterRun {
     QString candidateTexts;
     std::vector<TCandidate> candidates;
     TClusterCounts counts;
+    // When set, only candidates whose hash it met at least `least` times
+    // are counted.
+    const THashTally *tally = nullptr;
+    uint32_t least = 0;
 };
 
 // Lists the sequences of the line whose words are in run.words as the
@@ -472,7 +569,21 @@ void CountCandidates(TClusterRun &run)
         run.counts.Prefetch(c.hash);
     }
     for (const TClusterRun::TCandidate &c : run.candidates)
-        run.counts.Add(textOf(c), c.length, c.hash);
+        if (!run.tally || run.tally->Count(c.hash) >= run.least)
+            run.counts.Add(textOf(c), c.length, c.hash);
+    run.candidates.clear();
+    run.candidateTexts.resize(0);
+}
+
+// The first pass's count of a line's candidates, by their hashes only.
+void TallyCandidates(TClusterRun &run, THashTally &tally)
+{
+    for (TClusterRun::TCandidate &c : run.candidates) {
+        c.hash = TClusterCounts::HashOf(QStringView(run.candidateTexts).sliced(c.at, c.units));
+        tally.Prefetch(c.hash);
+    }
+    for (const TClusterRun::TCandidate &c : run.candidates)
+        tally.Add(c.hash);
     run.candidates.clear();
     run.candidateTexts.resize(0);
 }
@@ -528,6 +639,8 @@ void ListClusters(T_WholeConcordHolder &doc, TConcordanceClusterTree &tree, int3
 
 }  // namespace
 
+void SetClusterOnePassUnits(std::optional<size_t> units) { OnePassUnits = units.value_or(DefaultOnePassUnits); }
+
 bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
 {
     TConcSettingsRec32 stored;
@@ -559,19 +672,42 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
         ProgressReporter->ProgressShortMessage(QString(_MVClusters));
         const uint32_t codePage = LineCodePage(lines);
         const bool keepCase = fSettings.keep_case_for_clusters != 0;
-        const int32_t count = lines.Count();
-        for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
-            TConcordanceEntry *line = lines.Line(i);
-            if (!line || lines.EntryDeleted(i) || TextIsEmpty(line->fData))
-                continue;
-            ReportLineProgress(i, count);
-            int32_t limit = 0;
-            const TConcordEntryRec copy = WorkingCopy(*this, line->fData, keepCase, limit);
-            TakeSpanWords(lines, copy, limit, run.first, run.last, codePage, run.words);
-            ListLineClusters(run);
-            CountCandidates(run);
+        // Each line's candidates to takeCandidates; false when the texts
+        // counted outgrew unitsBound first.
+        const auto eachLine = [&](const auto &takeCandidates, size_t unitsBound) {
+            return EachLinesWords(*this, lines, keepCase, run.first, run.last, codePage, run.words, [&] {
+                ListLineClusters(run);
+                takeCandidates();
+                return run.counts.Units() <= unitsBound;
+            });
+        };
+        const auto countCandidates = [&run] { CountCandidates(run); };
+        constexpr size_t Unbounded = SIZE_MAX;
+        int32_t highest = 0;
+        bool counted = false;
+        // Every text met is counted in one pass while they are few; once
+        // they are many, and a cluster must be met more than once to be
+        // kept, the count starts again in two passes, which keep only the
+        // texts that may reach that frequency.
+        if (tree.fminimum_frequency > 1 && !eachLine(countCandidates, OnePassUnits)) {
+            run.counts.Clear();
+            THashTally tally;
+            eachLine([&] { TallyCandidates(run, tally); }, Unbounded);
+            run.tally = &tally;
+            run.least = uint32_t(tree.fminimum_frequency);
+            eachLine(countCandidates, Unbounded);
+            highest = run.counts.HandTo(tree);
+            run.tally = nullptr;
+            // Without a cluster kept, the highest frequency of all may be
+            // that of a text the second pass left out: every text is counted.
+            counted = highest >= tree.fminimum_frequency;
+            if (!counted)
+                eachLine(countCandidates, Unbounded);
+        } else if (tree.fminimum_frequency <= 1) {
+            eachLine(countCandidates, Unbounded);
         }
-        const int32_t highest = run.counts.HandTo(tree);
+        if (!counted)
+            highest = run.counts.HandTo(tree);
         ListClusters(*this, tree, highest, run.shortest, run.longest);
         ProgressReporter->ProgressShortMessage(QString());
     }
@@ -598,19 +734,12 @@ bool T_WholeConcordHolder::ComputePatterns()
     const uint32_t codePage = LineCodePage(lines);
     const bool keepCase = fSettings.keep_case != 0;
     TSpanWords words;
-    const int32_t count = lines.Count();
-    for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
-        TConcordanceEntry *line = lines.Line(i);
-        if (!line || lines.EntryDeleted(i) || TextIsEmpty(line->fData))
-            continue;
-        ReportLineProgress(i, count);
-        int32_t limit = 0;
-        const TConcordEntryRec copy = WorkingCopy(*this, line->fData, keepCase, limit);
-        TakeSpanWords(lines, copy, limit, FirstPatternCode, LastPatternCode, codePage, words);
+    EachLinesWords(*this, lines, keepCase, FirstPatternCode, LastPatternCode, codePage, words, [&] {
         for (int32_t span = FirstPatternCode; span <= LastPatternCode; ++span)
             if (const QString &w = words.word[size_t(span)]; !w.isEmpty())
                 trees[size_t(span - FirstPatternCode)]->AddWord(w);
-    }
+        return true;
+    });
 
     size_t rows = 0;
     for (auto &tree : trees) {

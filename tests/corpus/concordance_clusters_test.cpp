@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <tuple>
 
 using namespace computefixture;
 
@@ -49,6 +51,12 @@ struct TClusterDoc : TComputeDoc {
             rows.push_back(doc->ClusterList().ClusterData(i));
         return rows;
     }
+};
+
+// The cluster computations' one-pass bound while it lives.
+struct TOnePassUnitsScope {
+    explicit TOnePassUnitsScope(std::optional<size_t> units) { SetClusterOnePassUnits(units); }
+    ~TOnePassUnitsScope() { SetClusterOnePassUnits(std::nullopt); }
 };
 
 TClusterEntryRec Cluster(const char *text, int32_t frequency, int32_t length, const char *related = "")
@@ -479,10 +487,11 @@ TEST(ComputeClusters, RowsOfEqualFrequencyFollowTheirTextsCodeUnits)
 
 // Many lines of words that begin one another ("a", "ab", "abc" ...; odd
 // and even numbers of code units), counted one cluster length at a time,
-// every cluster kept and then only those seen twice: rows, their order
-// (most frequent first, then by code units), lengths and the highest
-// frequency seen equal a recount of the same lines. More distinct clusters
-// than the counting table starts with.
+// every cluster kept, then only those seen twice, then only those seen more
+// often than any: rows, their order (most frequent first, then by code
+// units), lengths and the highest frequency seen equal a recount of the
+// same lines, counted in one pass and in two (from the first line on).
+// More distinct clusters than the counting table starts with.
 TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
 {
     const QString letters = QStringLiteral("abcdefgabcdefg");
@@ -495,42 +504,43 @@ TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
                                    : letters.mid(qsizetype(random.bounded(7)), 1 + qsizetype(random.bounded(7))));
         lines.push_back(words);
     }
-    for (const int16_t length : {int16_t(2), int16_t(3)}) {
-        for (const uint16_t minimum : {uint16_t(1), uint16_t(2)}) {
-            TClusterDoc f(3, 3, length, length);
-            f.doc->fSettings.min_cluster_freq = minimum;
-            std::map<std::u16string, int32_t> recount;
-            for (const std::vector<QString> &words : lines) {
-                QStringList spaced;
-                for (size_t k = 0; k < words.size(); ++k)
-                    spaced << (k == 3 ? QStringLiteral("[x]") : words[k]);
-                f.AddWords(spaced.join(QLatin1Char(' ')));
-                for (size_t p = 0; p + size_t(length) <= words.size(); ++p) {
-                    QStringList cluster;
-                    for (size_t k = p; k < p + size_t(length); ++k)
-                        cluster << words[k];
-                    ++recount[cluster.join(QLatin1Char(' ')).toStdU16String()];
-                }
+    for (const auto &[length, minimum, bound] : std::vector<std::tuple<int16_t, uint16_t, std::optional<size_t>>>{
+             {2, 1, std::nullopt}, {2, 2, std::nullopt}, {3, 1, std::nullopt}, {3, 2, std::nullopt},
+             {2, 2, 0}, {3, 2, 0}, {2, 1000, 0}, {3, 1000, 0}}) {
+        const TOnePassUnitsScope scope(bound);
+        TClusterDoc f(3, 3, length, length);
+        f.doc->fSettings.min_cluster_freq = minimum;
+        std::map<std::u16string, int32_t> recount;
+        for (const std::vector<QString> &words : lines) {
+            QStringList spaced;
+            for (size_t k = 0; k < words.size(); ++k)
+                spaced << (k == 3 ? QStringLiteral("[x]") : words[k]);
+            f.AddWords(spaced.join(QLatin1Char(' ')));
+            for (size_t p = 0; p + size_t(length) <= words.size(); ++p) {
+                QStringList cluster;
+                for (size_t k = p; k < p + size_t(length); ++k)
+                    cluster << words[k];
+                ++recount[cluster.join(QLatin1Char(' ')).toStdU16String()];
             }
-            ASSERT_TRUE(f.doc->ComputeClusters(false));
-            std::vector<std::pair<int32_t, std::u16string>> expected;
-            int32_t highest = 0;
-            for (const auto &[text, frequency] : recount) {
-                highest = std::max(highest, frequency);
-                if (frequency >= minimum)
-                    expected.emplace_back(-frequency, text);
-            }
-            std::sort(expected.begin(), expected.end());
-            ASSERT_GT(recount.size(), 1024u) << length;
-            const std::vector<TClusterEntryRec> rows = f.Rows();
-            ASSERT_EQ(rows.size(), expected.size()) << length << " " << minimum;
-            for (size_t i = 0; i < rows.size(); ++i) {
-                ASSERT_EQ(rows[i].line.toStdU16String(), expected[i].second) << i;
-                EXPECT_EQ(rows[i].frequency, -expected[i].first) << i;
-                EXPECT_EQ(rows[i].cluster_length, length) << i;
-            }
-            EXPECT_EQ(f.doc->max_clusters_found, highest);
         }
+        EXPECT_EQ(f.doc->ComputeClusters(false), minimum < 1000);
+        std::vector<std::pair<int32_t, std::u16string>> expected;
+        int32_t highest = 0;
+        for (const auto &[text, frequency] : recount) {
+            highest = std::max(highest, frequency);
+            if (frequency >= minimum)
+                expected.emplace_back(-frequency, text);
+        }
+        std::sort(expected.begin(), expected.end());
+        ASSERT_GT(recount.size(), 1024u) << length;
+        const std::vector<TClusterEntryRec> rows = f.Rows();
+        ASSERT_EQ(rows.size(), expected.size()) << length << " " << minimum;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i].line.toStdU16String(), expected[i].second) << i;
+            EXPECT_EQ(rows[i].frequency, -expected[i].first) << i;
+            EXPECT_EQ(rows[i].cluster_length, length) << i;
+        }
+        EXPECT_EQ(f.doc->max_clusters_found, highest);
     }
 }
 
