@@ -25,32 +25,12 @@ namespace {
 TWordlistTreeItem *ItemOf(void *data) { return static_cast<TWordlistTreeItem *>(data); }
 TWordlistTreeItem *ItemOf(anything_ptr node) { return ItemOf(node->this_); }
 
-// An item's counts as the type table keeps them, and back.
-TTreeNodeCache::TPayload CountsOf(const TWordlistTreeItem &item)
-{
-    TTreeNodeCache::TPayload counts{};
-    counts[tcFrequency] = item.f;
-    counts[tcTexts] = item.n_files;
-    counts[tcLastText] = item.last_text;
-    counts[tcLastPosition] = item.last_position;
-    return counts;
-}
-
-void StoreCounts(TWordlistTreeItem &item, const TTreeNodeCache::TPayload &counts)
-{
-    item.f = counts[tcFrequency];
-    item.n_files = counts[tcTexts];
-    item.last_text = counts[tcLastText];
-    item.last_position = counts[tcLastPosition];
-}
-
 void CopyCounts(const TWordlistTreeItem &from, TWordlistTreeItem &to)
 {
     to.last_text = from.last_text;
     to.last_position = from.last_position;
     to.n_files = from.n_files;
     to.f = from.f;
-    to.cached_at = from.cached_at;
 }
 
 // Plain code-unit order; an empty text sorts first.
@@ -191,20 +171,27 @@ void MergeEqualItems(TTreeArrayOfPointer &items)
     items.resize(kept);
 }
 
-// The first units of an item's word as one number that orders as the
-// units do (four UTF-16 units or eight bytes, a short word padded with
+// The first units of an item's word as two numbers that order as the
+// units do (eight UTF-16 units or sixteen bytes, a short word padded with
 // zeros): two items whose leads differ are ordered by them alone.
-uint64_t LeadOf(const TWordlistTreeItem &item)
+struct TItemLead {
+    uint64_t high = 0;
+    uint64_t low = 0;
+    bool operator==(const TItemLead &other) const { return high == other.high && low == other.low; }
+    bool operator<(const TItemLead &other) const { return high != other.high ? high < other.high : low < other.low; }
+};
+
+TItemLead LeadOf(const TWordlistTreeItem &item)
 {
-    uint64_t lead = 0;
-    if (item.unicode) {
-        const char16_t *units = item.WideUnits();
-        for (uint32_t i = 0; i < 4; ++i)
-            lead = (lead << 16) | (i < item.w_units ? uint64_t(units[i]) : 0);
-    } else {
-        const uint8_t *units = item.ByteUnits();
-        for (uint32_t i = 0; i < 8; ++i)
-            lead = (lead << 8) | (i < item.w_units ? uint64_t(units[i]) : 0);
+    TItemLead lead;
+    const uint32_t units = item.unicode ? 8 : 16;
+    const uint32_t bits = item.unicode ? 16 : 8;
+    for (uint32_t i = 0; i < units; ++i) {
+        const uint64_t unit = i >= item.w_units ? 0
+                              : item.unicode    ? uint64_t(item.WideUnits()[i])
+                                                : uint64_t(item.ByteUnits()[i]);
+        uint64_t &half = i < units / 2 ? lead.high : lead.low;
+        half = (half << bits) | unit;
     }
     return lead;
 }
@@ -214,7 +201,7 @@ uint64_t LeadOf(const TWordlistTreeItem &item)
 void SortItems(TTreeArrayOfPointer &items)
 {
     struct TLed {
-        uint64_t lead;
+        TItemLead lead;
         void *item;
     };
     std::vector<TLed> led;
@@ -222,7 +209,7 @@ void SortItems(TTreeArrayOfPointer &items)
     for (void *item : items)
         led.push_back({LeadOf(*ItemOf(item)), item});
     std::sort(led.begin(), led.end(), [](const TLed &a, const TLed &b) {
-        if (a.lead != b.lead)
+        if (!(a.lead == b.lead))
             return a.lead < b.lead;
         return CompareItems(*ItemOf(a.item), *ItemOf(b.item)) < 0;
     });
@@ -433,6 +420,7 @@ void TWordlistTree::ConvertToUnicode(bool IsUnicode)
         return;
     // The items' texts change form: the table finds them again by the new.
     settleCounts();
+    releaseTypeTable();
     if (WLH && WLH->IndexHandler()) {
         WLH->IndexHandler()->ConvertToUnicode();
     } else {
@@ -506,7 +494,8 @@ void TWordlistTree::Seed_Tree()
 void TWordlistTree::Restart()
 {
     Clear();
-    fPending.Clear();
+    fPending.clear();
+    fTypeTable.Clear();
     ReleaseItems();
     fTypes = 0;
     Seed_Tree();
@@ -928,38 +917,36 @@ template <class U>
 void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units)
 {
     ++Clearables.valid_type_token_ratio_types;
-    // UTF-16 and 8-bit items have a table each, so the key is the units.
     constexpr bool wide = sizeof(U) == 2;
-    TTreeNodeCache &table = TypeTable(wide);
-    const TTreeNodeCache::TKey key = {{w, size_t(w_units) * sizeof(U)}, {prefix, size_t(prefix_units) * sizeof(U)}};
-    if (TTreeNodeCache::TPayload *known = table.FindPayload(*this, key)) {
+    if (TWordlistTreeItem *known = fTypeTable.Find(w, size_t(w_units), prefix, size_t(prefix_units))) {
         countAgain(*known);
         return;
     }
     // A word of the other kind than the tree's goes down the tree, which
-    // must hold every item for it.
+    // must hold every item for it; its item may compare equal to a word of
+    // the tree's kind, which the table cannot tell.
     const bool treeKind = wide == (using_Unicode == 1);
-    if (!treeKind && fPending.Count() > 0)
+    if (!treeKind) {
         settleCounts();
+        fTreeHoldsUncached = true;
+    }
     TWordlistTreeItem *item = fItems.New(w, size_t(w_units), prefix, size_t(prefix_units));
     item->f = 1;
     item->n_files = 1;
     item->last_text = Clearables.file_number;
     item->last_position = WLH->WordlistSettings.running_words;
-    if (treeKind && !fTreeHoldsUncached && !fSeeding) {
+    if (!fTreeHoldsUncached && !fSeeding) {
         // The table knows every item: the word is new.
-        const int32_t at = table.Insert(*this, key, fPending.Add(item));
-        if (TTreeNodeCache::TPayload *counts = table.PayloadAt(*this, at)) {
-            *counts = CountsOf(*item);
-            item->cached_at = at;
+        if (fTypeTable.Insert(item)) {
+            item->in_table = true;
+            fPending.push_back(item);
             ++Clearables.this_files_entries;
             ++fTypes;
             return;
         }
-        // The table takes no more: the item goes down the tree after the
-        // others.
-        fPending.DropLast();
+        // The table cannot hold it: it goes down the tree after the others.
         settleCounts();
+        fTreeHoldsUncached = true;
     }
     anything node;
     node.this_ = item;
@@ -972,16 +959,10 @@ void TWordlistTree::countType(const U *w, qsizetype w_units, const U *prefix, qs
         fItems.DropLast(item);
         counted = fMatchedNode;
     }
-    // From here on the item is counted in the table of its kind (when it
-    // takes it).
+    // From here on the item is found in the table (when it takes it).
     TWordlistTreeItem *kept = counted ? ItemOf(counted) : nullptr;
-    if (kept && kept->cached_at == TTreeNodeCache::NotCached && kept->unicode == wide) {
-        const int32_t at = table.Insert(*this, key, counted);
-        if (TTreeNodeCache::TPayload *counts = table.PayloadAt(*this, at)) {
-            *counts = CountsOf(*kept);
-            kept->cached_at = at;
-        }
-    }
+    if (kept && !kept->in_table && kept->unicode == wide && fTypeTable.Insert(kept))
+        kept->in_table = true;
 }
 
 void TWordlistTree::Do_Found_Match(anything_ptr node)
@@ -989,54 +970,38 @@ void TWordlistTree::Do_Found_Match(anything_ptr node)
     fMatchedNode = node;
     if (fSeeding)
         return;
-    TWordlistTreeItem *item = ItemOf(node);
-    if (TTreeNodeCache::TPayload *counts = TypeTable(item->unicode).PayloadAt(*this, item->cached_at)) {
-        countAgain(*counts);
-        return;
-    }
-    item->cached_at = TTreeNodeCache::NotCached;
-    TTreeNodeCache::TPayload counts = CountsOf(*item);
-    countAgain(counts);
-    StoreCounts(*item, counts);
+    countAgain(*ItemOf(node));
 }
 
-inline void TWordlistTree::countAgain(TTreeNodeCache::TPayload &counts)
+inline void TWordlistTree::countAgain(TWordlistTreeItem &item)
 {
-    if (counts[tcFrequency] <= 0)
+    if (item.f <= 0)
         ++fTypes;
-    ++counts[tcFrequency];
-    if (counts[tcLastText] < Clearables.file_number) {
+    ++item.f;
+    if (item.last_text < Clearables.file_number) {
         ++Clearables.this_files_entries;
-        counts[tcLastText] = Clearables.file_number;
-        ++counts[tcTexts];
-    } else if (counts[tcLastPosition] > Clearables.run_ws_atTokenStart) {
+        item.last_text = Clearables.file_number;
+        ++item.n_files;
+    } else if (item.last_position > Clearables.run_ws_atTokenStart) {
         --Clearables.valid_type_token_ratio_types;
     }
-    counts[tcLastPosition] = WLH->WordlistSettings.running_words;
+    item.last_position = WLH->WordlistSettings.running_words;
 }
 
-void TWordlistTree::settleCounts()
+void TWordlistTree::settleCounts() { addPendingToTree(); }
+
+void TWordlistTree::releaseTypeTable()
 {
-    for (TTreeNodeCache *table : {&fTypeTable8, &fTypeTable16}) {
-        table->ForEach(*this, [](anything_ptr node, TTreeNodeCache::TPayload &counts) {
-            TWordlistTreeItem *item = ItemOf(node);
-            StoreCounts(*item, counts);
-            item->cached_at = TTreeNodeCache::NotCached;
-        });
-        table->Clear();
-    }
-    addPendingToTree();
+    fTypeTable.Clear();
     fTreeHoldsUncached = counter > 0;
 }
 
 void TWordlistTree::addPendingToTree()
 {
-    if (fPending.Count() == 0)
+    if (fPending.empty())
         return;
     TTreeArrayOfPointer run;
-    run.reserve(fPending.Count());
-    fPending.ForEach([&run](const anything &node) { run.push_back(node.this_); });
-    fPending.Clear();
+    std::swap(run, fPending);
     SortItems(run);
     // No item of the run is in the tree already, nor twice in the run.
     AddSortedRun(run, TRunItems::Distinct);
@@ -1047,6 +1012,7 @@ void TWordlistTree::cacheEveryItem()
     const bool modified = fModified;
     const bool treeWide = using_Unicode == 1;
     bool every = true;
+    fTypeTable.Clear();
     Traverse([&](anything_ptr node) {
         TWordlistTreeItem *item = ItemOf(node);
         // An item of the other kind compares with a word as an empty text
@@ -1055,20 +1021,8 @@ void TWordlistTree::cacheEveryItem()
             every = false;
             return;
         }
-        if (item->cached_at != TTreeNodeCache::NotCached)
-            return;
-        const size_t unit = item->unicode ? sizeof(char16_t) : 1;
-        const uint8_t *units = item->ByteUnits();
-        const TTreeNodeCache::TKey key = {{units, item->w_units * unit},
-                                          {units + item->w_units * unit, item->prefix_units * unit}};
-        TTreeNodeCache &table = TypeTable(item->unicode);
-        const int32_t at = table.Insert(*this, key, node);
-        if (TTreeNodeCache::TPayload *counts = table.PayloadAt(*this, at)) {
-            *counts = CountsOf(*item);
-            item->cached_at = at;
-        } else {
-            every = false;
-        }
+        item->in_table = fTypeTable.Insert(item);
+        every = every && item->in_table;
     });
     fModified = modified;
     fTreeHoldsUncached = !every;
@@ -1120,10 +1074,104 @@ void TWordlistTree::HandItemsToWordList()
     // The word list grows while the items are walked: the type table gives
     // its memory back first (counting goes on without it if need be).
     settleCounts();
+    releaseTypeTable();
     fHandedOver.clear();
     WLH->Words().SetUnicode(using_Unicode == 1);
     Traverse([this](anything_ptr node) { Do_In_Order(node); });
     fHandedOver.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The type table
+
+template <class U>
+uint64_t TWordlistTypeTable::HashOf(const U *w, size_t w_units, const U *prefix, size_t prefix_units)
+{
+    return TTreeNodeCache::HashOf(prefix, prefix_units * sizeof(U), TTreeNodeCache::HashOf(w, w_units * sizeof(U)));
+}
+
+uint64_t TWordlistTypeTable::HashOfItem(const TWordlistTreeItem &item)
+{
+    if (item.unicode) {
+        const char16_t *units = item.WideUnits();
+        return HashOf(units, item.w_units, units + item.w_units, item.prefix_units);
+    }
+    const uint8_t *units = item.ByteUnits();
+    return HashOf(units, item.w_units, units + item.w_units, item.prefix_units);
+}
+
+namespace {
+
+// A slot: the item's address in the low 48 bits, the hash's top 16 above.
+constexpr int SlotTagShift = 48;
+constexpr uint64_t SlotAddressMask = (uint64_t(1) << SlotTagShift) - 1;
+
+TWordlistTreeItem *ItemInSlot(uint64_t slot) { return reinterpret_cast<TWordlistTreeItem *>(uintptr_t(slot & SlotAddressMask)); }
+
+}  // namespace
+
+template <class U>
+TWordlistTreeItem *TWordlistTypeTable::Find(const U *w, size_t w_units, const U *prefix, size_t prefix_units) const
+{
+    if (slots_.empty())
+        return nullptr;
+    constexpr bool wide = sizeof(U) == 2;
+    const uint64_t hash = HashOf(w, w_units, prefix, prefix_units);
+    const uint64_t tag = hash >> SlotTagShift;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        const uint64_t slot = slots_[i];
+        if (slot == 0)
+            return nullptr;
+        if ((slot >> SlotTagShift) != tag)
+            continue;
+        TWordlistTreeItem *item = ItemInSlot(slot);
+        if (item->unicode != wide || item->w_units != w_units || item->prefix_units != prefix_units)
+            continue;
+        const U *units = reinterpret_cast<const U *>(item + 1);
+        if ((w_units == 0 || std::memcmp(units, w, w_units * sizeof(U)) == 0)
+            && (prefix_units == 0 || std::memcmp(units + w_units, prefix, prefix_units * sizeof(U)) == 0))
+            return item;
+    }
+}
+
+bool TWordlistTypeTable::Insert(TWordlistTreeItem *item)
+{
+    const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(item));
+    if (item == nullptr || (address & ~SlotAddressMask) != 0)
+        return false;
+    // At most half full, so a probe ends soon at an empty slot.
+    if ((count_ + 1) * 2 > slots_.size())
+        grow();
+    const uint64_t hash = HashOfItem(*item);
+    place(hash, address | ((hash >> SlotTagShift) << SlotTagShift));
+    ++count_;
+    return true;
+}
+
+void TWordlistTypeTable::place(uint64_t hash, uint64_t slot)
+{
+    const size_t mask = slots_.size() - 1;
+    size_t i = size_t(hash) & mask;
+    while (slots_[i] != 0)
+        i = (i + 1) & mask;
+    slots_[i] = slot;
+}
+
+void TWordlistTypeTable::grow()
+{
+    constexpr size_t FirstSlots = 1024;
+    std::vector<uint64_t> old(std::max(FirstSlots, slots_.size() * 2), 0);
+    std::swap(old, slots_);
+    for (const uint64_t slot : old)
+        if (slot != 0)
+            place(HashOfItem(*ItemInSlot(slot)), slot);
+}
+
+void TWordlistTypeTable::Clear()
+{
+    std::vector<uint64_t>().swap(slots_);
+    count_ = 0;
 }
 
 // ---------------------------------------------------------------------------

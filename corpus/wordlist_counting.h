@@ -19,7 +19,6 @@
 #include "core/General_Trees.h"
 #include "core/buffer_processor.h"
 #include "core/work_MV_base.h"
-#include "corpus/pending_tree_nodes.h"
 #include "outside/char_kinds_buffer.h"
 #include "outside/mdef.h"
 #include "outside/wordlist_change_word.h"
@@ -45,12 +44,11 @@ struct TWordlistTreeItem {
     int32_t last_position = 0;
     int32_t n_files = 0;
     int32_t f = 0;
-    // The item's number in the tree's type table while its counts are kept
-    // there, else TTreeNodeCache::NotCached.
-    int32_t cached_at = TTreeNodeCache::NotCached;
     uint32_t w_units = 0;
     uint32_t prefix_units = 0;
     bool unicode = false;
+    // Whether the tree's type table holds the item.
+    bool in_table = false;
 
     // The units that follow the item: the word's, then the prefix's.
     const char16_t *WideUnits() const { return reinterpret_cast<const char16_t *>(this + 1); }
@@ -91,8 +89,30 @@ private:
     size_t held_ = 0;
 };
 
-// Where a type's counts lie among the numbers the type table keeps with it.
-enum TTypeCountField : size_t { tcFrequency, tcTexts, tcLastText, tcLastPosition };
+// The items of a counting tree by their word and prefix: a hash table of
+// the items' addresses (each slot an address and 16 bits of its hash), the
+// counts kept in the items themselves, so that a word met again is counted
+// with a look at its slot and its item alone.
+class TWordlistTypeTable {
+public:
+    // The item of these units (of U's kind), or null.
+    template <class U>
+    TWordlistTreeItem *Find(const U *w, size_t w_units, const U *prefix, size_t prefix_units) const;
+    // False when the item cannot be held (an address past 48 bits).
+    bool Insert(TWordlistTreeItem *item);
+    void Clear();
+    size_t Count() const { return count_; }
+
+private:
+    template <class U>
+    static uint64_t HashOf(const U *w, size_t w_units, const U *prefix, size_t prefix_units);
+    static uint64_t HashOfItem(const TWordlistTreeItem &item);
+    void place(uint64_t hash, uint64_t slot);
+    void grow();
+
+    std::vector<uint64_t> slots_;
+    size_t count_ = 0;
+};
 
 // The per-text counters, zeroed at the start of every text.
 struct TWLTree_rec {
@@ -203,7 +223,7 @@ public:
     int32_t TypesCount() const { return fTypes; }
     // The items counted, seeds included: the tree's nodes and the items
     // that join it when the counts settle.
-    int32_t ItemsCount() const { return counter + int32_t(fPending.Count()); }
+    int32_t ItemsCount() const { return counter + int32_t(fPending.size()); }
     // Frees every item and seeds the tree again.
     void Restart();
 
@@ -276,10 +296,11 @@ private:
     // the type table when it was met before, else handed to the tree.
     template <class U>
     void countType(const U *w, qsizetype w_units, const U *prefix, qsizetype prefix_units);
-    inline void countAgain(TTreeNodeCache::TPayload &counts);
-    // The counts kept in the type table written into the items, the table
-    // emptied, and the items only the table knew filed in the tree.
+    inline void countAgain(TWordlistTreeItem &item);
+    // The items only the table knew filed in the tree.
     void settleCounts();
+    // The table emptied (its memory given back): new words go down the tree.
+    void releaseTypeTable();
     // Every item of the tree into the type table of its kind, so that a
     // word the table does not know is known to be new.
     void cacheEveryItem();
@@ -299,24 +320,20 @@ private:
     // The entries handed over in this walk, by word, for the customisation
     // library's answers.
     QHash<QString, int32_t> fHandedOver;
-    // The items by their word and prefix, beside the tree, one table for
-    // 8-bit and one for UTF-16 items; the counts of the items they hold are
-    // kept there until settleCounts.
-    TTreeNodeCache &TypeTable(bool wide) { return wide ? fTypeTable16 : fTypeTable8; }
-    TTreeNodeCache fTypeTable8;
-    TTreeNodeCache fTypeTable16;
+    // The items by their word and prefix, beside the tree.
+    TWordlistTypeTable fTypeTable;
     // The node Do_Found_Match last counted.
     anything_ptr fMatchedNode = nullptr;
     // While every item of the tree is in the type table of the tree's kind
     // (false), a word the table does not know is new: its item is counted
     // in the table alone and joins the tree in one sorted run when the
     // counts settle, instead of a walk down the tree for each new word.
-    // True once the tree holds items the table does not (after the counts
-    // settled, or when the table is full); new words then go down the tree.
+    // True once the tree holds items the table does not (after the table
+    // was released, or when it cannot hold an item); new words then go down
+    // the tree.
     bool fTreeHoldsUncached = false;
-    // The items counted in the table alone, each behind a node of its own
-    // that the table refers to until they join the tree.
-    TPendingTreeNodes fPending;
+    // The items counted in the table alone, until they join the tree.
+    TTreeArrayOfPointer fPending;
     // While the seeds go in: a seed that finds an equal one counts nothing.
     bool fSeeding = false;
     // Scratch text of the word being counted, kept from word to word so

@@ -776,3 +776,62 @@ TEST(IndexHandler, WordsIndexedAgainCountAsARecountHasThem)
         EXPECT_EQ(places, expected.first) << word.toStdString();
     }
 }
+
+namespace {
+
+// The longest way from the root of the number tree to a leaf.
+int32_t NumberTreeHeight(const anything *root)
+{
+    int32_t height = 0;
+    std::vector<std::pair<const anything *, int32_t>> open;
+    if (root)
+        open.push_back({root, 1});
+    while (!open.empty()) {
+        const auto [node, depth] = open.back();
+        open.pop_back();
+        height = std::max(height, depth);
+        for (const anything *child : {node->left, node->right})
+            if (child)
+                open.push_back({child, depth + 1});
+    }
+    return height;
+}
+
+}  // namespace
+
+// Words indexed in sorted order (a dictionary) number their types in that
+// order: the save files them by number without building a chain, and every
+// type keeps its word, number and count through the save and a reopening.
+TEST(IndexHandler, TypesOfASortedTextSaveIntoAShallowNumberTree)
+{
+    ScratchDir dir;
+    constexpr int32_t Words = 20000;
+    {
+        auto h = Handler(dir.file("sorted"), imMakeNew);
+        ASSERT_TRUE(h->LoadedTheFiles());
+        h->SetRunningWordsAtFileStart(0);
+        int32_t types = 0;
+        int32_t running = 0;
+        for (int32_t i = 0; i < Words; ++i) {
+            const QString w = QStringLiteral("w%1").arg(i, 6, 10, QLatin1Char('0'));
+            for (int32_t again = 0; again <= i % 2; ++again) {
+                ++running;
+                ASSERT_TRUE(h->HandleAWord(types, w, QStringView(), int32_t(w.size()), 0, 1, running * 8, running,
+                                           running, 0));
+            }
+        }
+        EXPECT_EQ(h->overall_index_types, uint32_t(Words));
+        ASSERT_TRUE(h->MakeLastEntryEOT());
+        ASSERT_TRUE(h->Save(nullptr, nullptr));
+        // A balanced tree of n nodes is about log2(n) deep; a chain is n.
+        EXPECT_LE(NumberTreeHeight(h->TypeIndexTree->froot), 2 * 15 + 2);
+    }
+    auto read = Handler(dir.file("sorted"), imReadOnly);
+    ASSERT_TRUE(read->LoadedTheFiles());
+    for (const int32_t n : {0, 1, Words / 2, Words - 1}) {
+        const TIndexTypeRec *rec = read->PointerFromWordType(uint32_t(n));
+        ASSERT_NE(rec, nullptr) << n;
+        EXPECT_EQ(rec->w, QStringLiteral("w%1").arg(n, 6, 10, QLatin1Char('0')));
+        EXPECT_EQ(rec->freq, 1 + n % 2);
+    }
+}

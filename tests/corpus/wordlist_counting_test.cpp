@@ -605,3 +605,55 @@ TEST_F(Counting, SeedsAreNeverCountedWhereThePageLacksTheirLetters)
         EXPECT_EQ(doc->Words().Count(), 1) << lcid;
     }
 }
+
+namespace {
+
+// The longest way from the root to a leaf, walked with a stack of its own.
+int32_t TreeHeight(const anything *root)
+{
+    int32_t height = 0;
+    std::vector<std::pair<const anything *, int32_t>> open;
+    if (root)
+        open.push_back({root, 1});
+    while (!open.empty()) {
+        const auto [node, depth] = open.back();
+        open.pop_back();
+        height = std::max(height, depth);
+        for (const anything *child : {node->left, node->right})
+            if (child)
+                open.push_back({child, depth + 1});
+    }
+    return height;
+}
+
+}  // namespace
+
+// A text whose words come in sorted order (a dictionary, a list saved as
+// text) is counted as any other: the words reach the list whole, counted,
+// in order, and the tree they end in stays shallow instead of turning into
+// one long chain that every later word would walk.
+TEST_F(Counting, WordsMetInSortedOrderLeaveAShallowTree)
+{
+    auto doc = NewDocument();
+    TWordlistTree tree(doc.get(), doc->StatsList().Overall_stats);
+    tree.Seed_Tree();
+    tree.Clearables.file_number = 1;
+    constexpr int Words = 20000;
+    QStringList sorted;
+    for (int i = 0; i < Words; ++i)
+        sorted << QStringLiteral("w%1").arg(i, 6, 10, QLatin1Char('0'));
+    TBuffer b;
+    for (const QString &w : sorted)
+        b.word(w);
+    b.word(sorted.first()).word(sorted.last());
+    Feed(tree, b);
+    const QMap<QString, int32_t> listed = Entries(*doc, tree);
+    ASSERT_EQ(listed.size(), Words);
+    EXPECT_EQ(listed.value(sorted.first()), 2);
+    EXPECT_EQ(listed.value(sorted.at(Words / 2)), 1);
+    EXPECT_EQ(listed.value(sorted.last()), 2);
+    EXPECT_EQ(tree.TypesCount(), Words);
+    EXPECT_EQ(tree.ItemsCount(), tree.counter) << "every item is in the tree once the list is handed over";
+    // A balanced tree of n nodes is about log2(n) deep; a chain is n.
+    EXPECT_LE(TreeHeight(tree.froot), 2 * 15 + 2);
+}
