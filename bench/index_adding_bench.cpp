@@ -8,8 +8,9 @@
 // `(cat counts; tr | sort | uniq -c of the text) | awk` summing them. The
 // index's type frequencies after adding must equal the shell's. The report
 // prints both ratios, the growth from the small size to the large (goal at
-// most 11) and the peak memory, and the reading of the types alone at each
-// size with its growth: it grows with the types the index holds.
+// most 11) and the peak memory, and the opening for adding alone (by the
+// clock and by processor time) at each size with its growth: it reads every
+// type the index holds.
 
 #include "bench/user_corpus.h"
 #include "bench/user_index.h"
@@ -34,9 +35,11 @@ TUserGrowth &UserGrowth()
     return growth;
 }
 
-// The seconds the opening for adding took at each size, and the types it read.
+// The seconds the opening for adding took at each size (from start to end,
+// and of processor time), and the types it read.
 struct TReading {
     double seconds = 0;
+    double cpu_seconds = 0;
     int64_t types = 0;
 };
 std::map<int, TReading> Readings;
@@ -93,16 +96,18 @@ TExistingIndex &ExistingIndex(int megabytes)
     return existing;
 }
 
-// Opens the index for adding, indexes the added text and saves; the seconds
-// the opening took.
-bool AddTheText(const TExistingIndex &existing, double &openingSeconds)
+// Opens the index for adding, indexes the added text and saves; the time
+// the opening took into READING.
+bool AddTheText(const TExistingIndex &existing, TReading &reading)
 {
     QElapsedTimer opening;
     opening.start();
+    const double cpuFrom = ProcessCpuSeconds();
     TIndexHandler h(nullptr, nullptr, existing.index, imAddTexts, wordlist_settings_rec{});
     if (!h.LoadedTheFiles())
         return false;
-    openingSeconds = double(opening.nsecsElapsed()) / 1e9;
+    reading.seconds = double(opening.nsecsElapsed()) / 1e9;
+    reading.cpu_seconds = ProcessCpuSeconds() - cpuFrom;
     const int32_t textsBefore = h.Stats()->Count();
     int32_t running = 0;
     if (!IndexUserTexts(h, existing.added, textsBefore + 1, running) || !h.MakeLastEntryEOT())
@@ -127,7 +132,7 @@ void BM_AddTextToIndexOnUserTexts(benchmark::State &state)
     TReading &reading = Readings[megabytes];
     for (auto _ : state) {
         bool added = false;
-        run->ours = TimedAtPeak([&] { added = AddTheText(existing, reading.seconds); });
+        run->ours = TimedAtPeak([&] { added = AddTheText(existing, reading); });
         if (!added) {
             state.SkipWithError("the text was not added");
             return;
@@ -137,7 +142,8 @@ void BM_AddTextToIndexOnUserTexts(benchmark::State &state)
     reading.types = int64_t(AddedCounts.size());
     run->types = reading.types;
     state.counters["types"] = double(reading.types);
-    state.counters["reading_types_s"] = reading.seconds;
+    state.counters["opening_s"] = reading.seconds;
+    state.counters["opening_cpu_s"] = reading.cpu_seconds;
     state.counters["peak_MB"] = run->ours.peak_mb;
 }
 
@@ -162,12 +168,15 @@ const bool userTextsRegistered = RegisterUserTextBenchmarks(
 void ReportReadings()
 {
     for (const auto &[megabytes, reading] : Readings)
-        std::fprintf(stderr, "reading the %lld types of the index of %d MB to add a text: %.2f s\n",
-                     static_cast<long long>(reading.types), megabytes, reading.seconds);
-    if (Readings.size() == 2 && Readings.begin()->second.seconds > 0)
-        std::fprintf(stderr, "reading the types: growth %.2f (goal <= %g) for %.2f times the types\n",
-                     Readings.rbegin()->second.seconds / Readings.begin()->second.seconds, UserCorpusGrowthGoal,
-                     double(Readings.rbegin()->second.types) / double(std::max<int64_t>(Readings.begin()->second.types, 1)));
+        std::fprintf(stderr, "opening the index of %d MB for adding, reading its %lld types: %.2f s (CPU %.2f s)\n",
+                     megabytes, static_cast<long long>(reading.types), reading.seconds, reading.cpu_seconds);
+    if (Readings.size() < 2 || Readings.begin()->second.cpu_seconds <= 0)
+        return;
+    const TReading &small = Readings.begin()->second;
+    const TReading &large = Readings.rbegin()->second;
+    std::fprintf(stderr, "opening for adding: growth %.2f by CPU (goal <= %g) for %.2f times the types\n",
+                 large.cpu_seconds / small.cpu_seconds, UserCorpusGrowthGoal,
+                 double(large.types) / double(std::max<int64_t>(small.types, 1)));
 }
 
 }  // namespace
