@@ -22,6 +22,8 @@
 #include <climits>
 #include <cstring>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <cstdlib>
 #include <unordered_map>
@@ -268,7 +270,7 @@ void GroupKey(const QByteArray &raw, bool ascii, std::string &key)
 }
 
 // A quick hash of a short byte string, eight bytes a step.
-uint32_t HashOf(const std::string &key)
+uint32_t HashOf(std::string_view key)
 {
     uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
     size_t at = 0;
@@ -307,7 +309,7 @@ public:
         slots_.assign(slotCount, TSlot{});
         keys_.reserve(expected * 12);
     }
-    uint32_t NumberOf(const std::string &key)
+    uint32_t NumberOf(std::string_view key)
     {
         const uint32_t hash = HashOf(key);
         const size_t mask = slots_.size() - 1;
@@ -372,17 +374,42 @@ void TDupRecList::KeepRecurringNames(const TFileAndDirIterator &walk,
     std::vector<uint32_t> groupOf(static_cast<size_t>(count));
     std::vector<uint32_t> groupSize;
     {
+        // A second thread makes the keys of the second half of the walk into
+        // one block while this one numbers the first half; this one then
+        // numbers those in walk order, so that the numbers still follow
+        // first meeting.
+        const int half = count / 2;
+        std::string later;
+        std::vector<size_t> laterEnds;
+        std::jthread keyingLater([&walk, half, count, &later, &laterEnds] {
+            laterEnds.reserve(size_t(count - half));
+            later.reserve(size_t(count - half) * 16);
+            std::string key;
+            for (int i = half; i < count; ++i) {
+                bool ascii = false;
+                GroupKey(walk.GatheredName(i, ascii), ascii, key);
+                later += key;
+                laterEnds.push_back(later.size());
+            }
+        });
         TGroupNumbers numbers(static_cast<size_t>(count));
-        std::string key;
-        for (int i = 0; i < count; ++i) {
-            bool ascii = false;
-            const QByteArray name = walk.GatheredName(i, ascii);
-            GroupKey(name, ascii, key);
+        const auto file = [&numbers, &groupOf, &groupSize](int i, std::string_view key) {
             const uint32_t group = numbers.NumberOf(key);
             if (group == groupSize.size())
                 groupSize.push_back(0);
             ++groupSize[group];
             groupOf[size_t(i)] = group;
+        };
+        std::string key;
+        for (int i = 0; i < half; ++i) {
+            bool ascii = false;
+            GroupKey(walk.GatheredName(i, ascii), ascii, key);
+            file(i, key);
+        }
+        keyingLater.join();
+        for (int i = half; i < count; ++i) {
+            const size_t start = i == half ? 0 : laterEnds[size_t(i - half - 1)];
+            file(i, std::string_view(later).substr(start, laterEnds[size_t(i - half)] - start));
         }
     }
     TRecurring recurring = RecurringNames(groupOf, groupSize);
