@@ -79,3 +79,18 @@ inline bool MakeBenchIndex(TBenchIndex &made, const std::vector<QString> &vocabu
     settings.running_words = running;
     return h.ProcessAfterWordHandling(1, settings, {});
 }
+
+// The index of a text of SIZE drawn from 20,000 ASCII words of up to nine
+// letters, made with SEED on the first call and kept for the program (the
+// first call's seed and size hold); made says whether it could be made.
+inline TBenchIndex &AsciiBenchIndex(quint32 seed, TBenchIndexSize size)
+{
+    static TBenchIndex b = [seed, size] {
+        TBenchIndex made;
+        QRandomGenerator random(seed);
+        const std::vector<QString> vocabulary = AsciiVocabulary(20000, 9, random);
+        made.made = MakeBenchIndex(made, vocabulary, size, random, false);
+        return made;
+    }();
+    return b;
+}

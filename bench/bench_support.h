@@ -367,9 +367,19 @@ struct TRunFigures {
 };
 
 // Runs the command in a process of its own, its output into outPath when
-// given; the kernel's account of its peak resident memory.
+// given; the kernel's account of its peak resident memory. A process that
+// starts a program keeps, as its peak, the resident size of the process it
+// was forked from: the command is started through GNU time where it is
+// installed, which is small when it forks the command and reads the
+// command's own peak; elsewhere the peak is at least this process's.
 inline TRunFigures RunMeasured(const QList<QByteArray> &command, const QByteArray &outPath)
 {
+    static const bool timeThere = ::access("/usr/bin/time", X_OK) == 0;
+    QTemporaryDir peakDir;
+    const QByteArray peakPath = QFile::encodeName(peakDir.filePath(QStringLiteral("peak")));
+    QList<QByteArray> run = command;
+    if (timeThere && peakDir.isValid())
+        run = QList<QByteArray>{"/usr/bin/time", "-f", "%M", "-o", peakPath} + command;
     QElapsedTimer timer;
     timer.start();
     const pid_t child = fork();
@@ -380,7 +390,7 @@ inline TRunFigures RunMeasured(const QList<QByteArray> &command, const QByteArra
                 _exit(126);
         }
         std::vector<char *> argv;
-        for (const QByteArray &arg : command)
+        for (const QByteArray &arg : run)
             argv.push_back(const_cast<char *>(arg.constData()));
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
@@ -395,6 +405,15 @@ inline TRunFigures RunMeasured(const QList<QByteArray> &command, const QByteArra
     figures.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     figures.peakMB = double(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+    QFile peak(QFile::decodeName(peakPath));
+    if (run.size() > command.size() && peak.open(QIODevice::ReadOnly)) {
+        // The last line; a line before it says how a failed command ended.
+        const QList<QByteArray> lines = peak.readAll().trimmed().split('\n');
+        bool read = false;
+        const double kib = lines.last().trimmed().toDouble(&read);
+        if (read)
+            figures.peakMB = kib / 1024.0;
+    }
     figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return figures;
 }

@@ -23,7 +23,7 @@
 // ASCII letters only), and two pairs of names differ in the case of their
 // ASCII letters alone, one of them in bytes that are not UTF-8. The search
 // by name prints its time and its speed against find | sort | uniq at both
-// sizes (goal 1x at 100,000 files), the fastest of five runs of each, and
+// sizes (goal 1x at 100,000 files), the fastest of nine runs of each, and
 // the growth from the small tree to the large (time at 100,000 over time at
 // 10,000, goal at most 11x).
 
@@ -80,7 +80,7 @@ double SecondsOf(const std::function<void()> &work)
 // The load of a shared machine can double a run: each side runs a few
 // times and its fastest run counts. `before` clears the way for a run
 // (outside the time): our side refuses to write over what it wrote.
-constexpr int kSearchRuns = 5;
+constexpr int kSearchRuns = 9;
 constexpr int kCopyRuns = 3;
 double FastestOf(const std::function<void()> &work, int runs = kSearchRuns, const std::function<void()> &before = {})
 {
@@ -317,13 +317,23 @@ struct TDupTree {
         }
         // Twins whose names differ in the case of their ASCII letters
         // alone, in UTF-8 and in bytes that are not UTF-8.
-        const QByteArray root = QFile::encodeName(dir.path());
-        for (const QByteArray &name : {QByteArray("f0/g0/TEXT \xC3\xBC twin.txt"), QByteArray("f1/g1/text \xC3\xBC twin.txt"),
-                                       QByteArray("f0/g0/CAF\xE9 twin.txt"), QByteArray("f1/g1/caf\xE9 twin.txt")}) {
-            const int fd = ::open((root + '/' + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (const QByteArray &name : Twins()) {
+            const int fd = ::open((QFile::encodeName(dir.path()) + '/' + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0)
                 ::close(fd);
         }
+    }
+    // The folder's removal goes by decoded names, which do not lead back to
+    // the bytes that are not UTF-8: the twins go by their bytes first.
+    ~TDupTree()
+    {
+        for (const QByteArray &name : Twins())
+            ::unlink((QFile::encodeName(dir.path()) + '/' + name).constData());
+    }
+    static QList<QByteArray> Twins()
+    {
+        return {QByteArray("f0/g0/TEXT \xC3\xBC twin.txt"), QByteArray("f1/g1/text \xC3\xBC twin.txt"),
+                QByteArray("f0/g0/CAF\xE9 twin.txt"), QByteArray("f1/g1/caf\xE9 twin.txt")};
     }
     QTemporaryDir dir;
 };

@@ -30,6 +30,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/user_corpus.h"
+#include "bench/user_index.h"
 #include "corpus/index_handler.h"
 #include "outside/mykpsmall.h"
 
@@ -370,41 +371,9 @@ int64_t IndexTexts(const QStringList &files, const QString &index)
     if (!h.LoadedTheFiles())
         return -1;
     h.ConvertToUnicode();
-    int32_t running = 0, ttr = 0;
-    QString word;
-    for (qsizetype n = 0; n < files.size(); ++n) {
-        QFile file(files[n]);
-        if (!file.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray bytes = file.readAll();
-        h.SetRunningWordsAtFileStart(running);
-        const char *p = bytes.constData();
-        const qsizetype size = bytes.size();
-        int32_t inText = 0;
-        for (qsizetype i = 0; i < size;) {
-            if (!IsUserCorpusWordByte(p[i])) {
-                ++i;
-                continue;
-            }
-            const qsizetype start = i;
-            bool wide = false;
-            for (; i < size && IsUserCorpusWordByte(p[i]); ++i)
-                wide = wide || uint8_t(p[i]) >= 0x80;
-            if (wide) {
-                word = QString::fromUtf8(p + start, i - start);
-            } else {
-                word.resize(i - start);
-                QChar *units = word.data();
-                for (qsizetype k = start; k < i; ++k)
-                    units[k - start] = QLatin1Char(p[k]);
-            }
-            const uint8_t feature = i < size && p[i] == '.' ? uint8_t(tfSentenceEnd) : uint8_t(0);
-            ++running;
-            ++inText;
-            h.HandleAWord(ttr, QStringView(word), QStringView(), int32_t(word.size()), 0, int32_t(n + 1), start,
-                          running, inText, feature);
-        }
-    }
+    int32_t running = 0;
+    if (!IndexUserTexts(h, files, 1, running))
+        return -1;
     h.MakeLastEntryEOT();
     if (!h.Save(nullptr, nullptr))
         return -1;

@@ -9,6 +9,21 @@
 // words. Progress reports are hidden: each one the shell is handed goes
 // through the settings store, whose writes are synced to disk, and that is
 // the store's cost, not the computation's.
+//
+// Then the database made from the key-word lists of a user's texts
+// (AddToDatabase for each list and the walk of the counting tree that makes
+// the rows; the associates are left out, BM_ComputeAssociates times them):
+// one list of 200 key words for each text of 1 MB, drawn by Zipf's law from
+// the open vocabulary of the user corpus (user_corpus.h), at the engines'
+// two sizes (10 and 100 texts; TEXTWORK_BENCH_MB=100 gives 100 and 1,000),
+// against awk gathering each word's texts and frequency from the same
+// lists written one key word a line. Each word's texts and frequency must
+// equal awk's. The lists come in the order a key-word computation leaves
+// them (by key-ness, which is no order of the words), and again sorted
+// alphabetically, as a list saved after an alphabetical sort is read back:
+// the counting tree is not balanced, so words met in order hang in chains
+// below the tree's seeds. The report prints both ratios, the growth from
+// the small size to the large (goal at most 11) and the peak memory.
 
 #include "core/mv_stats_list.h"
 #include "core/mvelin_minimal_progress.h"
@@ -16,7 +31,8 @@
 #include "outside/maths_routines.h"
 #include "outside/mykpsmall.h"
 
-#include "bench_support.h"
+#include "bench/user_corpus.h"
+#include "tests/corpus/kwdb_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,11 +40,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -172,6 +192,146 @@ void BM_PythonPairCount(benchmark::State &state)
         state.SkipWithError("the database's associates differ from the script's pair counts");
 }
 
+constexpr int UserKeyWordsPerText = 200;
+constexpr double UserSpeedGoal = 1;
+
+// The order the words of each key-word list come in.
+enum class TListOrder { ByKeyness, Alphabetical };
+
+// The key-word lists of TEXTS texts of a user's, made afresh for each run
+// (the database takes the words out of them), and the same lists as lines
+// "text word frequency" in a file for awk.
+struct TUserKeyWordLists {
+    QTemporaryDir dir;
+    QString linesPath;
+    std::vector<std::unique_ptr<TKeyWordList>> lists;
+    bool made = false;
+};
+
+std::unique_ptr<TUserKeyWordLists> MakeUserKeyWordLists(int texts, TListOrder order)
+{
+    auto made = std::make_unique<TUserKeyWordLists>();
+    TUserCorpusShape shape;
+    QRandomGenerator random(shape.seed);
+    const TUserVocabulary vocabulary(shape, random);
+    if (!vocabulary.Ready())
+        return made;
+    made->linesPath = made->dir.filePath(QStringLiteral("lists.txt"));
+    QFile lines(made->linesPath);
+    if (!lines.open(QIODevice::WriteOnly))
+        return made;
+    std::string word;
+    for (int t = 1; t <= texts; ++t) {
+        std::vector<kwdbtest::KW> words;
+        std::unordered_set<size_t> taken;
+        while (words.size() < size_t(UserKeyWordsPerText)) {
+            const size_t rank = vocabulary.Pick(random);
+            if (!taken.insert(rank).second)
+                continue;
+            word.clear();
+            vocabulary.Append(rank, word);
+            words.push_back({QString::fromStdString(word), int32_t(2 + random.bounded(60)),
+                             float(10 + random.bounded(1000))});
+        }
+        if (order == TListOrder::Alphabetical)
+            std::sort(words.begin(), words.end(), [](const auto &a, const auto &b) { return a.word < b.word; });
+        else
+            std::sort(words.begin(), words.end(), [](const auto &a, const auto &b) { return a.keyness > b.keyness; });
+        QByteArray text;
+        for (const kwdbtest::KW &k : words)
+            text += QByteArray::number(t) + ' ' + k.word.toUtf8() + ' ' + QByteArray::number(k.freq) + '\n';
+        lines.write(text);
+        made->lists.push_back(kwdbtest::TextList(QStringLiteral("text_%1.txt").arg(t), words));
+    }
+    made->made = lines.flush();
+    return made;
+}
+
+// Both orders' runs at both sizes, and the rows of the last run of each:
+// "word texts" to the word's frequency over them.
+struct TUserAdding {
+    TUserGrowth growth;
+    std::map<int, std::map<QByteArray, int64_t>> rows;
+    std::map<int, QString> linesPath;
+};
+
+TUserAdding &UserAdding(TListOrder order)
+{
+    static TUserAdding byKeyness{TUserGrowth("key-word database adding lists by key-ness", UserSpeedGoal), {}, {}};
+    static TUserAdding alphabetical{
+        TUserGrowth("key-word database adding lists sorted alphabetically", UserSpeedGoal), {}, {}};
+    return order == TListOrder::Alphabetical ? alphabetical : byKeyness;
+}
+
+// The lists of each size and order, kept for awk's run after ours.
+std::map<std::pair<int, TListOrder>, std::unique_ptr<TUserKeyWordLists>> UserLists;
+
+void AddUserLists(benchmark::State &state, TListOrder order)
+{
+    const int texts = int(state.range(0));
+    std::unique_ptr<TUserKeyWordLists> &lists = UserLists[{texts, order}];
+    lists = MakeUserKeyWordLists(texts, order);
+    TUserAdding &adding = UserAdding(order);
+    TUserSizeRun *run = UserSizeRunOrSkip(state, adding.growth, lists->made);
+    if (!run)
+        return;
+    std::map<QByteArray, int64_t> &rows = adding.rows[texts];
+    for (auto _ : state) {
+        TMVStatsList stats(&EntryClassOf<TStatsEntry>, 0);
+        TKWDBList db(nullptr, &stats);
+        bool added = true;
+        run->ours = TimedAtPeak([&] {
+            added = db.BeganTheDatabase();
+            db.fSettings.min_texts_per_word = 1;
+            for (const std::unique_ptr<TKeyWordList> &list : lists->lists)
+                added = added && db.AddToDatabase(*list);
+            db.TreeList->Traverse();
+        });
+        db.TreeList.reset();
+        if (!added) {
+            state.SkipWithError("a list was not added");
+            return;
+        }
+        rows.clear();
+        for (int32_t i = 0; i < db.Count(); ++i) {
+            const TKWDB_entry_rec &rec = db.DBEntry(i)->data;
+            rows[db.BaseWord(rec.base_word_entry_number).toUtf8() + ' ' + QByteArray::number(rec.n_files)] =
+                rec.overall_freq;
+        }
+    }
+    state.counters["texts"] = texts;
+    state.counters["rows"] = double(rows.size());
+    state.counters["peak_MB"] = run->ours.peak_mb;
+}
+
+// awk gathering each word's texts and frequency: "frequency word texts".
+void AwkUserLists(benchmark::State &state, TListOrder order)
+{
+    const int texts = int(state.range(0));
+    const std::unique_ptr<TUserKeyWordLists> &lists = UserLists[{texts, order}];
+    TUserAdding &adding = UserAdding(order);
+    TUserSizeRun *run = UserSizeRunOrSkip(state, adding.growth, lists && lists->made);
+    if (run)
+        RunCountingPeer(state, *run,
+                        QStringLiteral("LC_ALL=C awk '{ n[$2]++; f[$2] += $3 } END { for (w in n) print f[w], w, n[w] }' "
+                                       "'%1'")
+                            .arg(lists->linesPath),
+                        lists->dir.filePath(QStringLiteral("awk.txt")), adding.rows[texts], "rows",
+                        QStringLiteral("the key-word database of %1 texts' lists").arg(texts), "awk");
+    UserLists.erase({texts, order});
+}
+
+void BM_AddKeyWordListsOnUserTexts(benchmark::State &state) { AddUserLists(state, TListOrder::ByKeyness); }
+void BM_awkKeyWordListsOnUserTexts(benchmark::State &state) { AwkUserLists(state, TListOrder::ByKeyness); }
+void BM_AddSortedKeyWordListsOnUserTexts(benchmark::State &state) { AddUserLists(state, TListOrder::Alphabetical); }
+void BM_awkSortedKeyWordListsOnUserTexts(benchmark::State &state) { AwkUserLists(state, TListOrder::Alphabetical); }
+
+const bool userTextsRegistered =
+    RegisterUserTextBenchmarks("BM_AddKeyWordListsOnUserTexts", BM_AddKeyWordListsOnUserTexts,
+                               "BM_awkKeyWordListsOnUserTexts", BM_awkKeyWordListsOnUserTexts) &&
+    RegisterUserTextBenchmarks("BM_AddSortedKeyWordListsOnUserTexts", BM_AddSortedKeyWordListsOnUserTexts,
+                               "BM_awkSortedKeyWordListsOnUserTexts", BM_awkSortedKeyWordListsOnUserTexts);
+
 }  // namespace
 
 BENCHMARK(BM_ComputeAssociates)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -179,8 +339,15 @@ BENCHMARK(BM_PythonPairCount)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char **argv)
 {
-    return RunBenchMain(argc, argv, {.set_up = [] {
-        AYieldProcessProc = &QtYieldProcess;
-        ProgressReporter->Hide();
-    }});
+    return RunBenchMain(argc, argv, {.private_home = true,
+                                     .set_up =
+                                         [] {
+                                             AYieldProcessProc = &QtYieldProcess;
+                                             ProgressReporter->Hide();
+                                         },
+                                     .report =
+                                         [] {
+                                             UserAdding(TListOrder::ByKeyness).growth.Report();
+                                             UserAdding(TListOrder::Alphabetical).growth.Report();
+                                         }});
 }

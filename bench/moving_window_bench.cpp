@@ -60,17 +60,7 @@ for r in range(runs):
 print(n, "%.6f" % total)
 )";
 
-TBenchIndex &benchIndex()
-{
-    static TBenchIndex b = [] {
-        TBenchIndex made;
-        QRandomGenerator random(20261216);
-        const std::vector<QString> vocabulary = AsciiVocabulary(20000, 9, random);
-        made.made = MakeBenchIndex(made, vocabulary, {.Tokens = benchTokens()}, random, false);
-        return made;
-    }();
-    return b;
-}
+TBenchIndex &benchIndex() { return AsciiBenchIndex(20261216, {.Tokens = benchTokens()}); }
 
 void BM_ComputeMovingWindow(benchmark::State &state)
 {

@@ -37,17 +37,7 @@ constexpr double SpeedGoal = 3;
 
 qsizetype benchBytes() { return BenchBytes(20); }
 
-TBenchIndex &benchIndex()
-{
-    static TBenchIndex b = [] {
-        TBenchIndex made;
-        QRandomGenerator random(20261215);
-        const std::vector<QString> vocabulary = AsciiVocabulary(20000, 9, random);
-        made.made = MakeBenchIndex(made, vocabulary, {.Bytes = benchBytes()}, random, false);
-        return made;
-    }();
-    return b;
-}
+TBenchIndex &benchIndex() { return AsciiBenchIndex(20261215, {.Bytes = benchBytes()}); }
 
 struct TCounts {
     int64_t distinct = 0;

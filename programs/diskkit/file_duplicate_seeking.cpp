@@ -18,9 +18,12 @@
 #include <unicode/normalizer2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <cstdlib>
 #include <unordered_map>
@@ -267,7 +270,7 @@ void GroupKey(const QByteArray &raw, bool ascii, std::string &key)
 }
 
 // A quick hash of a short byte string, eight bytes a step.
-uint32_t HashOf(const std::string &key)
+uint32_t HashOf(std::string_view key)
 {
     uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
     size_t at = 0;
@@ -283,6 +286,17 @@ uint32_t HashOf(const std::string &key)
     return uint32_t(hash ^ (hash >> 32));
 }
 
+// The first eight bytes of a key as a number, zeros past its end: where two
+// keys' numbers differ, they order the keys as comparing them byte by byte
+// does.
+uint64_t KeyHead(const std::string &key)
+{
+    uint64_t head = 0;
+    for (size_t k = 0; k < 8; ++k)
+        head = (head << 8) | (k < key.size() ? uint8_t(key[k]) : 0u);
+    return head;
+}
+
 // Numbers byte strings in the order they are first met, with every string
 // kept once in one block: no allocation per name.
 class TGroupNumbers {
@@ -295,7 +309,7 @@ public:
         slots_.assign(slotCount, TSlot{});
         keys_.reserve(expected * 12);
     }
-    uint32_t NumberOf(const std::string &key)
+    uint32_t NumberOf(std::string_view key)
     {
         const uint32_t hash = HashOf(key);
         const size_t mask = slots_.size() - 1;
@@ -360,39 +374,79 @@ void TDupRecList::KeepRecurringNames(const TFileAndDirIterator &walk,
     std::vector<uint32_t> groupOf(static_cast<size_t>(count));
     std::vector<uint32_t> groupSize;
     {
+        // A second thread makes the keys of the second half of the walk into
+        // one block while this one numbers the first half; this one then
+        // numbers those in walk order, so that the numbers still follow
+        // first meeting.
+        const int half = count / 2;
+        std::string later;
+        std::vector<size_t> laterEnds;
+        std::jthread keyingLater([&walk, half, count, &later, &laterEnds] {
+            laterEnds.reserve(size_t(count - half));
+            later.reserve(size_t(count - half) * 16);
+            std::string key;
+            for (int i = half; i < count; ++i) {
+                bool ascii = false;
+                GroupKey(walk.GatheredName(i, ascii), ascii, key);
+                later += key;
+                laterEnds.push_back(later.size());
+            }
+        });
         TGroupNumbers numbers(static_cast<size_t>(count));
-        std::string key;
-        for (int i = 0; i < count; ++i) {
-            bool ascii = false;
-            const QByteArray name = walk.GatheredName(i, ascii);
-            GroupKey(name, ascii, key);
+        const auto file = [&numbers, &groupOf, &groupSize](int i, std::string_view key) {
             const uint32_t group = numbers.NumberOf(key);
             if (group == groupSize.size())
                 groupSize.push_back(0);
             ++groupSize[group];
             groupOf[size_t(i)] = group;
+        };
+        std::string key;
+        for (int i = 0; i < half; ++i) {
+            bool ascii = false;
+            GroupKey(walk.GatheredName(i, ascii), ascii, key);
+            file(i, key);
+        }
+        keyingLater.join();
+        for (int i = half; i < count; ++i) {
+            const size_t start = i == half ? 0 : laterEnds[size_t(i - half - 1)];
+            file(i, std::string_view(later).substr(start, laterEnds[size_t(i - half)] - start));
         }
     }
     TRecurring recurring = RecurringNames(groupOf, groupSize);
-    // The keys the names are sorted by cost about as much as putting the
-    // files of each name in order: a second thread makes them, with a
-    // collator of its own, from each name's first file (the files of one
-    // name key alike), while this one does that.
+    // The keys the names are sorted by cost more than putting the files of
+    // each name in order: a second thread starts on them while this one
+    // does that and then joins in, each with a collator of its own, taking
+    // blocks of names in turn, each name keyed from its first file (the
+    // files of one name key alike). Beside each key, its first eight bytes
+    // as a number, which order the names wherever they differ.
     std::vector<int> firstFiles(recurring.names.size());
     for (size_t g = 0; g < firstFiles.size(); ++g)
         firstFiles[g] = recurring.names[g].firstFile;
-    std::vector<std::string> keys(firstFiles.size());
-    bool keyed = true;
-    {
-        // Joined on the way out, also when sorting the files fails.
-        std::jthread keying([&walk, &firstFiles, &keys, &keyed] {
-            for (size_t g = 0; g < firstFiles.size() && keyed; ++g) {
+    TNameKeys keys;
+    keys.keys.resize(firstFiles.size());
+    keys.heads.resize(firstFiles.size());
+    std::atomic<size_t> nextBlock{0};
+    std::atomic<bool> keyed{true};
+    const auto keyNames = [&walk, &firstFiles, &keys, &nextBlock, &keyed] {
+        constexpr size_t Block = 256;
+        const size_t count = firstFiles.size();
+        for (size_t from = nextBlock.fetch_add(Block); from < count && keyed; from = nextBlock.fetch_add(Block)) {
+            for (size_t g = from; g < std::min(from + Block, count); ++g) {
                 bool ascii = false;
                 const QByteArray raw = walk.GatheredName(firstFiles[g], ascii);
-                keyed = NameKey(FoldedFileName(ascii ? QString::fromLatin1(raw) : DecodedFileName(raw)), keys[g]);
+                if (!NameKey(FoldedFileName(ascii ? QString::fromLatin1(raw) : DecodedFileName(raw)), keys.keys[g])) {
+                    keyed = false;
+                    return;
+                }
+                keys.heads[g] = KeyHead(keys.keys[g]);
             }
-        });
+        }
+    };
+    {
+        // Joined on the way out, also when sorting the files fails.
+        std::jthread keying(keyNames);
         SortFilesOf(walk, groupOf, recurring);
+        keyNames();
     }
     const std::vector<uint32_t> order = SortedNames(walk, recurring, keyed ? &keys : nullptr);
     MakeRecords(walk, recurring, order, usable);
@@ -439,15 +493,23 @@ void TDupRecList::SortFilesOf(const TFileAndDirIterator &walk, const std::vector
 }
 
 std::vector<uint32_t> TDupRecList::SortedNames(const TFileAndDirIterator &walk, const TRecurring &recurring,
-                                               const std::vector<std::string> *keys) const
+                                               const TNameKeys *keys) const
 {
     // The names in the order Sort(false) gives: by key, or by the name
     // comparison where there is no collator to key with. Files of one name
-    // key alike, and no two names key alike.
+    // key alike, and no two names key alike; ties go by first meeting, as a
+    // stable sort leaves them.
     std::vector<uint32_t> order(recurring.names.size());
     std::iota(order.begin(), order.end(), 0u);
     if (keys) {
-        std::stable_sort(order.begin(), order.end(), [keys](uint32_t a, uint32_t b) { return (*keys)[a] < (*keys)[b]; });
+        std::sort(order.begin(), order.end(), [keys](uint32_t a, uint32_t b) {
+            const uint64_t headA = keys->heads[a];
+            const uint64_t headB = keys->heads[b];
+            if (headA != headB)
+                return headA < headB;
+            const int c = keys->keys[a].compare(keys->keys[b]);
+            return c != 0 ? c < 0 : a < b;
+        });
         return order;
     }
     std::vector<TDupRecord> firsts;
@@ -493,25 +555,32 @@ void TDupRecList::MakeRecords(const TFileAndDirIterator &walk, const TRecurring 
         return;
     }
     // Every file of every name is kept: two threads make the records, each
-    // into its own part of the block.
+    // of the files of its half of the walk.
     std::vector<size_t> startOf(order.size() + 1, 0);
     for (size_t k = 0; k < order.size(); ++k)
         startOf[k + 1] = startOf[k] + recurring.names[order[k]].count;
     items_.resize(startOf.back());
     runs_.resize(startOf.back());
-    const auto makeNames = [&](size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) {
-            const TNameRun &name = recurring.names[order[k]];
-            for (uint32_t f = 0; f < name.count; ++f) {
-                items_[startOf[k] + f] = recordOf(recurring.files[name.first + f]);
-                runs_[startOf[k] + f] = uint32_t(k);
-            }
+    // The records are made in walk order, where the walk's own data lie
+    // one after another, each into its place in list order: going through
+    // the files name by name reached them all over the walk's memory.
+    std::vector<int32_t> slotOf(size_t(walk.FilesFound()), -1);
+    for (size_t k = 0; k < order.size(); ++k) {
+        const TNameRun &name = recurring.names[order[k]];
+        for (uint32_t f = 0; f < name.count; ++f) {
+            slotOf[size_t(recurring.files[name.first + f].file)] = int32_t(startOf[k] + f);
+            runs_[startOf[k] + f] = uint32_t(k);
         }
+    }
+    const auto makeFiles = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (const int32_t slot = slotOf[i]; slot >= 0)
+                items_[size_t(slot)] = recordOf({walk.GatheredDirIndex(int(i)), int(i)});
     };
-    const size_t half = size_t(std::upper_bound(startOf.begin(), startOf.end(), startOf.back() / 2) - startOf.begin()) - 1;
+    const size_t half = slotOf.size() / 2;
     {
-        std::jthread second([&makeNames, half, &order] { makeNames(half, order.size()); });
-        makeNames(0, half);
+        std::jthread second([&makeFiles, half, &slotOf] { makeFiles(half, slotOf.size()); });
+        makeFiles(0, half);
     }
 }
 

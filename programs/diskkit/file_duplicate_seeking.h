@@ -152,11 +152,17 @@ private:
         std::vector<int32_t> nameOf;  // for each group of the walk, its name or -1
         std::vector<TFileAt> files;   // name after name
     };
+    // The sort keys of the names, in the order they are first met, and the
+    // first eight bytes of each as a number.
+    struct TNameKeys {
+        std::vector<std::string> keys;
+        std::vector<uint64_t> heads;
+    };
     static TRecurring RecurringNames(const std::vector<uint32_t> &groupOf, const std::vector<uint32_t> &groupSize);
     static void SortFilesOf(const TFileAndDirIterator &walk, const std::vector<uint32_t> &groupOf,
                             TRecurring &recurring);
     std::vector<uint32_t> SortedNames(const TFileAndDirIterator &walk, const TRecurring &recurring,
-                                      const std::vector<std::string> *keys) const;
+                                      const TNameKeys *keys) const;
     void MakeRecords(const TFileAndDirIterator &walk, const TRecurring &recurring, const std::vector<uint32_t> &order,
                      const std::function<bool(TDupRecord &record)> &usable);
 

@@ -43,6 +43,23 @@ protected:
                                             QStringLiteral("*.*"), excluded);
         return found;
     }
+    // The groups a search of FOLDER alone by name hands over, in order, by
+    // the seeker's own name comparison (keyed) or by COMPARE.
+    static QList<QStringList> NameGroups(const QString &folder, const TDuplicatesCompareFunct &compare = {})
+    {
+        QList<QStringList> groups;
+        TFileDuplicatesSeeker seeker({}, {}, {}, {}, {}, {}, [&groups](int32_t index, int32_t, const TDupRecord &r) {
+            if (index == 0)
+                groups.append(QStringList());
+            groups.last().append(r.sr.FullName);
+        });
+        seeker.SeekDuplicatesIn(folder, {}, true, true, false, false, false, true, compare, QStringLiteral("*.*"), {});
+        return groups;
+    }
+    static int32_t ByNameComparison(const TDupRecord &a, const TDupRecord &b)
+    {
+        return CompareFileNames(a.sr.Name, b.sr.Name);
+    }
     void SetTime(const QString &path, time_t seconds)
     {
         utimbuf times{seconds, seconds};
@@ -309,22 +326,29 @@ TEST_F(Duplicates, KeyedSortGroupsAsTheNameComparisonDoes)
         for (qsizetype i = folder; i < names.size(); i += 1 + folder % 2)
             files.write("t/" + QByteArray::number(folder) + '/' + names[i], "x");
     }
-    const auto seek = [&](const TDuplicatesCompareFunct &compare) {
-        QList<QStringList> groups;
-        TFileDuplicatesSeeker seeker({}, {}, {}, {}, {}, {}, [&groups](int32_t index, int32_t, const TDupRecord &r) {
-            if (index == 0)
-                groups.append(QStringList());
-            groups.last().append(r.sr.FullName);
-        });
-        seeker.SeekDuplicatesIn(dir.file(QStringLiteral("t")), {}, true, true, false, false, false, true, compare,
-                                QStringLiteral("*.*"), {});
-        return groups;
-    };
-    const QList<QStringList> keyed = seek({});
-    const QList<QStringList> compared =
-        seek([](const TDupRecord &a, const TDupRecord &b) { return CompareFileNames(a.sr.Name, b.sr.Name); });
+    const QList<QStringList> keyed = NameGroups(dir.file(QStringLiteral("t")));
+    const QList<QStringList> compared = NameGroups(dir.file(QStringLiteral("t")), &ByNameComparison);
     EXPECT_EQ(keyed, compared);
     EXPECT_GE(keyed.size(), 4);
+}
+
+// Enough recurring names that two threads key them in turns and make the
+// records of both halves of the walk, many sharing their first eight bytes
+// (where the keys' leading bytes tie) and differing in case or beyond
+// ASCII: the groups, their order and their files' order are those of the
+// name comparison.
+TEST_F(Duplicates, ManyNamesKeyedInTurnsGroupAsTheNameComparisonDoes)
+{
+    const QStringList stems{QStringLiteral("report_2026_%1.txt"), QStringLiteral("Report_2026_%1.TXT"),
+                            QStringLiteral("r\u00e9sum\u00e9 %1.txt"), QStringLiteral("R\u00c9SUM\u00c9 %1.txt"),
+                            QStringLiteral("%1.dat")};
+    for (int folder = 0; folder < 6; ++folder)
+        for (int n = 0; n < 300; ++n)
+            if ((n + folder) % 3 != 0)
+                dir.write(QStringLiteral("t/d%1/%2").arg(folder).arg(stems[(n + folder) % stems.size()].arg(n)), "x");
+    const QList<QStringList> keyed = NameGroups(dir.file(QStringLiteral("t")));
+    EXPECT_EQ(keyed, NameGroups(dir.file(QStringLiteral("t")), &ByNameComparison));
+    EXPECT_GT(keyed.size(), 256);  // more than one block of names to key
 }
 
 // Folder 1 alone by name reads sizes and times only where they are wanted:
