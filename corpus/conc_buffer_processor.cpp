@@ -678,11 +678,14 @@ bool TConcordBufferProcessor::DoSearchFound(TSearchAndDoEngine *engine, TSearchF
             placed.exact_hit_len += before;
         }
         // A hit that stops inside a word (the fixed start of "lov*" in
-        // "lovely") is taken on to the word's end, for the same reason.
-        const int32_t hitEnd = placed.hit_pos_in_characters + placed.hit_characters;
+        // "lovely") is taken on to the word's end, for the same reason. The
+        // hit's span is its exact length, tags inside it ("lo<i>ve</i>")
+        // included; the line marks that span.
+        const int32_t span = std::max(placed.exact_hit_len, placed.hit_characters);
+        const int32_t hitEnd = placed.hit_pos_in_characters + span;
         const int32_t after = EndOfWordHolding(hitEnd) - hitEnd;
-        placed.hit_characters += after;
-        placed.exact_hit_len += after;
+        placed.hit_characters = span + after;
+        placed.exact_hit_len = span + after;
         const int64_t wordByte = BytePositions().ByteOf(wordStart);
         d.byte_position = uint32_t(std::clamp<int64_t>(wordByte, 0, UINT32_MAX));
         d.percent_of_file = PercentOfFile(wordByte);

@@ -114,6 +114,23 @@ TEST_F(ConcProcessor, EachHitBecomesALineWithItsPlaceInTheText)
     EXPECT_EQ(run.wordsInText, 9);
 }
 
+// A tag inside the hit is part of its span in the text: the line's hit
+// ends where the word ends, not as many characters further on as the tag
+// is long, so a tag just after it stays out of the line like any other.
+TEST_F(ConcProcessor, AHitWithATagInsideEndsAtItsWordsEnd)
+{
+    const QString path = dir.write("t.txt", "one lo<i>ve</i> <p> night and <i>dark</i> two");
+    TRun run(Settings());
+    run.words->AddASearchWord(QStringLiteral("love"));
+    ASSERT_TRUE(run.Over(path));
+    ASSERT_EQ(run.Count(), 1);
+    const QString line = run.Text(0);
+    EXPECT_FALSE(line.contains(QStringLiteral("<p>"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("lo<i>ve</i> nigh"))) << line.toStdString();
+    EXPECT_EQ(run.Line(0).word_num, 2);
+    EXPECT_EQ(run.Hit(0, run.Line(0).hit_characters), QStringLiteral("lo<i>ve</i>"));
+}
+
 TEST_F(ConcProcessor, TagFileTagsInTheLineAreKeptWithTheirColoursAndGiveTheTagContext)
 {
     SetTokvaultValue(-1, QStringLiteral("TagsWanted"), true);

@@ -458,7 +458,7 @@ def page_text(page):
 # and between words, as a plain text holds them.
 MARKED = ["don't", "o'clock", "rock'n'roll", "l'amour", "love's", "well-known", "x-ray", "1990", "3rd", "x2", "4-4",
           "3.5", "2,000", "dogs'", "'tis", "love--light", "-love-", "(love)", "day.", "<b>love</b>", "<i>dark</i>",
-          "lo<i>ve</i> word", "<p>", "</p>", "<br/>", "don\u2019t", "\"night\""]
+          "lo<i>ve</i>", "<p>", "</p>", "<br/>", "don\u2019t", "\"night\""]
 # References as an XML text holds them: with the default settings a text
 # that is not a page keeps them as written, its tags taken out.
 XML_REFERENCES = ["&lt;yes|no&gt;", "&amp;lt;", "caf&eacute;", "&#233;l&#xE8;ve", "&#X4C;OVE", "&quot;q&quot;",
