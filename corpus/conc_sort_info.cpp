@@ -55,7 +55,7 @@ int TSortInfoRecList::roomFor(int records)
     return records <= InlineRecords ? InlineRecords : int(std::bit_ceil(uint32_t(records)));
 }
 
-void TSortInfoRecList::store(const TSortInfoRec &e, int n)
+void TSortInfoRecList::store(TSortInfoRec e, int n)
 {
     if (n <= 0)
         return;

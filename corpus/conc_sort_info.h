@@ -113,7 +113,9 @@ private:
     const TSortInfoRec *records() const { return heap_ ? heap_.get() : inline_.data(); }
     TSortInfoRec *records() { return heap_ ? heap_.get() : inline_.data(); }
     // Appends n copies of e to the records kept one by one.
-    void store(const TSortInfoRec &e, int n);
+    // Takes the record by value: it may be one of the records the growth
+    // frees.
+    void store(TSortInfoRec e, int n);
 
     std::unique_ptr<TSortInfoRec[]> heap_;
     std::array<TSortInfoRec, InlineRecords> inline_{};
