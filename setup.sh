@@ -12,8 +12,9 @@ packages=(
   libxkbcommon-dev libicu-dev zlib1g-dev libminizip-dev libpoppler-cpp-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev xvfb zip unzip unrtf wamerican
-  # The concordance benchmark's peer.
-  ripgrep
+  # The concordance benchmark's peer, and GNU time, which reads a peer's
+  # own peak memory.
+  ripgrep time
 )
 # test.sh adds the packages only the tests use (independent workbook readers
 # and writers) before sourcing this file.
