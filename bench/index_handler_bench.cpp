@@ -425,18 +425,7 @@ BENCHMARK(BM_tr_sort_uniq)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(BM_Index_PlacesOfCommonestWord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_grep_o_w_b)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_TypesAgreeOnNonAsciiTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_IndexOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
-BENCHMARK(BM_tr_sort_uniqOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
-BENCHMARK(BM_IndexOnUserTexts)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
-BENCHMARK(BM_tr_sort_uniqOnUserTexts)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
+const bool userTextsRegistered = RegisterUserTextBenchmarks("BM_IndexOnUserTexts", BM_IndexOnUserTexts, "BM_tr_sort_uniqOnUserTexts", BM_tr_sort_uniqOnUserTexts);
 
 int main(int argc, char **argv)
 {

@@ -439,18 +439,7 @@ BENCHMARK(BM_MakeWordlist_tr_sort_uniq)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_CountsAgree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CountsAgreeOnNonAsciiTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_WordlistOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
-BENCHMARK(BM_tr_sort_uniqOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(EngineCorpusMegabytes());
-BENCHMARK(BM_WordlistOnUserTexts)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
-BENCHMARK(BM_tr_sort_uniqOnUserTexts)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Arg(EngineCorpusMegabytes() * UserCorpusGrowth);
+const bool userTextsRegistered = RegisterUserTextBenchmarks("BM_WordlistOnUserTexts", BM_WordlistOnUserTexts, "BM_tr_sort_uniqOnUserTexts", BM_tr_sort_uniqOnUserTexts);
 
 int main(int argc, char **argv)
 {
