@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -416,6 +417,33 @@ inline TRunFigures RunMeasured(const QList<QByteArray> &command, const QByteArra
     }
     figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return figures;
+}
+
+// The words of a UTF-8 text with every run of blanks and line breaks taken
+// as one blank, hashed as they are read.
+inline QByteArray WordsHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    bool emitted = false;
+    bool blank = false;
+    while (!file.atEnd()) {
+        const QByteArray block = file.read(1 << 20);
+        for (const char c : block) {
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                blank = true;
+                continue;
+            }
+            if (blank && emitted)
+                hash.addData(QByteArrayView(" "));
+            blank = false;
+            emitted = true;
+            hash.addData(QByteArrayView(&c, 1));
+        }
+    }
+    return hash.result();
 }
 
 // Which application object a bench program makes.

@@ -15,7 +15,6 @@
 #include "programs/formatmill/file_conversion_steps.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,33 +56,6 @@ bool writePage(const QString &path, qint64 size)
         if (file.write(block) != block.size())
             return false;
     return file.write("</body></html>\n") > 0;
-}
-
-// The words of a UTF-8 text with every run of blanks and line breaks taken
-// as one blank, hashed as they are read.
-QByteArray wordsHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    bool emitted = false;
-    bool blank = false;
-    while (!file.atEnd()) {
-        const QByteArray block = file.read(1 << 20);
-        for (const char c : block) {
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-                blank = true;
-                continue;
-            }
-            if (blank && emitted)
-                hash.addData(QByteArrayView(" "));
-            blank = false;
-            emitted = true;
-            hash.addData(QByteArrayView(&c, 1));
-        }
-    }
-    return hash.result();
 }
 
 // The page's text as Python's HTML parser reads it: its data outside
@@ -166,9 +138,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "a run failed (ours %d, sed %d, python %d)\n", ours.ok, sed.ok, python.ok);
         return 1;
     }
-    const QByteArray oursWords = wordsHash(target + QStringLiteral("/page.html"));
-    const bool sedAgrees = oursWords == wordsHash(sedOut);
-    const bool pythonAgrees = oursWords == wordsHash(pythonOut);
+    const QByteArray oursWords = WordsHash(target + QStringLiteral("/page.html"));
+    const bool sedAgrees = oursWords == WordsHash(sedOut);
+    const bool pythonAgrees = oursWords == WordsHash(pythonOut);
     std::printf("page: %.0f MB of HTML in UTF-8, its mark-up removed\n", fileMB);
     printRun("ours (in pieces)", ours, fileMB);
     printRun("sed", sed, fileMB);

@@ -15,7 +15,6 @@
 #include "tests/programs/formatmill/step_cases.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,30 +40,6 @@ int convertOne(int stepCase, const QString &source, const QString &target)
     if (!ok)
         std::fprintf(stderr, "%s: not converted: %s\n", step.step, qPrintable(engine->failure_reason));
     return ok ? 0 : 1;
-}
-
-// The words of a UTF-8 text with every run of blanks and line breaks taken
-// as one blank, hashed as they are read.
-QByteArray wordsHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    bool emitted = false, blank = false;
-    while (!file.atEnd())
-        for (const char c : file.read(1 << 20)) {
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-                blank = true;
-                continue;
-            }
-            if (blank && emitted)
-                hash.addData(QByteArrayView(" "));
-            blank = false;
-            emitted = true;
-            hash.addData(QByteArrayView(&c, 1));
-        }
-    return hash.result();
 }
 
 }  // namespace
@@ -109,7 +84,7 @@ int main(int argc, char **argv)
         if (step.actions == TSetOfTFileConvertType{TC_clearing_Markup} && run.ok) {
             const QString sedOut = dir.filePath(QStringLiteral("sed.txt"));
             const TRunFigures sed = RunMeasured({"sed", "s/<[^>]*>//g", source.toLocal8Bit()}, sedOut.toLocal8Bit());
-            wordsAgree = sed.ok && wordsHash(target + QStringLiteral("/text.txt")) == wordsHash(sedOut);
+            wordsAgree = sed.ok && WordsHash(target + QStringLiteral("/text.txt")) == WordsHash(sedOut);
             std::printf("%-30s %8.2f %9.1f %7.2f  (sed, same words: %s)\n", "  sed 's/<[^>]*>//g'", sed.seconds,
                         sed.peakMB, sed.peakMB / fileMB, wordsAgree ? "yes" : "NO");
         }

@@ -382,15 +382,13 @@ int64_t IndexTexts(const QStringList &files, const QString &index)
 
 void BM_IndexOnUserTexts(benchmark::State &state)
 {
-    const int megabytes = int(state.range(0));
-    const TUserCorpusHolder &corpus = UserCorpusOfSize(megabytes);
-    if (!corpus.made.ok) {
-        state.SkipWithError("the corpus could not be made (is wamerican installed?)");
+    const TUserCorpusHolder &corpus = UserCorpusOfSize(int(state.range(0)));
+    TUserSizeRun *sized = UserSizeRunOrSkip(state, UserGrowth(), corpus.made.ok);
+    if (!sized)
         return;
-    }
+    TUserSizeRun &run = *sized;
     const QStringList files = UserCorpusFiles(corpus);
     const QString index = corpus.dir.filePath(QStringLiteral("user.tokens"));
-    TUserSizeRun &run = UserGrowth().At(megabytes);
     for (auto _ : state) {
         int64_t types = -1;
         run.ours = TimedAtPeak([&] { types = IndexTexts(files, index); });

@@ -399,14 +399,12 @@ std::map<QByteArray, int64_t> &UserListCounts()
 
 void BM_WordlistOnUserTexts(benchmark::State &state)
 {
-    const int megabytes = int(state.range(0));
-    const TUserCorpusHolder &corpus = UserCorpusOfSize(megabytes);
-    if (!corpus.made.ok) {
-        state.SkipWithError("the corpus could not be made (is wamerican installed?)");
+    const TUserCorpusHolder &corpus = UserCorpusOfSize(int(state.range(0)));
+    TUserSizeRun *sized = UserSizeRunOrSkip(state, UserGrowth(), corpus.made.ok);
+    if (!sized)
         return;
-    }
+    TUserSizeRun &run = *sized;
     const QStringList files = UserCorpusFiles(corpus);
-    TUserSizeRun &run = UserGrowth().At(megabytes);
     for (auto _ : state) {
         std::unique_ptr<T_WholeWordlistHolder> doc;
         run.ours = TimedAtPeak([&] { doc = MadeList(files); });
