@@ -100,10 +100,6 @@ function(textwork_tests folder)
   target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock testsupport)
   target_compile_options(${target} PRIVATE ${TEXTWORK_TEST_COMPILE_OPTIONS})
   target_precompile_headers(${target} REUSE_FROM testsupport)
-  # QT_NO_GLIB: the crash table forks a test in the middle of its work; a
-  # thread of the parent's holding glib's slice lock at that moment would
-  # leave every thread the child starts waiting on it for ever. Qt's own
-  # event dispatcher takes no such lock.
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_NO_GLIB=1;TEXTWORK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TEXTWORK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

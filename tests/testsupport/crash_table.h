@@ -130,34 +130,14 @@ inline QByteArray Listed(const std::set<QByteArray> &names)
 // behind): a guard, not a measure of speed.
 constexpr unsigned ChildGuardSeconds = 60;
 
-// The threads of this process, as the system lists them.
-inline int ThreadsRunning()
-{
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
-
 // Readies the process for a fork. Only the forking thread goes with it, but
-// every lock another thread held goes too, held for ever, and so does the
-// pool's record of its idle threads: a child would hand its work (the
-// painting of a window's lines in strips) to threads that are not there, or
-// wait on the lock of GLib's allocator that a thread still ending held (a
-// pool thread's last clean-up runs after the pool has waited for it). So
-// the pool lets its threads go, and the fork waits until the threads still
-// ending are gone: until this thread runs alone, or no thread has ended for
-// a while (a thread of the program's own that stays). The child's pool then
-// starts threads of its own.
-inline void LetOtherThreadsEnd()
-{
-    QThreadPool::globalInstance()->waitForDone();
-    constexpr int SampleMicroseconds = 10000, SteadySamples = 5, MostSamples = 200;
-    int last = ThreadsRunning();
-    for (int sample = 0, steady = 0; sample < MostSamples && last > 1 && steady < SteadySamples; ++sample) {
-        ::usleep(SampleMicroseconds);
-        const int now = ThreadsRunning();
-        steady = now == last ? steady + 1 : 0;
-        last = now;
-    }
-}
+// the pool's record of its idle threads goes too: a child would hand its
+// work (the painting of a window's lines in strips) to threads that are not
+// there and wait for them for ever. So the pool lets its threads go, and the
+// child's pool starts threads of its own. (The tests run with Qt's own event
+// dispatcher, so no thread the fork leaves behind holds GLib's allocator
+// lock; the test main sees to that.)
+inline void LetOtherThreadsEnd() { QThreadPool::globalInstance()->waitForDone(); }
 
 }  // namespace crash_table
 

@@ -94,6 +94,11 @@ int main(int argc, char **argv)
     setenv("TMPDIR", root.constData(), 1);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt's own event dispatcher, not GLib's: the crash table forks a test in
+    // the middle of its work, and a thread of the parent's holding GLib's
+    // allocator lock at that moment would leave every thread the child
+    // starts waiting on it for ever.
+    setenv("QT_NO_GLIB", "1", 1);
 
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("textwork-tests"));
