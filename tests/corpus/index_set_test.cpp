@@ -8,6 +8,7 @@
 #include "outside/mdef_section_starts.h"
 #include "outside/notifier.h"
 #include "index_fixture.h"
+#include "fork_ready.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -105,6 +106,7 @@ bool IsNew(const TOpened &o)
 int StopAtStep(TIndexSaveStep stop, const std::function<bool()> &work)
 {
     std::fflush(nullptr);
+    testsupport::ReadyForFork();
     const pid_t child = ::fork();
     if (child == 0) {
         SetIndexSaveStepHook([stop](TIndexSaveStep step) {

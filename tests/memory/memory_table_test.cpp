@@ -11,6 +11,7 @@
 #include "tests/testsupport/address_space.h"
 #include "tests/testsupport/concordance_one_text.h"
 #include "tests/testsupport/concordance_sublists.h"
+#include "tests/testsupport/fork_ready.h"
 #include "tests/testsupport/proc_status.h"
 #include "tests/testsupport/saved_list_document.h"
 #include "tests/testsupport/testsupport.h"
@@ -1118,6 +1119,7 @@ TRowRun RunRow(const TMemoryRow &row, const QString &path)
     if (pipe(pipeEnds) != 0)
         return {};
     std::fflush(nullptr);
+    testsupport::ReadyForFork();
     const pid_t child = fork();
     if (child < 0)
         return {};

@@ -2,6 +2,8 @@
 // Runs a piece of a test in a child process with a bounded address space, for
 // the tests of readers that must not reserve more than a file's size.
 
+#include "fork_ready.h"
+
 #include <cstdio>
 #include <functional>
 
@@ -18,6 +20,7 @@ namespace testsupport {
 inline bool RunsWithinAddressSpace(long long headroom, const std::function<bool()> &work)
 {
     std::fflush(nullptr);
+    ReadyForFork();
     const pid_t child = fork();
     if (child < 0)
         return false;

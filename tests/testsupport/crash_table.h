@@ -16,6 +16,7 @@
 // fails for that alone. Only the saves of files in the row's folder count.
 
 #include "file_tree_check.h"
+#include "fork_ready.h"
 #include "testsupport.h"
 
 #include "outside/file_utils.h"
@@ -25,7 +26,6 @@
 #include <QByteArrayList>
 #include <QDir>
 #include <QString>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -130,15 +130,6 @@ inline QByteArray Listed(const std::set<QByteArray> &names)
 // behind): a guard, not a measure of speed.
 constexpr unsigned ChildGuardSeconds = 60;
 
-// Readies the process for a fork. Only the forking thread goes with it, but
-// the pool's record of its idle threads goes too: a child would hand its
-// work (the painting of a window's lines in strips) to threads that are not
-// there and wait for them for ever. So the pool lets its threads go, and the
-// child's pool starts threads of its own. (The tests run with Qt's own event
-// dispatcher, so no thread the fork leaves behind holds GLib's allocator
-// lock; the test main sees to that.)
-inline void LetOtherThreadsEnd() { QThreadPool::globalInstance()->waitForDone(); }
-
 }  // namespace crash_table
 
 // The row's save made whole in folder: the steps its saves of files in the
@@ -175,7 +166,7 @@ inline void ExpectEveryEndedSaveLeavesOldOrNew(const TCrashRow &row)
         QDir().mkpath(folder);
         row.prepare(folder);
         std::fflush(nullptr);
-        LetOtherThreadsEnd();
+        ReadyForFork();
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
