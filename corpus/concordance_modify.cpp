@@ -131,11 +131,14 @@ bool LoadTextAtHit(TConcordanceList &lines, int32_t i, TSourceTextRun &run, TTex
 }
 
 // Makes the edits in line i's text once it has its backup, then moves the
-// hits of that text (line i's too) to where their bytes went; logText logs
-// the change after it was saved. True when the text was changed.
-template <class Log>
+// hits of that text (line i's too) to where their bytes went. A dated run
+// first saves the change's log line as pending (beginLog, given the changed
+// text) and logs it once the text is saved, so that a run ended in between
+// leaves the next one a line to log, never a change it cannot tell from the
+// text's own. True when the text was changed.
+template <class BeginLog>
 bool CommitEdits(TConcordanceList &lines, int32_t i, const TTextAtHit &text, const QList<TSourceTextEdit> &edits,
-                 TSourceTextRun &run, Log &&logText)
+                 TSourceTextRun &run, BeginLog &&beginLog)
 {
     if (edits.isEmpty())
         return false;
@@ -143,7 +146,14 @@ bool CommitEdits(TConcordanceList &lines, int32_t i, const TTextAtHit &text, con
         Skip(run, i, text.fileName, TSourceTextSkipReason::NoBackup);
         return false;
     }
-    if (!SaveBytesAtomically(text.fileName, WithSourceTextEdits(text.bytes, edits))) {
+    const QByteArray changed = WithSourceTextEdits(text.bytes, edits);
+    if (run.dated && !beginLog(changed)) {
+        Skip(run, i, text.fileName, TSourceTextSkipReason::LogFailed);
+        return false;
+    }
+    if (!SaveBytesAtomically(text.fileName, changed)) {
+        if (run.dated)
+            DropPendingSourceTextChange();
         Skip(run, i, text.fileName, TSourceTextSkipReason::WriteFailed);
         return false;
     }
@@ -156,8 +166,11 @@ bool CommitEdits(TConcordanceList &lines, int32_t i, const TTextAtHit &text, con
         other->fData.byte_position = uint32_t(std::clamp<int64_t>(moved, 0, UINT32_MAX));
     }
     ++run.count;
-    if (run.dated && !logText())
+    if (run.dated && !FinishPendingSourceTextChange()) {
+        // The run says so at its end; a later run must not log it again.
+        DropPendingSourceTextChange();
         run.report.not_logged.append(i);
+    }
     return true;
 }
 
@@ -172,7 +185,7 @@ QString ReasonText(TSourceTextSkipReason reason)
     case TSourceTextSkipReason::NotEncodable: return QStringLiteral("not in the text's code page");
     case TSourceTextSkipReason::NoBackup: return QStringLiteral("no .original copy could be made");
     case TSourceTextSkipReason::WriteFailed: return QStringLiteral("could not be saved");
-    case TSourceTextSkipReason::LogFailed: return QStringLiteral("the modification log could not be read");
+    case TSourceTextSkipReason::LogFailed: return QStringLiteral("the modification log could not be read or saved");
     }
     return {};
 }
@@ -248,11 +261,11 @@ bool InsertTagAtHit(TConcordanceList &lines, int32_t i, const QString &tagText, 
         return false;
     }
     const int64_t position = lines.Line(i)->fData.byte_position;
-    return CommitEdits(lines, i, text, {{qsizetype(position), 0, tagBytes}}, run, [&] {
+    return CommitEdits(lines, i, text, {{qsizetype(position), 0, tagBytes}}, run, [&](const QByteArray &changed) {
         QString logged;
-        return LogSourceTextModification(tagText, text.fileName, run.initials, run.time_stamp,
-                                         run.SW_char.isNull() ? QString() : QString(run.SW_char), position,
-                                         TSourceTextAction::Set, logged);
+        return BeginLoggedSourceTextChange(tagText, text.fileName, run.initials, run.time_stamp,
+                                           run.SW_char.isNull() ? QString() : QString(run.SW_char), position,
+                                           TSourceTextAction::Set, changed, logged);
     });
 }
 
@@ -290,10 +303,11 @@ bool JoinSearchWordInText(TConcordanceList &lines, int32_t i, TSourceTextRun &ru
         }
         edits.prepend({qsizetype(position), 0, tagBytes});
     }
-    return CommitEdits(lines, i, text, edits, run, [&] {
+    return CommitEdits(lines, i, text, edits, run, [&](const QByteArray &changed) {
         QString logged;
-        return LogSourceTextModification(text.hit.text, text.fileName, run.initials, run.time_stamp,
-                                         QString(run.SW_char), position, TSourceTextAction::SearchWord, logged);
+        return BeginLoggedSourceTextChange(text.hit.text, text.fileName, run.initials, run.time_stamp,
+                                           QString(run.SW_char), position, TSourceTextAction::SearchWord, changed,
+                                           logged);
     });
 }
 
@@ -311,6 +325,9 @@ int32_t TConcordanceList::ModifySourceTexts(TModifySourceTexts how, QChar SW_cha
     running = true;
     const auto done = qScopeGuard([] { running = false; });
     LastModifyReport = TSourceTextModifyReport();
+    // A change an ended run made and could not log is logged first, in the
+    // order it was made (a dated change of this run would finish it too).
+    FinishPendingSourceTextChange();
     TSourceTextRun run;
     run.how = how;
     run.SW_char = SW_char;

@@ -30,7 +30,7 @@ enum class TSourceTextSkipReason : uint8_t {
     NotEncodable,   // the tag or the joining character is not in the text's code page
     NoBackup,       // its ".original" copy could not be made
     WriteFailed,    // the changed text could not be saved
-    LogFailed,      // the modification log could not be read for the change's tag
+    LogFailed,      // the log could not be read, or the change's line kept for it
 };
 
 struct TSourceTextSkip {

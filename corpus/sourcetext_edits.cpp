@@ -8,6 +8,7 @@
 #include "outside/possibly_dodgy_text_stringlist.h"
 #include "outside/user_folders.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -181,17 +182,21 @@ QString SourceTextModificationLogName()
     return QDir(UserReadWriteFolder()).filePath(QStringLiteral("source text modifications.txt"));
 }
 
-bool LogSourceTextModification(const QString &oldText, const QString &fileName, const QString &user,
-                               const QString &timeStamp, const QString &detail, int64_t position,
-                               TSourceTextAction action, QString &tag)
+QString SourceTextPendingChangeName()
 {
-    const QString logName = SourceTextModificationLogName();
-    QStringList lines;
-    if (!LoggedLines(logName, lines))
-        return false;
-    tag = LogTag(user, lines.size() + 1);
-    const QString userWritten = user.isEmpty() ? SignedInUserName() : user;
+    return QDir(UserReadWriteFolder()).filePath(QStringLiteral("source text modifications.pending"));
+}
 
+namespace {
+
+// The log line of a change, with the tag it gets as the log's line number
+// `number`.
+QString LogLine(qsizetype number, const QString &oldText, const QString &fileName, const QString &user,
+                const QString &timeStamp, const QString &detail, int64_t position, TSourceTextAction action,
+                QString &tag)
+{
+    tag = LogTag(user, number);
+    const QString userWritten = user.isEmpty() ? SignedInUserName() : user;
     const auto actionIndex = size_t(action);
     const QString actionName = actionIndex < SourceTextActionNames.size() ? SourceTextActionNames[actionIndex]
                                                                           : QString();
@@ -208,13 +213,141 @@ bool LogSourceTextModification(const QString &oldText, const QString &fileName, 
     default:
         break;
     }
-    line += tab;
-    lines.append(line);
+    return line + tab;
+}
 
+bool SaveLoggedLines(const QString &logName, const QStringList &lines)
+{
     TPossiblyDodgyTextStringlist out;
     out.SetText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     return out.SaveToFile(logName, TTextFileEncoding::Unicode());
 }
+
+// The pending change: a first line naming the format, then the log's line
+// count before the change, the text's name (its own bytes, in hex), the size
+// and SHA-256 digest (hex) of the text as the change leaves it, and the log
+// line, in UTF-8.
+const QByteArray PendingChangeFormat = QByteArrayLiteral("textwork pending source text change 1");
+constexpr int PendingChangeFields = 6;
+// A log line holds at most a hit's text and a file's name: a pending file
+// larger than this is no pending change and is not read.
+constexpr qint64 MaxPendingChangeBytes = 1 << 20;
+
+QByteArray DigestOf(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+struct TPendingChange {
+    qsizetype loggedBefore = 0;
+    QByteArray nativeName;
+    qint64 changedSize = 0;
+    QByteArray changedDigest;
+    QString line;
+};
+
+// False when there is no pending change or its file does not hold one.
+bool ReadPendingChange(const QString &name, TPendingChange &change)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxPendingChangeBytes)
+        return false;
+    const QByteArrayList fields = file.readAll().split('\n');
+    if (fields.size() != PendingChangeFields + 1 || fields[0] != PendingChangeFormat || !fields.last().isEmpty())
+        return false;
+    bool countRead = false, sizeRead = false;
+    change.loggedBefore = fields[1].toLongLong(&countRead);
+    change.nativeName = QByteArray::fromHex(fields[2]);
+    change.changedSize = fields[3].toLongLong(&sizeRead);
+    change.changedDigest = fields[4];
+    change.line = QString::fromUtf8(fields[5]);
+    return countRead && sizeRead && change.loggedBefore >= 0 && !change.nativeName.isEmpty() &&
+           change.changedDigest.size() == 64;
+}
+
+// Whether the file holds the bytes the change left: a regular file of their
+// size, read a block at a time up to that size.
+bool FileHoldsChangedBytes(const TPendingChange &change)
+{
+    // Checked before it is opened: opening a pipe would wait for a writer.
+    const QString name = DecodedFileName(change.nativeName);
+    int64_t size = 0;
+    if (!NamedFileIsRegular(name, &size) || size != change.changedSize)
+        return false;
+    QFile file;
+    struct stat st {};
+    if (!OpenNamedFile(file, name, QIODevice::ReadOnly) ||
+        ::fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != change.changedSize)
+        return false;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (qint64 left = change.changedSize; left > 0;) {
+        const qint64 n = file.read(block.data(), std::min<qint64>(left, block.size()));
+        if (n <= 0)
+            return false;
+        digest.addData(QByteArrayView(block.constData(), n));
+        left -= n;
+    }
+    return digest.result().toHex() == change.changedDigest;
+}
+
+}  // namespace
+
+bool LogSourceTextModification(const QString &oldText, const QString &fileName, const QString &user,
+                               const QString &timeStamp, const QString &detail, int64_t position,
+                               TSourceTextAction action, QString &tag)
+{
+    if (!FinishPendingSourceTextChange())
+        return false;
+    const QString logName = SourceTextModificationLogName();
+    QStringList lines;
+    if (!LoggedLines(logName, lines))
+        return false;
+    lines.append(LogLine(lines.size() + 1, oldText, fileName, user, timeStamp, detail, position, action, tag));
+    return SaveLoggedLines(logName, lines);
+}
+
+bool BeginLoggedSourceTextChange(const QString &oldText, const QString &fileName, const QString &user,
+                                 const QString &timeStamp, const QString &detail, int64_t position,
+                                 TSourceTextAction action, QByteArrayView changedBytes, QString &tag)
+{
+    if (!FinishPendingSourceTextChange())
+        return false;
+    QStringList lines;
+    if (!LoggedLines(SourceTextModificationLogName(), lines))
+        return false;
+    const QString line =
+        LogLine(lines.size() + 1, oldText, fileName, user, timeStamp, detail, position, action, tag);
+    const QByteArray pending = PendingChangeFormat + '\n' + QByteArray::number(lines.size()) + '\n' +
+                               NativeFileName(fileName).toHex() + '\n' +
+                               QByteArray::number(changedBytes.size()) + '\n' + DigestOf(changedBytes) + '\n' +
+                               line.toUtf8() + '\n';
+    return QDir().mkpath(UserReadWriteFolder()) && SaveBytesAtomically(SourceTextPendingChangeName(), pending);
+}
+
+bool FinishPendingSourceTextChange()
+{
+    const QString name = SourceTextPendingChangeName();
+    if (!QFileInfo::exists(name))
+        return true;
+    TPendingChange change;
+    if (ReadPendingChange(name, change) && FileHoldsChangedBytes(change)) {
+        const QString logName = SourceTextModificationLogName();
+        QStringList lines;
+        if (!LoggedLines(logName, lines))
+            return false;
+        // More lines than before the change: its line was saved, and only
+        // the pending file's removal was missed.
+        if (lines.size() <= change.loggedBefore) {
+            lines.append(change.line);
+            if (!SaveLoggedLines(logName, lines))
+                return false;
+        }
+    }
+    return QFile::remove(name) || !QFileInfo::exists(name);
+}
+
+void DropPendingSourceTextChange() { QFile::remove(SourceTextPendingChangeName()); }
 
 QString OriginalCopyName(const QString &fileName)
 {
@@ -492,6 +625,8 @@ QList<TSourceTextEdit> SpaceReplacementEdits(const TSourceStretch &stretch, cons
 
 bool NextSourceTextModificationTag(const QString &user, QString &tag)
 {
+    if (!FinishPendingSourceTextChange())
+        return false;
     QStringList lines;
     if (!LoggedLines(SourceTextModificationLogName(), lines))
         return false;

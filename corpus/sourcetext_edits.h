@@ -56,10 +56,35 @@ QString SourceTextModificationLogName();
 // the tag base is the user's initials (or "_" when none are given, the
 // signed-in user's name being logged) followed by the number of lines already
 // logged + 1. Fields holding TAB, CR or LF get spaces there, so that every
-// change stays one line. False when the log cannot be read or saved.
+// change stays one line. A pending change (below) is finished first. False
+// when the log cannot be read or saved.
 bool LogSourceTextModification(const QString &oldText, const QString &fileName, const QString &user,
                                const QString &timeStamp, const QString &detail, int64_t position,
                                TSourceTextAction action, QString &tag);
+
+// A dated change saves the text and then its line in the log. So that a run
+// ended between the two never leaves a change made and not logged, the line
+// is first saved as the pending change, beside the log, with the size and
+// digest of the text as the change leaves it; the line goes into the log
+// once the text is saved. Whatever opens the log next finishes a pending
+// change first: its line is logged when the text holds the change, and
+// dropped when the text never took it (or has changed since).
+//
+// Where the pending change is kept: beside the log.
+QString SourceTextPendingChangeName();
+// Saves the pending change of fileName, the text as changedBytes, and gives
+// the tag its log line will have. False when the log cannot be read or the
+// pending change cannot be saved: the change must not then be made.
+bool BeginLoggedSourceTextChange(const QString &oldText, const QString &fileName, const QString &user,
+                                 const QString &timeStamp, const QString &detail, int64_t position,
+                                 TSourceTextAction action, QByteArrayView changedBytes, QString &tag);
+// Finishes a pending change as above; true when none is left (there was
+// none, it was logged, or it was dropped), false when the log could not be
+// read or saved.
+bool FinishPendingSourceTextChange();
+// Forgets the pending change: after its text could not be saved, or when
+// the log could not take its line and the run says so.
+void DropPendingSourceTextChange();
 
 // The name of a text's backup: its extension changed to ".original".
 QString OriginalCopyName(const QString &fileName);

@@ -38,6 +38,7 @@ enum TCorpusInput : uint8_t {
     ChosenFile,
     IndexToAddTo,
     ConsistencyLists,
+    PendingChange,
     CorpusInputs
 };
 
@@ -295,6 +296,59 @@ bool MakeConsistency(const QByteArray &input)
     return made;
 }
 
+// The pending change of a dated edit (where it names its text, "@TEXT@"
+// stands for the text's own name in hex) then the text: finishing it logs
+// at most its one line, leaves nothing pending and never touches the text.
+const QByteArray PendingTextMark = QByteArrayLiteral("@TEXT@");
+
+QStringList LoggedLinesNow()
+{
+    QFile log(SourceTextModificationLogName());
+    const QByteArray bytes = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    if (bytes.size() < 2)
+        return {};
+    QString text(reinterpret_cast<const QChar *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+bool FinishPendingChange(const QByteArray &input)
+{
+    OwnHome();
+    const QList<QByteArray> files = fuzzing::Unpacked(input, 2);
+    const QString folder = fuzzing::FreshFolder(QStringLiteral("pending"));
+    const QString text = fuzzing::WriteFile(folder, QStringLiteral("t.txt"), files[1]);
+    QByteArray pending = files[0];
+    pending.replace(PendingTextMark, QFile::encodeName(text).toHex());
+    QDir().mkpath(QFileInfo(SourceTextPendingChangeName()).absolutePath());
+    fuzzing::WriteFile(QFileInfo(SourceTextPendingChangeName()).absolutePath(),
+                       QFileInfo(SourceTextPendingChangeName()).fileName(), pending);
+    const qsizetype before = LoggedLinesNow().size();
+    fuzzing::Reaching("FinishPendingSourceTextChange");
+    const bool finished = FinishPendingSourceTextChange();
+    const qsizetype after = LoggedLinesNow().size();
+    FUZZ_CHECK(!finished || !QFileInfo::exists(SourceTextPendingChangeName()));
+    FUZZ_CHECK(after == before || after == before + 1);
+    FUZZ_CHECK(fuzzing::ReadBack(text) == files[1]);
+    return finished;
+}
+
+// The pending change a dated edit of the text keeps for its log line.
+QByteArray PendingChangeOf(const QByteArray &changed)
+{
+    OwnHome();
+    const QString folder = fuzzing::FreshFolder(QStringLiteral("seed-pending"));
+    const QString text = fuzzing::WriteFile(folder, QStringLiteral("t.txt"), QByteArray("a cat\n"));
+    QString tag;
+    if (!BeginLoggedSourceTextChange(QStringLiteral("noun"), text, QStringLiteral("fz"),
+                                     QStringLiteral("202612171200"), QString(), 2, TSourceTextAction::Set, changed,
+                                     tag))
+        return QByteArray();
+    QByteArray pending = fuzzing::ReadBack(SourceTextPendingChangeName());
+    DropPendingSourceTextChange();
+    QDir(folder).removeRecursively();
+    return pending.replace(QFile::encodeName(text).toHex(), PendingTextMark);
+}
+
 // A saved word list of a few words, as the word-list document saves it.
 QByteArray SavedWordList(const QList<QPair<QString, int32_t>> &words)
 {
@@ -331,6 +385,7 @@ constexpr fuzzing::TChoice<TCorpusInput> kReaders[] = {
     {ChosenFile, ReadChosenFile},
     {IndexToAddTo, OpenIndexToAddTo},
     {ConsistencyLists, MakeConsistency},
+    {PendingChange, FinishPendingChange},
 };
 static_assert(std::size(kReaders) == CorpusInputs && fuzzing::InKindOrder(kReaders));
 
@@ -370,5 +425,8 @@ QList<TFuzzSeed> FuzzSeeds()
     seeds.append({QStringLiteral("lists"),
                   Choose(ConsistencyLists, fuzzing::Packed({SavedWordList({{QStringLiteral("cat"), 2}, {QStringLiteral("the"), 5}}),
                                                             SavedWordList({{QStringLiteral("dog"), 1}, {QStringLiteral("the"), 3}})}))});
+    const QByteArray changedText("a <ut_noun/>cat\n");
+    seeds.append({QStringLiteral("pending"),
+                  Choose(PendingChange, fuzzing::Packed({PendingChangeOf(changedText), changedText}))});
     return seeds;
 }

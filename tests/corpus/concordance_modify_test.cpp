@@ -443,13 +443,16 @@ private:
 
 TEST_F(ModifySourceTexts, AFailedSaveLeavesTheTextAndItsCopyWholeAndTheLineUncounted)
 {
-    const QByteArray old("a new york b");
+    // A text longer than the change's line kept for the log.
+    const QByteArray rest = "\n" + QByteArray(2000, 'x');
+    const QByteArray old = "a new york b" + rest;
     const QString path = dir.write(QStringLiteral("t.txt"), old);
     THandMade made;
     made.AddLine(made.AddText(path), 0, 2, 8, QStringLiteral("new york b"));
     made.SetSet(0, QStringLiteral("noun"));
     {
-        // Room for the copy, not for the text with its tag.
+        // Room for the copy and the line kept for the log, not for the text
+        // with its tag.
         TFileSizeLimit limit(rlim_t(old.size() + 4));
         ASSERT_TRUE(limit.set());
         EXPECT_EQ(made.Lines().ModifySourceTexts(mst_set, QChar(), QStringLiteral("ab"), true), 0);
@@ -464,7 +467,7 @@ TEST_F(ModifySourceTexts, AFailedSaveLeavesTheTextAndItsCopyWholeAndTheLineUncou
 
     // Once there is room the same line goes in.
     EXPECT_EQ(made.Lines().ModifySourceTexts(mst_set, QChar(), QStringLiteral("ab"), true), 1);
-    EXPECT_EQ(ScratchDir::read(path), QByteArray("a <ut_noun tid=\"ab\"/>new york b"));
+    EXPECT_EQ(ScratchDir::read(path), QByteArray("a <ut_noun tid=\"ab\"/>new york b") + rest);
 }
 
 TEST_F(ModifySourceTexts, DatedRunsLogEachChangeMadeAndTagTheJoinWithItsLogTag)

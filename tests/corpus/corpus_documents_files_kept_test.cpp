@@ -204,54 +204,102 @@ TEST(CorpusDocumentsFilesKept, SourceTextChangesTouchOnlyTheTextsOfTheLinesAndTh
     SetAllDefaults();
 }
 
-// A dated change to a source text makes three saves: the text's first form
-// copied once, the text with its tag, the change's line in the log. Run out
-// of disk at each step, each file is the old one or the whole new one, and
-// what could not be saved is named: the text, or the log its change is
-// missing from. (Ended at a step, the same holds for each file, but the
-// next run cannot tell an earlier run's tag from the text's own, so it does
-// not make the missing line: the log then lacks one change made.)
+namespace {
+
+// A dated change to a source text: a tag into the text, its first form
+// copied once beside it, and the change's line in the modification log of
+// the folder's user data.
+testsupport::TCrashRow DatedChangeRow(const QByteArray &text)
+{
+    return {"a tag into a text, its first form and its line in the log",
+            [text](const QString &folder) {
+                qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+                QFile file(folder + QStringLiteral("/t.txt"));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                ASSERT_EQ(file.write(text), text.size());
+                QString tag;
+                ASSERT_TRUE(LogSourceTextModification(QStringLiteral("an earlier change"),
+                                                      QStringLiteral("/texts/x.txt"), QStringLiteral("JS"),
+                                                      QStringLiteral("202601020900"), QString(), 1,
+                                                      TSourceTextAction::Set, tag));
+            },
+            [text](const QString &folder, QString &message) {
+                qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+                // A text an ended run has already changed is not changed
+                // again: the next run only logs what that run left pending.
+                QFile current(folder + QStringLiteral("/t.txt"));
+                if (current.open(QIODevice::ReadOnly) && current.readAll() != text)
+                    return FinishPendingSourceTextChange();
+                TRecordingNotifier notes{nbOK};
+                TScopedNotifier scope{notes};
+                T_WholeConcordHolder doc;
+                TConcordanceList &lines = doc.ConcordanceList();
+                doc.SearchWords().AddASearchWord(QStringLiteral("new york"));
+                TConcordFilenameEntryRecPlus e;
+                e.base.full_filename = folder + QStringLiteral("/t.txt");
+                doc.Filenames().Add(TConcordFilenameEntry::CreateCopy(&doc.Filenames(), e));
+                TConcordEntryRec d = concfixture::EmptyLine(QStringLiteral("ab cdnew york b"), 5);
+                d.filename_num = 1;
+                d.byte_position = 2;
+                d.hit_characters = 8;
+                lines.Add(concfixture::LineOf(&lines, d, lines.OperatingInUnicode()));
+                lines.SetACategoryString(0, PredefinedSetColumnNumber[size_t(lines.ListType())],
+                                         QStringLiteral("noun"));
+                const int32_t changed = lines.ModifySourceTexts(mst_set, QChar(), QStringLiteral("ab"), true);
+                for (const TNotice &notice : notes.notices)
+                    message += notice.text + QLatin1Char('\n');
+                return changed == 1 && notes.notices.isEmpty();
+            },
+            {"t.txt", "t.original", "textwork/source text modifications.txt"}};
+}
+
+QByteArray DatedChangeText()
+{
+    QByteArray text = "a new york b\r\n";
+    for (int line = 0; line < 2000; ++line)
+        text += "line " + QByteArray::number(line) + " of the text\r\n";
+    return text;
+}
+
+}  // namespace
+
+// Run out of disk at each step, each file is the old one or the whole new
+// one, and what could not be saved is named: the text, or the log its change
+// is missing from.
 TEST(CorpusDocumentsCrashTable, ADatedChangeToASourceTextLeavesEachFileWhole)
 {
     SetAllDefaults();
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    QByteArray text = "a new york b\r\n";
-    for (int line = 0; line < 2000; ++line)
-        text += "line " + QByteArray::number(line) + " of the text\r\n";
-    testsupport::ExpectEveryStarvedSaveKeepsTheOldFiles(
-        {"a tag into a text, its first form and its line in the log",
-         [&](const QString &folder) {
-             qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
-             QFile file(folder + QStringLiteral("/t.txt"));
-             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-             ASSERT_EQ(file.write(text), text.size());
-             QString tag;
-             ASSERT_TRUE(LogSourceTextModification(QStringLiteral("an earlier change"), QStringLiteral("/texts/x.txt"),
-                                                   QStringLiteral("JS"), QStringLiteral("202601020900"), QString(), 1,
-                                                   TSourceTextAction::Set, tag));
-         },
-         [&](const QString &folder, QString &message) {
-             qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
-             TRecordingNotifier notes{nbOK};
-             TScopedNotifier scope{notes};
-             T_WholeConcordHolder doc;
-             TConcordanceList &lines = doc.ConcordanceList();
-             doc.SearchWords().AddASearchWord(QStringLiteral("new york"));
-             TConcordFilenameEntryRecPlus e;
-             e.base.full_filename = folder + QStringLiteral("/t.txt");
-             doc.Filenames().Add(TConcordFilenameEntry::CreateCopy(&doc.Filenames(), e));
-             TConcordEntryRec d = concfixture::EmptyLine(QStringLiteral("ab cdnew york b"), 5);
-             d.filename_num = 1;
-             d.byte_position = 2;
-             d.hit_characters = 8;
-             lines.Add(concfixture::LineOf(&lines, d, lines.OperatingInUnicode()));
-             lines.SetACategoryString(0, PredefinedSetColumnNumber[size_t(lines.ListType())], QStringLiteral("noun"));
-             const int32_t changed = lines.ModifySourceTexts(mst_set, QChar(), QStringLiteral("ab"), true);
-             for (const TNotice &notice : notes.notices)
-                 message += notice.text + QLatin1Char('\n');
-             return changed == 1 && notes.notices.isEmpty();
-         },
-         {"t.txt", "t.original", "textwork/source text modifications.txt"}, nullptr, false});
+    testsupport::TCrashRow row = DatedChangeRow(DatedChangeText());
+    row.oneSet = false;
+    testsupport::ExpectEveryStarvedSaveKeepsTheOldFiles(row);
+    qputenv("XDG_DATA_HOME", dataHome);
+    SetAllDefaults();
+}
+
+// Ended at each step, the text and the log open, as the next run finds them,
+// as both old or both new: a change made is never missing from the log, and
+// the log never holds a change the text did not take.
+TEST(CorpusDocumentsCrashTable, ADatedChangeEndedAtAnyStepIsInTheLogOnceItIsInTheText)
+{
+    SetAllDefaults();
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    testsupport::TCrashRow row = DatedChangeRow(DatedChangeText());
+    // What the next run sees: whatever an ended run left pending finished,
+    // then the text and the log, the log's time stamps without their digits.
+    row.opened = [](const QString &folder) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+        EXPECT_TRUE(FinishPendingSourceTextChange());
+        QByteArray log = testsupport::crash_table::WithoutFolder(
+            testsupport::crash_table::RawRead(
+                QFile::encodeName(folder + QStringLiteral("/textwork/source text modifications.txt"))),
+            folder);
+        for (char &c : log)
+            if (c >= '0' && c <= '9')
+                c = '#';
+        return testsupport::crash_table::RawRead(QFile::encodeName(folder + QStringLiteral("/t.txt"))) + "\n|\n" + log;
+    };
+    testsupport::ExpectEveryEndedSaveLeavesOldOrNew(row);
     qputenv("XDG_DATA_HOME", dataHome);
     SetAllDefaults();
 }

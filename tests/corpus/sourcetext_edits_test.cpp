@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -310,6 +311,89 @@ TEST(SourceTextEdits, TheNextLogTagIsTheOneTheLogThenGives)
     EXPECT_EQ(logged, next);
     ASSERT_TRUE(NextSourceTextModificationTag(QString(), next));
     EXPECT_EQ(next, QStringLiteral("<ut__2/>"));
+}
+
+// A change whose line was kept pending is logged once by whatever opens the
+// log next when the text holds that change, and dropped when the text does
+// not hold it or the pending file holds no change.
+TEST(SourceTextEdits, APendingChangeIsLoggedOnceOnlyWhenItsTextHoldsIt)
+{
+    enum class Text { Changed, Old, ChangedOtherwise };
+    enum class Pending { Whole, Cut, Garbage, Huge };
+    struct Case {
+        const char *what;
+        Text text;
+        Pending pending;
+        bool lineAlreadyLogged;  // the run ended after the log's save
+        qsizetype linesAfter;     // with the one logged before the change
+    };
+    const Case cases[] = {
+        {"ended after the text was saved", Text::Changed, Pending::Whole, false, 2},
+        {"ended before the text was saved", Text::Old, Pending::Whole, false, 1},
+        {"the text changed again since", Text::ChangedOtherwise, Pending::Whole, false, 1},
+        {"ended after the log was saved", Text::Changed, Pending::Whole, true, 2},
+        {"a pending file cut short", Text::Changed, Pending::Cut, false, 1},
+        {"a pending file of other bytes", Text::Changed, Pending::Garbage, false, 1},
+        {"a pending file too large to be one", Text::Changed, Pending::Huge, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        QFile::remove(SourceTextModificationLogName());
+        QString tag;
+        ASSERT_TRUE(LogSourceTextModification(QStringLiteral("earlier"), QStringLiteral("/t/x.txt"),
+                                              QStringLiteral("ab"), QStringLiteral("202612170900"), QString(), 1,
+                                              TSourceTextAction::Set, tag));
+        const QByteArray old("a new york b\n");
+        const QByteArray changed("a <ut_noun/>new york b\n");
+        const QString path = dir.write(QStringLiteral("caf\u00e9.txt"), old);
+        ASSERT_TRUE(BeginLoggedSourceTextChange(QStringLiteral("noun"), path, QStringLiteral("ab"),
+                                                QStringLiteral("202612171000"), QString(), 2, TSourceTextAction::Set,
+                                                changed, tag));
+        EXPECT_EQ(tag, QStringLiteral("<ut_ab2/>"));
+        if (c.text != Text::Old)
+            dir.write(QStringLiteral("caf\u00e9.txt"), c.text == Text::Changed ? changed : "other words\n");
+        if (c.lineAlreadyLogged) {
+            // What the log holds once the change's own line is in it.
+            const QString pendingName = SourceTextPendingChangeName();
+            const QByteArray pending = ScratchDir::read(pendingName);
+            ASSERT_TRUE(QFile::rename(pendingName, pendingName + QStringLiteral(".kept")));
+            ASSERT_TRUE(LogSourceTextModification(QStringLiteral("noun"), path, QStringLiteral("ab"),
+                                                  QStringLiteral("202612171000"), QString(), 2,
+                                                  TSourceTextAction::Set, tag));
+            ASSERT_TRUE(QFile::rename(pendingName + QStringLiteral(".kept"), pendingName));
+            ASSERT_EQ(ScratchDir::read(pendingName), pending);
+        }
+        QFile pending(SourceTextPendingChangeName());
+        switch (c.pending) {
+        case Pending::Whole: break;
+        case Pending::Cut: ASSERT_TRUE(pending.resize(pending.size() - 20)); break;
+        case Pending::Garbage:
+            ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+            pending.write(QByteArray(300, '\xFE'));
+            pending.close();
+            break;
+        case Pending::Huge: ASSERT_TRUE(pending.resize(qint64(1) << 31)); break;
+        }
+        const QByteArray logBefore = ScratchDir::read(SourceTextModificationLogName());
+
+        EXPECT_TRUE(FinishPendingSourceTextChange());
+        EXPECT_FALSE(QFileInfo::exists(SourceTextPendingChangeName()));
+        const QByteArray bytes = ScratchDir::read(SourceTextModificationLogName());
+        const QString text(reinterpret_cast<const QChar *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        ASSERT_EQ(lines.size(), c.linesAfter) << text.toStdString();
+        if (c.linesAfter == 2)
+            EXPECT_EQ(lines[1], QStringLiteral("ab\t202612171000\t") + path +
+                                    QStringLiteral("\t<ut_ab2/>\tSET\t2\t\t\t<ut_noun/>\t"));
+        else
+            EXPECT_EQ(bytes, logBefore);
+        // Nothing is left for a later opening to log.
+        EXPECT_TRUE(FinishPendingSourceTextChange());
+        EXPECT_EQ(ScratchDir::read(SourceTextModificationLogName()), bytes);
+    }
+    QFile::remove(SourceTextModificationLogName());
 }
 
 }  // namespace

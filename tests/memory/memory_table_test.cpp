@@ -443,6 +443,25 @@ void ReadHugePreParsedCopy(const QString &huge)
     again.Over(text);
 }
 
+// The pending change of a dated edit that is the huge file, starting with a
+// genuine pending change's bytes.
+void FinishHugePendingChange(const QString &huge)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Beside(huge, QStringLiteral("data"))));
+    const QString text = Beside(huge, QStringLiteral("t.txt"));
+    WriteBytes(text, QByteArray("a cat\n"));
+    QString tag;
+    if (!BeginLoggedSourceTextChange(QStringLiteral("noun"), text, QStringLiteral("mt"), QStringLiteral("202612171200"),
+                                     QString(), 2, TSourceTextAction::Set, QByteArray("a <ut_noun/>cat\n"), tag))
+        return;
+    const QString pending = SourceTextPendingChangeName();
+    const QByteArray genuine = FileBytes(pending);
+    if (genuine.isEmpty() || PutAt(huge, pending).isEmpty())
+        return;
+    OverwriteStart(pending, genuine);
+    FinishPendingSourceTextChange();
+}
+
 // An index of two texts in the folder whose file of the kind given is the
 // huge file, starting with the genuine file's bytes; the index's name.
 QString IndexWithHugeFile(const testsupport::ScratchDir &dir, const QString &huge, QString TIndexFilenames::*which)
@@ -798,6 +817,7 @@ const TMemoryRow kRows[] = {
          MakeConsistencyOf({p, other});
      }},
     {"TBufferProcessor::ReadPreParsedBuffer", "copy", ReadHugePreParsedCopy},
+    {"FinishPendingSourceTextChange", "pending", FinishHugePendingChange},
     {"TSharedChosenFilesClass::ReadFromStream", "chosen.set",
      [](const QString &p) {
          TSharedChosenFilesClass set(false, nullptr, kTool);
