@@ -9,6 +9,8 @@
 #include "outside/myfilestreamu.h"
 #include "outside/sysutils_format.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -35,18 +37,16 @@ struct TEvaluationState {
 };
 TEvaluationState current;
 
+// The evaluation a formula's columns are read from, for one scope.
 class TScopedEvaluation {
 public:
-    TScopedEvaluation(TMVBaseDataClass *list, int32_t row, int32_t lastColumn) : saved_(current)
+    TScopedEvaluation(TMVBaseDataClass *list, int32_t row, int32_t lastColumn)
+        : saved_(current, TEvaluationState{list, row, lastColumn})
     {
-        current = TEvaluationState{list, row, lastColumn};
     }
-    ~TScopedEvaluation() { current = saved_; }
-    TScopedEvaluation(const TScopedEvaluation &) = delete;
-    TScopedEvaluation &operator=(const TScopedEvaluation &) = delete;
 
 private:
-    TEvaluationState saved_;
+    QScopedValueRollback<TEvaluationState> saved_;
 };
 
 // Column numbers are the headings' original column numbers, which may run
@@ -255,11 +255,7 @@ double TSubParse::GetComputedValue(TValue_Ref tvr, int32_t, int32_t)
     const TNodeRef tree = std::move(root);
     if (!tree)
         return 1.0;
-    evaluating_ = true;
-    struct TClearOnExit {
-        bool &flag;
-        ~TClearOnExit() { flag = false; }
-    } clearOnExit{evaluating_};
+    const QScopedValueRollback<bool> evaluating(evaluating_, true);
     return Checked(tree->ValueOf());
 }
 
@@ -398,11 +394,7 @@ TParseFormulaHandler::~TParseFormulaHandler() = default;
 bool TParseFormulaHandler::Translate_A_String(const TGridHeaderList &Headings, const QString &ATypedString)
 {
     fNewStringAdded = false;
-    fTypedString = &ATypedString;
-    struct TForgetTyped {
-        const QString *&typed;
-        ~TForgetTyped() { typed = nullptr; }
-    } forgetTyped{fTypedString};
+    const QScopedValueRollback<const QString *> typed(fTypedString, &ATypedString);
 
     // Column names in double quotes become column numbers, left to right.
     // No replacement holds a quote, so one pass does it, however many
