@@ -28,7 +28,8 @@ constexpr TResourceString FormulaTooLong{u"longer than 255 characters"};
 
 // The list and row of the evaluation under way, which the column functions
 // read; a nested evaluation (a formula reading a computed column of another
-// list) saves and restores them.
+// list) sets them for its scope with QScopedValueRollback, which puts the
+// outer ones back.
 struct TEvaluationState {
     TMVBaseDataClass *list = nullptr;
     int32_t row = 0;
@@ -36,18 +37,6 @@ struct TEvaluationState {
     int32_t lastColumn = -1;
 };
 TEvaluationState current;
-
-// The evaluation a formula's columns are read from, for one scope.
-class TScopedEvaluation {
-public:
-    TScopedEvaluation(TMVBaseDataClass *list, int32_t row, int32_t lastColumn)
-        : saved_(current, TEvaluationState{list, row, lastColumn})
-    {
-    }
-
-private:
-    QScopedValueRollback<TEvaluationState> saved_;
-};
 
 // Column numbers are the headings' original column numbers, which may run
 // past the heading count when headings were removed.
@@ -448,7 +437,7 @@ bool TParseFormulaHandler::Translate_A_String(const TGridHeaderList &Headings, c
         ReportError(peTooLong, QString());
     {
         TSubParse check(*this, stored);
-        TScopedEvaluation noList(nullptr, 0, -1);
+        const QScopedValueRollback<TEvaluationState> noList(current, TEvaluationState{nullptr, 0, -1});
         check.TVRef = &ValueNodeClass<TValuNode>;
         TNodeRef tree;
         check.IntoTree(stored, tree);
@@ -475,7 +464,8 @@ double TParseFormulaHandler::GetComputedValue(int32_t which, TMVBaseDataClass &t
         return 1.0;
     fcurrent_string_num = which;
     TVRef = tvr ? tvr : &ValueNodeClass<TValuNode>;
-    TScopedEvaluation evaluation(&t, r, LastColumnOf(t.GridHeadings()));
+    const QScopedValueRollback<TEvaluationState> evaluation(current,
+                                                            TEvaluationState{&t, r, LastColumnOf(t.GridHeadings())});
     for (auto i = int32_t(SubParseList.size()); i <= which; ++i)
         SubParseList.push_back(std::make_unique<TSubParse>(*this, To8Bit(fTranslated_Strings.at(i))));
     return SubParseList[size_t(which)]->GetComputedValue(TVRef, r, c);

@@ -190,7 +190,8 @@ bool T_WholeKeywordsHolder::AddZippedKWFilesToDatabase(const QString &archive)
         const bool headerRead = extracted && text->Check.LoadFrom(header);
         if (headerRead && DiskFileType(text->Check) != KeyWordsDocumentKind) {
             if (Global_run_without_error_messages)
-                Run().Global_FailureMessage = Format(QString(MVInvalidFileForTool), {member.name, Tool_Name(KeywordsTool)});
+                Run().Global_FailureMessage =
+                    Format(QString(MVInvalidFileForTool), {member.name, Tool_Name(KeywordsTool)});
             else
                 ShowInvalidFileForTool(nullptr, member.name, KeywordsTool);
             allWell = false;
