@@ -9,6 +9,8 @@
 #include "outside/myfilestreamu.h"
 #include "outside/sysutils_format.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -26,7 +28,8 @@ constexpr TResourceString FormulaTooLong{u"longer than 255 characters"};
 
 // The list and row of the evaluation under way, which the column functions
 // read; a nested evaluation (a formula reading a computed column of another
-// list) saves and restores them.
+// list) sets them for its scope with QScopedValueRollback, which puts the
+// outer ones back.
 struct TEvaluationState {
     TMVBaseDataClass *list = nullptr;
     int32_t row = 0;
@@ -34,20 +37,6 @@ struct TEvaluationState {
     int32_t lastColumn = -1;
 };
 TEvaluationState current;
-
-class TScopedEvaluation {
-public:
-    TScopedEvaluation(TMVBaseDataClass *list, int32_t row, int32_t lastColumn) : saved_(current)
-    {
-        current = TEvaluationState{list, row, lastColumn};
-    }
-    ~TScopedEvaluation() { current = saved_; }
-    TScopedEvaluation(const TScopedEvaluation &) = delete;
-    TScopedEvaluation &operator=(const TScopedEvaluation &) = delete;
-
-private:
-    TEvaluationState saved_;
-};
 
 // Column numbers are the headings' original column numbers, which may run
 // past the heading count when headings were removed.
@@ -255,11 +244,7 @@ double TSubParse::GetComputedValue(TValue_Ref tvr, int32_t, int32_t)
     const TNodeRef tree = std::move(root);
     if (!tree)
         return 1.0;
-    evaluating_ = true;
-    struct TClearOnExit {
-        bool &flag;
-        ~TClearOnExit() { flag = false; }
-    } clearOnExit{evaluating_};
+    const QScopedValueRollback<bool> evaluating(evaluating_, true);
     return Checked(tree->ValueOf());
 }
 
@@ -398,11 +383,7 @@ TParseFormulaHandler::~TParseFormulaHandler() = default;
 bool TParseFormulaHandler::Translate_A_String(const TGridHeaderList &Headings, const QString &ATypedString)
 {
     fNewStringAdded = false;
-    fTypedString = &ATypedString;
-    struct TForgetTyped {
-        const QString *&typed;
-        ~TForgetTyped() { typed = nullptr; }
-    } forgetTyped{fTypedString};
+    const QScopedValueRollback<const QString *> typed(fTypedString, &ATypedString);
 
     // Column names in double quotes become column numbers, left to right.
     // No replacement holds a quote, so one pass does it, however many
@@ -456,7 +437,7 @@ bool TParseFormulaHandler::Translate_A_String(const TGridHeaderList &Headings, c
         ReportError(peTooLong, QString());
     {
         TSubParse check(*this, stored);
-        TScopedEvaluation noList(nullptr, 0, -1);
+        const QScopedValueRollback<TEvaluationState> noList(current, TEvaluationState{nullptr, 0, -1});
         check.TVRef = &ValueNodeClass<TValuNode>;
         TNodeRef tree;
         check.IntoTree(stored, tree);
@@ -483,7 +464,8 @@ double TParseFormulaHandler::GetComputedValue(int32_t which, TMVBaseDataClass &t
         return 1.0;
     fcurrent_string_num = which;
     TVRef = tvr ? tvr : &ValueNodeClass<TValuNode>;
-    TScopedEvaluation evaluation(&t, r, LastColumnOf(t.GridHeadings()));
+    const QScopedValueRollback<TEvaluationState> evaluation(current,
+                                                            TEvaluationState{&t, r, LastColumnOf(t.GridHeadings())});
     for (auto i = int32_t(SubParseList.size()); i <= which; ++i)
         SubParseList.push_back(std::make_unique<TSubParse>(*this, To8Bit(fTranslated_Strings.at(i))));
     return SubParseList[size_t(which)]->GetComputedValue(TVRef, r, c);

@@ -60,9 +60,7 @@ void MakeRoomForChunk(std::vector<uint16_t> &kinds, size_t needed, size_t chunkR
     makeRoomForChunk(kinds, needed, chunkRoom);
 }
 
-TTextBufferReuse::TTextBufferReuse() : outer_(ActiveReuse) { ActiveReuse = this; }
-
-TTextBufferReuse::~TTextBufferReuse() { ActiveReuse = outer_; }
+TTextBufferReuse::TTextBufferReuse() : active_(ActiveReuse, this) {}
 
 void TTextBufferReuse::Take(TReusedBytes slot, QByteArray &buffer)
 {

@@ -16,6 +16,7 @@
 // buffer is always empty.
 
 #include <QByteArray>
+#include <QScopedValueRollback>
 
 #include <array>
 #include <cstdint>
@@ -44,7 +45,6 @@ public:
     // Active on this thread until destroyed; an inner one takes over from an
     // outer one until it ends.
     TTextBufferReuse();
-    ~TTextBufferReuse();
     TTextBufferReuse(const TTextBufferReuse &) = delete;
     TTextBufferReuse &operator=(const TTextBufferReuse &) = delete;
 
@@ -58,7 +58,9 @@ public:
     static void GiveBack(std::vector<uint16_t> &kinds);
 
 private:
-    TTextBufferReuse *outer_ = nullptr;
     std::array<QByteArray, size_t(TReusedBytes::Count)> bytes_;
     std::vector<uint16_t> kinds_;
+    // Makes this the active one, and the outer one again at its end: last,
+    // so that it ends before the buffers go.
+    QScopedValueRollback<TTextBufferReuse *> active_;
 };

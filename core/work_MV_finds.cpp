@@ -14,23 +14,9 @@
 #include "outside/my_string_functions.h"
 #include "outside/mykpsmall.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
-
-namespace {
-
-// Restores the comparison mode when a search ends, however it ends.
-class TDefaultSortGuard {
-public:
-    explicit TDefaultSortGuard(uint32_t mode) : saved_(my_default_sort) { my_default_sort = mode; }
-    ~TDefaultSortGuard() { my_default_sort = saved_; }
-    TDefaultSortGuard(const TDefaultSortGuard &) = delete;
-    TDefaultSortGuard &operator=(const TDefaultSortGuard &) = delete;
-
-private:
-    uint32_t saved_;
-};
-
-}  // namespace
 
 void TMVBaseDataClass::SetOwnWordFinds(TFindWordPosMethod findPos, TCompareWordsMethod compareWords)
 {
@@ -243,7 +229,9 @@ int32_t TMVBaseDataClass::bisect(int32_t upto)
 int32_t TMVBaseDataClass::Find_WordStr(const QString &w, bool case_sensitive)
 {
     base_compare_widestring = w;
-    TDefaultSortGuard mode(case_sensitive ? 0 : NORM_IGNORECASE);
+    // The search compares in its own mode; the old one comes back however
+    // it ends.
+    const QScopedValueRollback<uint32_t> mode(my_default_sort, case_sensitive ? 0 : NORM_IGNORECASE);
     if (w.isEmpty())
         return -1;
     if (fOperatingInUnicode)
@@ -254,7 +242,9 @@ int32_t TMVBaseDataClass::Find_WordStr(const QString &w, bool case_sensitive)
 int32_t TMVBaseDataClass::Find_WordStr(const QByteArray &w, bool case_sensitive)
 {
     base_compare_ansistring = w;
-    TDefaultSortGuard mode(case_sensitive ? 0 : NORM_IGNORECASE);
+    // The search compares in its own mode; the old one comes back however
+    // it ends.
+    const QScopedValueRollback<uint32_t> mode(my_default_sort, case_sensitive ? 0 : NORM_IGNORECASE);
     if (w.isEmpty())
         return -1;
     if (fOperatingInUnicode)

@@ -12,6 +12,8 @@
 #include "outside/mykpsmall.h"
 #include "outside/sysutils_format.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <cstring>
 
@@ -381,8 +383,7 @@ int32_t TMVBaseDataClass::TopIdenticallySorted(int t)
     const TMVBaseListSortCompare routine = SortSettings.mainsorts[size_t(t)];
     if (!routine || fCount == 0)
         return -1;
-    const uint8_t savedStage = FSortStage;
-    FSortStage = uint8_t(t);
+    const QScopedValueRollback<uint8_t> stage(FSortStage, uint8_t(t));
     compare_ID_base = 0;
     SetBase(CurrentList[0].get(), uint8_t(t));
     int32_t last = 0;
@@ -392,6 +393,5 @@ int32_t TMVBaseDataClass::TopIdenticallySorted(int t)
             break;
         ++last;
     }
-    FSortStage = savedStage;
     return last;
 }

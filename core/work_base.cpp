@@ -489,8 +489,7 @@ bool TMVBaseList::MergeWith(TMVBaseList &Another)
 
 int32_t TMVBaseList::RemoveDuplicates(const TRemoveDuplicatesProgress &AProgress)
 {
-    const bool wasBusy = ListBusy();
-    SetListBusy(true);
+    const TListBusyGuard busy(*this);
     int32_t marked = 0;
     const int32_t count = Count();
     const int32_t step = count / 100;
@@ -512,7 +511,6 @@ int32_t TMVBaseList::RemoveDuplicates(const TRemoveDuplicatesProgress &AProgress
             }
         }
     }
-    SetListBusy(wasBusy);
     return marked;
 }
 

@@ -179,7 +179,7 @@ TMorvelinholder::TMorvelinholder() : MorvelinExtraStuff(std::make_unique<TMorvel
     Global_Busy_Dont_Show_Data = false;
     GetDefaultColoursAndTypefaces(Colours);
     GetPlotSettings(plot_settings);
-    panic_mode = 0;
+    Run().panic_mode = StopLevelGoOn;
 }
 
 TMorvelinholder::TMorvelinholder(TGetCentreOfMainFormEvent AOnCentreOfMainForm,
@@ -546,7 +546,7 @@ void TMorvelinholder::AddATimingNote(list_type list)
 {
     if (list > MaxListType)
         return;
-    const QString took = TimingText(Global_process_times[list]);
+    const QString took = TimingText(Run().Global_process_times[list]);
     if (!took.isEmpty())
         fNotes << Tabbed(ListKindName(list) + QStringLiteral(" (") + took + QStringLiteral(")"));
 }

@@ -21,6 +21,7 @@
 
 #include "outside/date_utils.h"
 #include "outside/mdef.h"
+#include "outside/run_context.h"
 
 #include <QIODevice>
 #include <QList>
@@ -135,6 +136,12 @@ public:
     int32_t MorvelinHolderMainListCount() const { return MorvelinExtraStuff->data.main_list_count; }
     void SetMorvelinHolderMainListCount(int32_t value) { MorvelinExtraStuff->data.main_list_count = value; }
     TMorvelinStringlist &MainNotes() { return fNotes; }
+
+    // The run context the document's computations run in: the process's own
+    // (where the user interface's Stop writes) unless a caller gives the
+    // document another before a computation starts.
+    TRunContext &Run() const { return *fRun; }
+    void SetRunContext(TRunContext &run) { fRun = &run; }
 
     // Writes the header for the current tool and ThisList at the stream's
     // position (fname is not used), sets the text settings' saved flag and
@@ -336,6 +343,9 @@ protected:
 
     TMorvelinStringlist fNotes;
     TMVBaseListList fMVBaseLists;
+
+private:
+    TRunContext *fRun = &ProcessRunContext();
 };
 
 // Turns the sums of squared deviations of the sentence, paragraph, heading,

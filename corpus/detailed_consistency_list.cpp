@@ -15,6 +15,8 @@
 #include "outside/tokvault.h"
 #include "outside/useful_classes.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <cmath>
 
@@ -713,11 +715,9 @@ void TDetailedConsistencyTree::Seed_Tree()
 
 void TDetailedConsistencyTree::Seed_TreeW()
 {
-    const int32_t saved = temp_n;
-    temp_n = fNFiles;
+    const QScopedValueRollback<int32_t> seeding(temp_n, fNFiles);
     for (int i = 0; i < TreeSeedWordCount; ++i)
         AddWord(TStoredWord::Wide(TreeSeedWord(i)), fNFiles, 0, 0, 0);
-    temp_n = saved;
 }
 
 void TDetailedConsistencyTree::Seed_TreeA()

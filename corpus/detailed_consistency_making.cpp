@@ -119,8 +119,11 @@ struct TConsistencyRun {
     bool caseBlind = false;
 };
 
-// A file takes part while the stop flag is clear.
-bool UsableFile(const QString &file) { return panic_mode.load() == 0 && QFileInfo(file).isFile(); }
+// A file takes part while the run's stop level is clear.
+bool UsableFile(const QString &file, const TRunContext &run)
+{
+    return run.panic_mode.load() == StopLevelGoOn && QFileInfo(file).isFile();
+}
 
 // The steps of making a document's detailed consistency list: the counting
 // pass over the files, the list made ready, the reading pass that enters
@@ -161,7 +164,7 @@ void TConsistencyMaking::CountLists(const QStringList &files)
 {
     bool first = true;
     for (const QString &file : files) {
-        if (!UsableFile(file))
+        if (!UsableFile(file, doc_.Run()))
             continue;
         if (first) {
             doc_.SuggestedFilename = Format(QStringLiteral("%s%s(%d_%s)%s"),
@@ -188,10 +191,11 @@ void TConsistencyMaking::PrepareList()
 void TConsistencyMaking::readOne(const QString &label, QIODevice &stream)
 {
     ++met_;
-    if (panic_mode.load() > 1 || dc_.NTexts() >= run_.N)
+    if (doc_.Run().panic_mode.load() > StopLevelAtFileEnd || dc_.NTexts() >= run_.N)
         return;
     T_WholeWordlistHolder read(doc_.OnGetCentreOfMainForm, nullptr, nullptr, WordListKind, doc_.Using_Stoplist,
                                doc_.Using_Lemmalist, doc_.TextTagHandler, doc_.TextTranslateTagHandler);
+    read.SetRunContext(doc_.Run());
     if (!stream.seek(0) || !read.StartReadFromStream(stream) || !read.ReadWholeFromStream(stream))
         return;
     if (read.ThisList != WordListKind || read.Words().Count() == 0) {
@@ -260,7 +264,7 @@ void TConsistencyMaking::enterWords(TMVWordList &words, int32_t text)
 bool TConsistencyMaking::ReadLists(const QStringList &files)
 {
     for (const QString &file : files) {
-        if (!UsableFile(file))
+        if (!UsableFile(file, doc_.Run()))
             continue;
         if (IsAZipFile(file)) {
             for (const TZipListMember &member : SortedZipMembers(file)) {
@@ -343,7 +347,7 @@ bool T_WholeWordlistHolder::MakeDetailedConsistencyList(const QStringList &files
     TDetailedConsistencyList &dc = *fDetailedConsistencyList;
     dc.DetConsistSettings.n_texts = 0;
     dc.dudfiles.clear();
-    panic_mode = 0;
+    Run().panic_mode = StopLevelGoOn;
 
     making.CountLists(files);
     making.PrepareList();

@@ -73,7 +73,7 @@ bool TIndexHandler::ComputeMIAssociation(const TOnClusterOfTokensHandler &AOnClu
     RelationshipsComputed = false;
     stoplist_MI_words_found = 0;
     HashNumber = -1;
-    panic_mode = 0;
+    Run().panic_mode = StopLevelGoOn;
     ProgressReporter->ClearBarsOnly();
     ProgressReporter->ProgressShortMessage(QString(MVReadingIndex));
     if (!ReadyForAPass(*this, QString(MVRelationships)))
@@ -93,12 +93,12 @@ bool TIndexHandler::ComputeMIAssociation(const TOnClusterOfTokensHandler &AOnClu
 
     TokenIndexTree->last_this_percent = 0;
     TokenIndexTree->last_overall_percent = 0;
-    if (panic_mode.load() == 0) {
+    if (Run().panic_mode.load() == StopLevelGoOn) {
         const TAssociationPass pass{settings, HashNumber, TokenIndexTree->MI_store_all_positions};
         CountAssociations(View(), chosen, pass, [&](uint32_t base, int32_t freq, const TPairRec &pair) {
             if (AOnClusterIdentified)
                 AOnClusterIdentified(this, base, freq, pair);
-        });
+        }, Run());
     }
     if (list.Count() > 0) {
         SortAssociations(list);
@@ -125,7 +125,7 @@ bool TIndexHandler::ComputeClusters()
 {
     HashNumber = -1;
     ClustersComputed = false;
-    panic_mode = 0;
+    Run().panic_mode = StopLevelGoOn;
     ProgressReporter->ClearBarsOnly();
     if (!ReadyForAPass(*this, QString(MVClusters)))
         return false;
@@ -153,7 +153,7 @@ bool TIndexHandler::ComputeClusters()
         if (fOnClusterAddToWordlist)
             fOnClusterAddToWordlist(this, base, percent, rec, number, out_of, file_number, n_files);
     };
-    if (!CountClusters(View(), chosen, pass, toWordlist, fMost_frequent_cluster))
+    if (!CountClusters(View(), chosen, pass, toWordlist, fMost_frequent_cluster, Run()))
         return false;
     if (fOnClustersDoneFindPhrases)
         fOnClustersDoneFindPhrases(this);

@@ -99,7 +99,8 @@ TIndexTypeRec *TTypeIndexTree::FindNumber(uint32_t n)
 
 void TTypeIndexTree::DoInOrderFirstFilter(anything_ptr item)
 {
-    if (panic_mode.load() != 0 || !item->this_)
+    const TRunContext &run = fIndexPai ? fIndexPai->Run() : ProcessRunContext();
+    if (run.panic_mode.load() != StopLevelGoOn || !item->this_)
         return;
     ++fNodesWalked;
     if (counter > 0)
@@ -211,7 +212,7 @@ TIndexHandler::TIndexHandler(TMorvelinholder *aPai, TMVStatsList *AStats, const 
 
     GetWordlistIndexSettings(IndexSettings);
     IndexSettings.wordlist_settings = aWLSettings;
-    panic_mode = 0;
+    Run().panic_mode = StopLevelGoOn;
     IndexSettings.wordlist_settings.running_words = 0;
 
     if (!fStats) {
@@ -251,6 +252,8 @@ void TIndexHandler::SetIndexFilenames(const QString &aFilename)
     TypeOrderFilename = names.types;
     TokenOrderFilename = names.tokens;
 }
+
+TRunContext &TIndexHandler::Run() const { return fPai ? fPai->Run() : ProcessRunContext(); }
 
 textsett_rec32 &TIndexHandler::DocumentTextSettings()
 {

@@ -41,6 +41,7 @@
 #include <vector>
 
 class TMorvelinholder;
+struct TRunContext;
 class TMovingWindow;
 class TMutualInfoList;
 class TMVStatsList;
@@ -216,6 +217,10 @@ public:
     ~TIndexHandler();
     TIndexHandler(const TIndexHandler &) = delete;
     TIndexHandler &operator=(const TIndexHandler &) = delete;
+
+    // The run context the handler's passes run in: its document's, or the
+    // process's own without a document.
+    TRunContext &Run() const;
 
     // The four file names from a name (its extension dropped); notes whether
     // the base name changed (ignoring case; an empty old name counts).

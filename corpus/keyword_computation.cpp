@@ -101,17 +101,20 @@ bool CopyStatistics(TMVStatsList &from, TMVStatsList &to)
     return to.ReadFromStream(in);
 }
 
+// A word-list document that runs in the key-word document's context.
 std::unique_ptr<T_WholeWordlistHolder> NewWordlistDocument(T_WholeKeywordsHolder &kw)
 {
-    return std::make_unique<T_WholeWordlistHolder>(kw.OnGetCentreOfMainForm, nullptr, nullptr, 0, kw.Using_Stoplist,
-                                                   kw.Using_Lemmalist, kw.TextTagHandler,
-                                                   kw.TextTranslateTagHandler);
+    auto doc = std::make_unique<T_WholeWordlistHolder>(kw.OnGetCentreOfMainForm, nullptr, nullptr, 0,
+                                                       kw.Using_Stoplist, kw.Using_Lemmalist, kw.TextTagHandler,
+                                                       kw.TextTranslateTagHandler);
+    doc->SetRunContext(kw.Run());
+    return doc;
 }
 
-void ReportUnreadableReference(const QString &name)
+void ReportUnreadableReference(const QString &name, TRunContext &run)
 {
     if (Global_run_without_error_messages) {
-        Global_FailureMessage = Format(QString(_MVFailedToReadX), {name});
+        run.Global_FailureMessage = Format(QString(_MVFailedToReadX), {name});
     } else if (!DriveAndFileExist(name)) {
         FailedToFind(name);
     } else if (!FileSuitsTool(name, WordlistTool)) {
@@ -203,13 +206,13 @@ bool T_WholeKeywordsHolder::ComputeKWs(const QStringList &fnames, const QString 
     run.handle_amount = Ahandle_amount;
     run.list_type_wanted = AListType;
     run.can_warn_about_consistency = can_warn_about_consistency;
-    if (!readReferenceSide(ref_corpus_name, run) || panic_mode > 1)
+    if (!readReferenceSide(ref_corpus_name, run) || Run().panic_mode > 1)
         return false;
     prepareRunLists();
 
     bool result = true;
     for (const QString &name : fnames) {
-        if (!result || panic_mode != 0 || run.stop_asked)
+        if (!result || Run().panic_mode != 0 || run.stop_asked)
             break;
         result = IsAZipFile(name) ? computeKWsFromZip(name, run) : computeKWsFromFile(name, run);
     }
@@ -218,9 +221,9 @@ bool T_WholeKeywordsHolder::ComputeKWs(const QStringList &fnames, const QString 
 
 void T_WholeKeywordsHolder::startRun(TBatchMode ABatchMode, int32_t names)
 {
-    Global_FailureMessage.clear();
+    Run().Global_FailureMessage.clear();
     StartTiming();
-    panic_mode = 0;
+    Run().panic_mode = 0;
     batch_mode = ABatchMode;
     ResultsToExcelFilenameSuffix.clear();
     SetTotalTextsToProcess(names);
@@ -233,7 +236,7 @@ bool T_WholeKeywordsHolder::readReferenceSide(const QString &ref_corpus_name, TK
     run.reference = NewWordlistDocument(*this);
     ProgressReporter->ProgressLongMessage(ref_corpus_name);
     if (!run.reference->ReadWholeFromFile(ref_corpus_name, WordlistTool)) {
-        ReportUnreadableReference(ref_corpus_name);
+        ReportUnreadableReference(ref_corpus_name, Run());
         return false;
     }
     TextSettings = run.reference->TextSettings;
@@ -310,7 +313,7 @@ bool T_WholeKeywordsHolder::finishRun(TKWComputationRun &run, bool result)
     if (run.stop_asked)
         result = false;
     TBatchProceduresRec &batch = BatchProcedures();
-    if (run.list_type_wanted == KeyWordsDocumentKind && panic_mode <= 1 && run.batch_mode == KWBatchZipAtEnd
+    if (run.list_type_wanted == KeyWordsDocumentKind && Run().panic_mode <= 1 && run.batch_mode == KWBatchZipAtEnd
         && batch.Zip_Too && result)
         BatchZipFromTempDir(batch.ZipShortFilename, false, run.computed_names);
     return result && !run.refused;
@@ -328,7 +331,7 @@ bool T_WholeKeywordsHolder::ComputeKWsFromZippedWordLists(const QString &zipName
         batch.OnBatchFileNameAndMaxN(batch.ZipShortFilename, QString(_MVCreating), TotalTextsToProcess());
 
     bool result = true;
-    for (int32_t i = 0; result && i < entries && !run.stop_asked && panic_mode == 0; ++i) {
+    for (int32_t i = 0; result && i < entries && !run.stop_asked && Run().panic_mode == 0; ++i) {
         ReportOverall(run.texts_done, TotalTextsToProcess());
         const TZipMemberInfo &member = members[i];
         const QString entryName = member.name;
@@ -585,7 +588,7 @@ TKeynessPassCounts T_WholeKeywordsHolder::KeynessPass(const TKWWordListSide &w, 
             ProgressReporter->ThisPercent(int32_t(int64_t(i) * 100 / count));
             MyYieldProcess();
         }
-        if (panic_mode >= 2)
+        if (Run().panic_mode >= 2)
             break;
         TWordlistEntry *entry = walked.WordlistEntry(i);
         if (!entry || (fullLemmas && entry->JoinedElsewhere()))
@@ -641,8 +644,8 @@ TKeynessPassCounts T_WholeKeywordsHolder::KeynessPass(const TKWWordListSide &w, 
 
 void T_WholeKeywordsHolder::PlotsAfterKeyWords()
 {
-    Global_process_times.fill(0);
-    Global_process_times[KWTimingKeyWords] = ElapsedTime(true);
+    Run().Global_process_times.fill(0);
+    Run().Global_process_times[KWTimingKeyWords] = ElapsedTime(true);
     if (GetFastMinimalProcessing(current_tool_var))
         return;
     MV_keywords_settings_type32 &s = settingsRecord();
@@ -655,7 +658,7 @@ void T_WholeKeywordsHolder::PlotsAfterKeyWords()
     if (!plotted)
         AddOneDuringMainComputationNote(QString(_MVSourceTextNotFound));
     else
-        Global_process_times[KWTimingPlots] = ElapsedTime(true);
+        Run().Global_process_times[KWTimingPlots] = ElapsedTime(true);
 }
 
 void T_WholeKeywordsHolder::SaveTextKeyWordsToWorkbook(int32_t k)

@@ -210,7 +210,7 @@ void T_WholeKeywordsHolder::linkParticipants(TKWLinkRun &run, bool large)
         ProgressReporter->ProgressLongMessage(QString(_MVLinks));
     // Spans that no distance can meet leave every list empty.
     const bool spansSound = run.fmin_link_span >= 0 && run.fmin_link_span <= run.fmax_link_span;
-    for (int32_t a = 0; a < count && panic_mode < 2 && spansSound; ++a) {
+    for (int32_t a = 0; a < count && Run().panic_mode < 2 && spansSound; ++a) {
         if (large) {
             ProgressReporter->OverallPercent(int32_t(int64_t(a) * 100 / count));
             ProgressReporter->ProgressShortMessage(plots.PlotEntry(run.participants[size_t(a)].plot_index)->data.w);
@@ -218,7 +218,7 @@ void T_WholeKeywordsHolder::linkParticipants(TKWLinkRun &run, bool large)
         run.counting.assign(size_t(count), {0, 0});
         for (int32_t k = 0; k < count; ++k)
             run.counting[size_t(k)].second = k;
-        for (int32_t b = 0; b < count && panic_mode < 2; ++b) {
+        for (int32_t b = 0; b < count && Run().panic_mode < 2; ++b) {
             if (b == a)
                 continue;
             if (large && b % LinkProgressEvery == LinkProgressEvery - 1 && count - b > LinkProgressLeastFollowing)
@@ -270,7 +270,7 @@ void T_WholeKeywordsHolder::IgnoreDudFile(const TChosenFileDetailsFullRec &) {}
 
 bool T_WholeKeywordsHolder::ComputePlots()
 {
-    Global_FailureMessage.clear();
+    Run().Global_FailureMessage.clear();
     // Plots are made only for one source text.
     if (settingsRecord().several_texts)
         return false;
@@ -333,7 +333,7 @@ void T_WholeKeywordsHolder::reportMissingSource(const QString &source)
     if (keeping_log)
         AddToLogFile(Format(QStringLiteral("Failed to find %s"), {source}), false);
     if (Global_run_without_error_messages) {
-        Global_FailureMessage = Format(QString(_MVCouldnTFindFileS), {source});
+        Run().Global_FailureMessage = Format(QString(_MVCouldnTFindFileS), {source});
     } else {
         if (!FailedToFindAText)
             FailedToFind(source);
@@ -367,7 +367,7 @@ void T_WholeKeywordsHolder::startPlotConcordance(TKWPlotRun &run)
 void T_WholeKeywordsHolder::addPlotSearchWords(TKWPlotRun &run)
 {
     TSearchWordItems &sws = run.concordance->SearchWords();
-    for (int32_t i = 0; i < fKWList->Count() && panic_mode < 2; ++i) {
+    for (int32_t i = 0; i < fKWList->Count() && Run().panic_mode < 2; ++i) {
         if (fKWList->EntryDeleted(i))
             continue;
         MyYieldProcess();

@@ -69,7 +69,7 @@ void T_WholeKeywordsHolder::makeLists(list_type AListType)
     MV_keywords_settings_type32 store;
     GetKeywordsSettings(store);
     fmax_link_span = store.max_link_span;
-    panic_mode = 0;
+    Run().panic_mode = 0;
     ThisList = AListType;
     fPlots = std::make_unique<TKWPlotList>(this);
     fKWLinks = std::make_unique<TKWLinkList>(this, fPlots.get());

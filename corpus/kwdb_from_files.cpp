@@ -17,6 +17,7 @@
 #include "outside/logging_utilities.h"
 #include "outside/my_types.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 #include "outside/shared_globals.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
@@ -25,6 +26,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <memory>
@@ -43,36 +45,33 @@ int32_t PercentOf(int64_t part, int64_t whole) { return whole > 0 ? int32_t(part
 // keeps both as they were, and a stop asked for meanwhile stays asked for.
 class TTextDocument {
 public:
-    explicit TTextDocument(const T_WholeKeywordsHolder &owner)
-        : stop_(panic_mode), busy_(Global_Busy_Dont_Show_Data),
+    TTextDocument(const T_WholeKeywordsHolder &owner, TRunContext &run)
+        : stop_(run), busyAtStart_(Global_Busy_Dont_Show_Data), busy_(Global_Busy_Dont_Show_Data),
           doc_(std::make_unique<T_WholeKeywordsHolder>(
               owner.OnGetCentreOfMainForm, T_WholeKeywordsHolder::TOnMainListEntriesKnown{},
               T_WholeKeywordsHolder::TOnFileInformation{}, KeyWordsDocumentKind, false, false, owner.TextTagHandler,
               owner.TextTranslateTagHandler))
     {
+        doc_->SetRunContext(run);
         Keep();
     }
-    ~TTextDocument()
-    {
-        doc_.reset();
-        Keep();
-    }
-    TTextDocument(const TTextDocument &) = delete;
-    TTextDocument &operator=(const TTextDocument &) = delete;
 
     T_WholeKeywordsHolder &operator*() const { return *doc_; }
     T_WholeKeywordsHolder *operator->() const { return doc_.get(); }
-    // Puts the stop level and the busy flag back after the document's work.
+    // Puts the stop level and the busy flag back after the document's work;
+    // freeing the document does so again.
     void Keep()
     {
-        stop_ = std::max(stop_, int(panic_mode));
-        panic_mode = stop_;
-        Global_Busy_Dont_Show_Data = busy_;
+        stop_.Restore();
+        Global_Busy_Dont_Show_Data = busyAtStart_;
     }
 
 private:
-    int stop_;
-    bool busy_;
+    // Declared before the document, so that they put the level and the flag
+    // back after it is freed.
+    TStopLevelKeeper stop_;
+    bool busyAtStart_;
+    QScopedValueRollback<bool> busy_;
     std::unique_ptr<T_WholeKeywordsHolder> doc_;
 };
 
@@ -90,9 +89,9 @@ bool T_WholeKeywordsHolder::ComputeKWDatabase(const QStringList &fnames)
     TDataBusyGuard busy;
     kwdb_settings = MV_keywords_settings_type32();
     kwdb_texts_done = 0;
-    Global_FailureMessage.clear();
+    Run().Global_FailureMessage.clear();
     StartTiming();
-    panic_mode = 0;
+    Run().panic_mode = 0;
     SetTotalTextsToProcess(int32_t(fnames.size()));
     if (fnames.isEmpty())
         return false;
@@ -140,9 +139,9 @@ bool T_WholeKeywordsHolder::ComputeKWDatabase(const QStringList &fnames)
 
 bool T_WholeKeywordsHolder::AddKWFileToDatabase(const QString &name)
 {
-    if (panic_mode != 0)
+    if (Run().panic_mode != 0)
         return true;
-    TTextDocument text(*this);
+    TTextDocument text(*this, Run());
     const bool read = DriveAndFileExist(name) && text->ReadWholeFromFile(name, KeywordsTool);
     text.Keep();
     // A key-word database file reads too, its statistics in the key-word
@@ -168,7 +167,7 @@ bool T_WholeKeywordsHolder::AddZippedKWFilesToDatabase(const QString &archive)
     const int32_t entries = int32_t(members.size());
     SetTotalTextsToProcess(TotalTextsToProcess() + entries - 1);
     bool allWell = entries > 0;
-    for (int32_t k = 0; k < entries && allWell && panic_mode == 0; ++k) {
+    for (int32_t k = 0; k < entries && allWell && Run().panic_mode == 0; ++k) {
         const TZipMemberInfo &member = members[k];
         ++kwdb_texts_done;
         ProgressReporter->ThisPercent(PercentOf(k, entries));
@@ -183,7 +182,7 @@ bool T_WholeKeywordsHolder::AddZippedKWFilesToDatabase(const QString &archive)
             allWell = false;
             break;
         }
-        TTextDocument text(*this);
+        TTextDocument text(*this, Run());
         QBuffer stream(&bytes);
         stream.open(QIODevice::ReadOnly);
         TBinaryReader header(stream);
@@ -191,7 +190,8 @@ bool T_WholeKeywordsHolder::AddZippedKWFilesToDatabase(const QString &archive)
         const bool headerRead = extracted && text->Check.LoadFrom(header);
         if (headerRead && DiskFileType(text->Check) != KeyWordsDocumentKind) {
             if (Global_run_without_error_messages)
-                Global_FailureMessage = Format(QString(MVInvalidFileForTool), {member.name, Tool_Name(KeywordsTool)});
+                Run().Global_FailureMessage =
+                    Format(QString(MVInvalidFileForTool), {member.name, Tool_Name(KeywordsTool)});
             else
                 ShowInvalidFileForTool(nullptr, member.name, KeywordsTool);
             allWell = false;

@@ -128,7 +128,7 @@ bool T_WholeWordlistHolder::MakeWordlist(TSharedChosenFilesClass &DataToProcess,
             // before the list is handed over and sorted.
             TTextBufferReuse reuse;
             for (int32_t i = 0; i < run.texts; ++i)
-                if (panic_mode == 0)
+                if (Run().panic_mode == 0)
                     readTextOfRun(run, i);
         }
         finishRun(run);
@@ -144,14 +144,14 @@ void T_WholeWordlistHolder::resetForRun(TWordlistRun &run)
 {
     TBatchProceduresRec &batch = BatchProcedures();
     error_filename.clear();
-    Global_process_times.fill(0);
+    Run().Global_process_times.fill(0);
     StartTiming();
     batch.mode = run.requested_mode;
     batch_mode = run.requested_mode;
     ProgressReporter->ClearBarsOnly();
     dudfiles.clear();
     BatchSavednames.clear();
-    panic_mode = 0;
+    Run().panic_mode = 0;
     SetTimesEndOfTextHeaderCut(0);
 
     run.texts = run.data.FileCount();
@@ -281,19 +281,19 @@ void T_WholeWordlistHolder::reportRunOutcome(const TWordlistRun &run)
 
 void T_WholeWordlistHolder::FinishList(list_type type_of_list, TWordlistTree &tree, TBatchMode mode)
 {
-    if (panic_mode >= 3)
+    if (Run().panic_mode >= 3)
         return;
     if (type_of_list == IndexKind || mode == bmOneList)
         ProgressReporter->OverallPercent(100);
     FinaliseStandardDeviations(fStats->Overall_stats);
     fStats->ComputeTotalWordStats();
     if (type_of_list == IndexKind) {
-        Global_process_times[IndexKind] = ElapsedTime(true);
+        Run().Global_process_times[IndexKind] = ElapsedTime(true);
         fStats->SetOverallEntries(int32_t(fIndexHandler ? fIndexHandler->overall_index_types : 0));
         return;
     }
     tree.HandItemsToWordList();
-    Global_process_times[WordListKind] = ElapsedTime(true);
+    Run().Global_process_times[WordListKind] = ElapsedTime(true);
     const int32_t entries = fWords->Count();
     fStats->SetOverallEntries(entries);
     WordlistSettings.entry_count = entries;
@@ -303,7 +303,7 @@ void T_WholeWordlistHolder::FinishList(list_type type_of_list, TWordlistTree &tr
         fWords->SortWithProgress(fWords->LCID(), 0, 0, entries - 1, false);
     else
         fWords->ComputeFrequencyOrder();
-    Global_process_times[SortingTimeSlot] = ElapsedTime(true);
+    Run().Global_process_times[SortingTimeSlot] = ElapsedTime(true);
     if (Using_Lemmalist)
         fWords->CheckLemmas(false);
     if (Using_Stoplist)

@@ -225,6 +225,8 @@ struct TClusterRun {
     int32_t lastShare = -1;
     std::chrono::steady_clock::time_point lastReport;
     int32_t &mostFrequent;
+    // The run the pass belongs to: its stop level ends the pass.
+    const TRunContext &context;
 };
 
 // Counts the sequences from token s that hold the occurrence offset words
@@ -303,7 +305,7 @@ void CountBaseClusters(TClusterRun &run, const TIndexTypeRec &b, int32_t number,
     const int32_t maxSeconds = settings.max_seconds_per_type;
     int32_t place = b.first_token_place;
     int32_t lastPercent = -1;
-    for (int32_t n = 0; n < b.freq && place >= 0 && panic_mode.load() == 0; ++n) {
+    for (int32_t n = 0; n < b.freq && place >= 0 && run.context.panic_mode.load() == StopLevelGoOn; ++n) {
         if (maxSeconds > 0 &&
             std::chrono::steady_clock::now() - started > std::chrono::seconds(maxSeconds))
             break;
@@ -352,14 +354,14 @@ TWordClusterSettingsRec ClampedClusterSettings(TWordClusterSettingsRec settings)
 }
 
 bool CountClusters(const TIndexView &view, const std::vector<TIndexTypeRec> &chosen, const TClusterPass &pass,
-                   const TOnClusterCounted &sink, int32_t &mostFrequent)
+                   const TOnClusterCounted &sink, int32_t &mostFrequent, const TRunContext &context)
 {
-    TClusterRun run{view, pass, sink, {}, -1, std::chrono::steady_clock::now(), mostFrequent};
+    TClusterRun run{view, pass, sink, {}, -1, std::chrono::steady_clock::now(), mostFrequent, context};
     for (const TIndexTypeRec &rec : chosen)
         run.chosenTypes.push_back(TypeRecWithoutTextMarker(rec.word_type_num));
     std::sort(run.chosenTypes.begin(), run.chosenTypes.end());
     try {
-        for (size_t k = 0; k < chosen.size() && panic_mode.load() == 0; ++k)
+        for (size_t k = 0; k < chosen.size() && context.panic_mode.load() == StopLevelGoOn; ++k)
             CountBaseClusters(run, chosen[k], int32_t(k + 1), int32_t(chosen.size()));
     } catch (const Exception &e) {
         ProgressReporter->ShowError(e.Message());

@@ -12,6 +12,7 @@
 #include "corpus/index_files.h"
 #include "corpus/index_view.h"
 #include "outside/mdef.h"
+#include "outside/run_context.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -114,7 +115,7 @@ TWordClusterSettingsRec ClampedClusterSettings(TWordClusterSettingsRec settings)
 // token's text has no cluster tree ("AddNGram cluster problem") or a chain
 // leads to no token.
 bool CountClusters(const TIndexView &view, const std::vector<TIndexTypeRec> &chosen, const TClusterPass &pass,
-                   const TOnClusterCounted &sink, int32_t &mostFrequent);
+                   const TOnClusterCounted &sink, int32_t &mostFrequent, const TRunContext &context);
 
 // The gapped patterns of a sequence.
 class TGappedComb {

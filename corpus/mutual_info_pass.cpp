@@ -198,14 +198,14 @@ int32_t CountOccurrence(const TIndexView &view, TPairTree &pairs, int32_t i, con
 
 // Every occurrence of base b, then its pairs to sink.
 void CountBase(const TIndexView &view, const TIndexTypeRec &b, const TAssociationPass &pass,
-               const TOnPairCounted &sink)
+               const TOnPairCounted &sink, const TRunContext &run)
 {
     const int32_t window = ClampedSpan(pass.settings.span) + 1;
     TPairTree pairs(pass.settings.min_frequency, b.freq, TypeRecWithoutTextMarker(b.word_type_num), sink,
                     pass.store_all_positions, window);
     int32_t place = b.first_token_place;
     int32_t lastPercent = -1;
-    for (int32_t n = 0; n < b.freq && place >= 0 && panic_mode.load() == 0; ++n) {
+    for (int32_t n = 0; n < b.freq && place >= 0 && run.panic_mode.load() == StopLevelGoOn; ++n) {
         if (b.freq > ManyOccurrences && n % OccurrenceProgressStep == 0) {
             const int32_t percent = int32_t(std::lround(double(n) * 100.0 / b.freq));
             if (percent != lastPercent)
@@ -224,11 +224,11 @@ void CountBase(const TIndexView &view, const TIndexTypeRec &b, const TAssociatio
 }  // namespace
 
 void CountAssociations(const TIndexView &view, const std::vector<TIndexTypeRec> &chosen,
-                       const TAssociationPass &pass, const TOnPairCounted &sink)
+                       const TAssociationPass &pass, const TOnPairCounted &sink, const TRunContext &run)
 {
-    for (size_t k = 0; k < chosen.size() && panic_mode.load() == 0; ++k) {
+    for (size_t k = 0; k < chosen.size() && run.panic_mode.load() == StopLevelGoOn; ++k) {
         ProgressReporter->OverallPercent(int32_t(int64_t(k) * 100 / int64_t(chosen.size())));
-        CountBase(view, chosen[k], pass, sink);
+        CountBase(view, chosen[k], pass, sink, run);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "corpus/index_view.h"
 #include "outside/mdef.h"
+#include "outside/run_context.h"
 
 #include <QString>
 
@@ -83,11 +84,11 @@ struct TAssociationPass {
     bool store_all_positions = false;
 };
 
-// Counts the pairs of every chosen type (in the order given) until the stop
-// state is set, and hands those with at least settings.min_frequency joint
-// occurrences to sink.
+// Counts the pairs of every chosen type (in the order given) until the
+// run's stop level is set, and hands those with at least
+// settings.min_frequency joint occurrences to sink.
 void CountAssociations(const TIndexView &view, const std::vector<TIndexTypeRec> &chosen,
-                       const TAssociationPass &pass, const TOnPairCounted &sink);
+                       const TAssociationPass &pass, const TOnPairCounted &sink, const TRunContext &run);
 
 // Turns one pair into no entry of list, one, or two (both ways), by the
 // list's settings; a pair the stop list leaves out counts in

@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QtEndian>
 
 #include <pwd.h>
@@ -1046,23 +1047,6 @@ bool ClusterContains(const QString &outer, const QString &inner)
 
 int32_t ClampedToInt32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
-// Sets the default comparison mode for a scope and puts the old one back
-// when the scope ends, however it ends.
-class TDefaultSortScope {
-public:
-    explicit TDefaultSortScope(bool caseBlind) : saved_(my_default_sort)
-    {
-        if (caseBlind)
-            my_default_sort = NORM_IGNORECASE;
-    }
-    ~TDefaultSortScope() { my_default_sort = saved_; }
-    TDefaultSortScope(const TDefaultSortScope &) = delete;
-    TDefaultSortScope &operator=(const TDefaultSortScope &) = delete;
-
-private:
-    uint32_t saved_;
-};
-
 }  // namespace
 
 void TMVWordList::CheckLemmas(bool adjusting_frequencies_and_zapping)
@@ -1081,8 +1065,7 @@ void TMVWordList::CheckLemmas(bool adjusting_frequencies_and_zapping)
 std::unique_ptr<QStringList> TMVWordList::LemmaListFromThisList()
 {
     std::unique_ptr<QStringList> lines = TMVBaseList::LemmaListFromThisList();
-    const uint8_t savedKind = BaseGridKind;
-    BaseGridKind = WordlistGridKind;
+    const QScopedValueRollback<uint8_t> gridKind(BaseGridKind, WordlistGridKind);
     for (int32_t i = 0; i < Count(); ++i) {
         MyYieldProcess();
         const TJoinlist *joined = GetJoinList(i);
@@ -1093,7 +1076,6 @@ std::unique_ptr<QStringList> TMVWordList::LemmaListFromThisList()
             forms << storedText(static_cast<TWordlistEntry *>(form.get())->data.w);
         lines->append(storedText(WordlistEntry(i)->data.w) + QStringLiteral(" -> ") + forms.join(QLatin1Char(',')));
     }
-    BaseGridKind = savedKind;
     return lines;
 }
 
@@ -1336,7 +1318,11 @@ bool TMVWordList::MergeWith(TMVBaseList &Another)
     auto *other = dynamic_cast<TMVWordList *>(&Another);
     if (!other)
         return TMVBaseList::MergeWith(Another);
-    TDefaultSortScope caseBlind(!GetWordlistCaseSensitive());
+    // The merge compares case-blind when the list does, and the comparison
+    // mode comes back however it ends.
+    const QScopedValueRollback<uint32_t> sortMode(my_default_sort);
+    if (!GetWordlistCaseSensitive())
+        my_default_sort = NORM_IGNORECASE;
     BaseGridKind = WordlistGridKind;
     other->BaseGridKind = WordlistGridKind;
     bool result = false;

@@ -647,9 +647,10 @@ void TWordlistTree::scanBuffer(const C *text, const uint16_t *kinds, int32_t len
 {
     auto definedWith = [](uint16_t k, uint16_t bit) { return (k & C1_DEFINED) && (k & bit); };
     bool heading_open = false;
+    const std::atomic<int> &stopLevel = WLH ? WLH->Run().panic_mode : panic_mode;
     int32_t i = 0;
     while (i < len) {
-        if (panic_mode >= 2)
+        if (stopLevel >= StopLevelNow)
             break;
         const uint16_t k = kinds[i];
         int32_t tag_chars = 0;
@@ -1209,7 +1210,7 @@ bool TWordlistBufferProcessor::SetupTheBuffer()
 
 bool TWordlistBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t, int32_t)
 {
-    const bool ok = panic_mode < 2;
+    const bool ok = WLH->Run().panic_mode < StopLevelNow;
     if (GetCutLowCase())
         CutLowerCaseWords();
     if (!TheTree->wordlist_is_case_sensitive)

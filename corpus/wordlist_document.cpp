@@ -81,7 +81,7 @@ T_WholeWordlistHolder::T_WholeWordlistHolder(TGetCentreOfMainFormEvent AOnCentre
     : TMorvelinholder(std::move(AOnCentreOfMainForm), std::move(AOnMainEntriesKnown), std::move(AOnDudFile),
                       StoreTextSettings(), AUsingStoplist, AUsingLemmaList, ATextTagHandler, TagsToTranslateList)
 {
-    panic_mode = 0;
+    Run().panic_mode = 0;
     ThisList = AListType;
     temp_cluster_wordlists.clear();
     WordlistSettings = wordlist_settings_rec();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QScopedValueRollback>
 #include <QVariant>
 
 bool Global_TimedOut = false;
@@ -26,19 +27,6 @@ QHash<QString, int> &DontRemindAnswers()
     static QHash<QString, int> answers;
     return answers;
 }
-
-// Makes the extras current for one call and puts back the previous ones, so
-// that a box opened from inside another box's notifier finds its own.
-class TExtrasScope {
-public:
-    explicit TExtrasScope(TCentredDialogExtras &extras) : previous_(currentExtras) { currentExtras = &extras; }
-    ~TExtrasScope() { currentExtras = previous_; }
-    TExtrasScope(const TExtrasScope &) = delete;
-    TExtrasScope &operator=(const TExtrasScope &) = delete;
-
-private:
-    TCentredDialogExtras *previous_;
-};
 
 }  // namespace
 
@@ -79,7 +67,9 @@ int FormCentredMessageDlg(QObject *form, const QString &text, TNoticeKind kind, 
     extras.offerDontRemind = offerDontRemind;
     int answer = 0;
     {
-        TExtrasScope scope(extras);
+        // The extras are current for this call only, so that a box opened
+        // from inside another box's notifier finds its own.
+        const QScopedValueRollback<TCentredDialogExtras *> current(currentExtras, &extras);
         answer = Notifier().Notify(notice);
     }
     timedOut = extras.timedOut;

@@ -1572,8 +1572,9 @@ TCheckSignature MakeCheckSignature(int tool, int list, int32_t checkHeight = 0, 
 bool DiskSignatureISOKForToolAndList(QIODevice &device, int tool, int list, bool writing);
 
 // The statistics of the text being read, shared by the document's counting
-// routines; cleared before each text.
-extern one_text_stats_rec Global_OneTextStats;
+// routines; cleared before each text. The field of the process's run
+// context (run_context.h).
+extern one_text_stats_rec &Global_OneTextStats;
 void ClearGlobalOneTextStats();
 
 // The allowed in-word characters of a language, up to the first 0.

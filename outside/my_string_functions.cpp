@@ -9,8 +9,6 @@
 #include <memory>
 #include <unordered_map>
 
-uint32_t my_default_sort = 0;
-
 namespace {
 
 int32_t sign(int value)

@@ -21,8 +21,10 @@
 
 // The comparison mode of Compare2Strings, ComparePWidechar and ComparePchar:
 // CompareString flags, 0 by default; 1 (NORM_IGNORECASE) ignores case. Code
-// that changes it for one search puts the old value back afterwards.
-extern uint32_t my_default_sort;
+// that changes it for one search puts the old value back afterwards
+// (QScopedValueRollback). The field of the process's run context
+// (run_context.h).
+extern uint32_t &my_default_sort;
 
 // Three-way comparisons (-1, 0, 1) by ICU collation in the mode
 // my_default_sort holds. Compare2Strings uses the user's locale; the others

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 
 TYieldProcessProc AYieldProcessProc = nullptr;
-std::atomic<int> panic_mode{0};
 
 namespace {
 

@@ -14,9 +14,10 @@ using TYieldProcessProc = void (*)();
 // The event pump each program installs; null means "nothing to pump".
 extern TYieldProcessProc AYieldProcessProc;
 
-// 0 go on, 1 stop at the end of the current file, 2 stop now,
-// 3 stop now and end the program.
-extern std::atomic<int> panic_mode;
+// The stop level of the process's run context (a TStopLevel of
+// run_context.h: 0 go on, 1 stop at the end of the current file, 2 stop
+// now, 3 stop now and end the program); the user interface's Stop sets it.
+extern std::atomic<int> &panic_mode;
 
 // Runs AYieldProcessProc when 50 ms have passed since it last ran on this
 // thread (or it has not run yet). Calls made from inside the pump return at

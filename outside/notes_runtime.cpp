@@ -1,7 +1,5 @@
 #include "outside/notes_runtime.h"
 
-std::array<double, MaxListType + 1> Global_process_times{};
-
 QString IgnoreTag_TypeToString(const std::array<char16_t, 6> &opening) { return WideText(opening); }
 
 QString LemmaMatchStopFileTypeStr(int32_t kind)

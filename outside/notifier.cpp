@@ -42,5 +42,4 @@ bool NotifyConfirm(const QString &caption, const QString &text, bool defaultYes)
     return Notifier().Notify(n) == nbYes;
 }
 
-TScopedNotifier::TScopedNotifier(TNotifier &notifier) : previous_(current) { current = &notifier; }
-TScopedNotifier::~TScopedNotifier() { current = previous_; }
+TScopedNotifier::TScopedNotifier(TNotifier &notifier) : installed_(current, &notifier) {}

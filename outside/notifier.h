@@ -2,6 +2,7 @@
 // Library code never opens a dialog: it tells the notifier, which the user
 // interface implements with message boxes and tests replace with a recorder.
 
+#include <QScopedValueRollback>
 #include <QString>
 #include <QStringList>
 
@@ -66,10 +67,7 @@ private:
 class TScopedNotifier {
 public:
     explicit TScopedNotifier(TNotifier &notifier);
-    ~TScopedNotifier();
-    TScopedNotifier(const TScopedNotifier &) = delete;
-    TScopedNotifier &operator=(const TScopedNotifier &) = delete;
 
 private:
-    TNotifier *previous_;
+    QScopedValueRollback<TNotifier *> installed_;
 };

@@ -9,7 +9,6 @@ std::array<bool, 4> Global_stopLemmaMatchLoaded{};
 bool Global_ErrorMessageBusy = false;
 bool Global_Busy_Dont_Show_Data = false;
 QString Global_user_ReadWrite_folder;
-QString Global_FailureMessage;
 bool Global_Reserved_For_Next_version = false;
 
 bool WaitedFor(const bool &busy, int maxSeconds)

@@ -14,25 +14,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <exception>
-
-namespace {
-
-// Clears a flag however the scope ends.
-class TFlagClearer {
-public:
-    explicit TFlagClearer(bool &flag) : flag_(flag) { flag_ = true; }
-    ~TFlagClearer() { flag_ = false; }
-    TFlagClearer(const TFlagClearer &) = delete;
-    TFlagClearer &operator=(const TFlagClearer &) = delete;
-
-private:
-    bool &flag_;
-};
-
-}  // namespace
 
 // One command of the grid: its code, the name it goes by (the menu item's,
 // or the event's for the commands no menu item sends), whether it acts with
@@ -305,7 +290,7 @@ void TMVAdvStringGrid::handleCommand(qintptr WParam)
         return;  // dropped while another command runs
     if (WParam < FirstGridCommand || WParam > LastGridCommand)
         return;
-    const TFlagClearer handling(fHandling_Message);
+    const QScopedValueRollback<bool> handling(fHandling_Message, true);
     try {
         runCommand(int(WParam));
     } catch (const std::exception &e) {

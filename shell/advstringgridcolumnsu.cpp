@@ -37,6 +37,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -656,8 +657,7 @@ void TFormColumns::ListBoxHeadingsAdjustToSelected()
     const int row = focusedRow();
     if (row < 0)
         return;
-    const bool wasBusy = ColumnsBusy;
-    ColumnsBusy = true;
+    const QScopedValueRollback<bool> busy(ColumnsBusy, true);
     const grid_head_type32 h = Headings.at(row);
     enableControlsFor(h, row, selectedRows().size() == 1);
     // The controls take the focused heading's values; every one whose value
@@ -677,7 +677,6 @@ void TFormColumns::ListBoxHeadingsAdjustToSelected()
     for (const TTypefaceBox &entry : TypefaceBoxes)
         (this->*entry.member)->setChecked((h.TypefaceBits & entry.value) != 0);  // a change runs TypefaceBoxClick
     showAlignmentOf(h);
-    ColumnsBusy = wasBusy;
 }
 
 void TFormColumns::enableControlsFor(const grid_head_type32 &h, int row, bool single)

@@ -12,6 +12,7 @@
 #include "outside/my_types.h"
 #include "outside/mykpsmall.h"
 #include "outside/rtl_formatting.h"
+#include "outside/run_context.h"
 #include "outside/shared_globals.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
@@ -127,15 +128,15 @@ void HandleMessageFromCallingProgram(uint32_t msg, qintptr wParam, qintptr lPara
         break;
     }
     case 6120:
-        panic_mode = 1;
+        ProcessRunContext().panic_mode = StopLevelAtFileEnd;
         LogStop(MVStoppingAtEOF);
         break;
     case 6121:
-        panic_mode = 2;
+        ProcessRunContext().panic_mode = StopLevelNow;
         LogStop(MVStoppingASAP);
         break;
     case 6122:
-        panic_mode = 3;
+        ProcessRunContext().panic_mode = StopLevelAndQuit;
         LogStop(MVPanicStopAt);
         Terminate();
         break;

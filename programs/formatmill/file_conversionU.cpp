@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -661,8 +662,9 @@ QString TFormatmill::replacementWithNumber(const TConverterParametersRec &rec, i
 
 void TFormatmill::SearchAndReplace()
 {
-    const int32_t savedJumpTo = Global_LowestJumpTo;
-    Global_LowestJumpTo = 0;
+    // The searches start at the text's beginning; the jump position of the
+    // run comes back however they end.
+    const QScopedValueRollback<int32_t> jumpTo(Global_LowestJumpTo, 0);
     SetBufferInUnicode(true);
     // The text is changed in place: the store lets it go.
     QString text = plain.TakeText();
@@ -692,7 +694,6 @@ void TFormatmill::SearchAndReplace()
             text = appliedInstruction(buffer, length);
     }
     PrepareFirst(nullptr, -1, 0, {}, {});
-    Global_LowestJumpTo = savedJumpTo;
     plain.StoreTextDirect(std::move(text));
 }
 

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QScopedValueRollback>
 
 #include <exception>
 #include <functional>
@@ -36,31 +37,6 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 QString Count(int n) { return QLocale().toString(n); }
 
 QString TodayText() { return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat); }
-
-// Sets the current tool for the length of a save and puts the converter's
-// own number back however the save ends.
-class TToolDuringSave {
-public:
-    explicit TToolDuringSave(tool_type tool) { SetCurrentTool(tool); }
-    ~TToolDuringSave() { SetCurrentTool(LegacyliftTool); }
-    TToolDuringSave(const TToolDuringSave &) = delete;
-    TToolDuringSave &operator=(const TToolDuringSave &) = delete;
-};
-
-// While a run lasts, the old units' notes go to its results, and the
-// missing language-information file is told once.
-class TRunNotes {
-public:
-    explicit TRunNotes(std::function<void(const QString &)> sink)
-    {
-        TLegacyUnitState &state = LegacyState();
-        state.note_sink = std::move(sink);
-        state.langinfo_missing_told = false;
-    }
-    ~TRunNotes() { LegacyState().note_sink = nullptr; }
-    TRunNotes(const TRunNotes &) = delete;
-    TRunNotes &operator=(const TRunNotes &) = delete;
-};
 
 // A file as the system knows it, so that a second name of one file (a link,
 // a folder reached twice) is still the same file.
@@ -116,13 +92,17 @@ void TConversionRun::Run(const QStringList &files, const QList<QPair<QString, QS
     // The old units' notes are about the run (a missing language file, a
     // code page put right for a language), not the file in hand: each
     // stands on its own line, once a run.
+    // While the run lasts the old units' notes go to its results, and the
+    // missing language-information file is told once.
     QSet<QString> told;
-    TRunNotes notes([this, &told](const QString &note) {
-        if (!told.contains(note)) {
-            told.insert(note);
-            view_->AddResult(QString(), S("note: ") + note);
-        }
-    });
+    const QScopedValueRollback<std::function<void(const QString &)>> notes(
+        LegacyState().note_sink, [this, &told](const QString &note) {
+            if (!told.contains(note)) {
+                told.insert(note);
+                view_->AddResult(QString(), S("note: ") + note);
+            }
+        });
+    LegacyState().langinfo_missing_told = false;
     try {
         for (const auto &[name, why] : skipped) {
             NotConverted(name, why);
@@ -468,7 +448,10 @@ bool TConversionRun::SaveFirstConverted(TMorvelinholder &doc, const QString &des
     doc.MainNotes() << ConversionNote(list, TodayText());
     if (!IsListKind(list, kind))
         return true;
-    TToolDuringSave during(tool);
+    // The save is made as the list's own tool, and the converter's number
+    // comes back however the save ends.
+    const QScopedValueRollback<tool_type> during(current_tool_var);
+    SetCurrentTool(tool);
     QString why;
     if (view_->Save(doc, destination, why))
         return true;

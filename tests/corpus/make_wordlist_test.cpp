@@ -11,6 +11,7 @@
 #include "outside/message_bus.h"
 #include "outside/my_types.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 #include "outside/tokvault.h"
 #include "testsupport.h"
 #include "raw_named_files.h"
@@ -242,6 +243,57 @@ TEST_F(Making, AFailedConversionMakesTheTextADud)
     EXPECT_EQ(duds, 1);
     EXPECT_EQ(ScratchDir::read(a), text) << "the text is left whole";
     EXPECT_EQ(doc->Words().Count(), 0);
+}
+
+// The event pump of a run in a context of its own: every pump asks that
+// context to stop at the end of the text in hand, as the Stop of a window
+// that gave the run its context would; the clock moves on 100 ms at every
+// look, so that every yield pumps.
+namespace {
+TRunContext *stopAskedIn = nullptr;
+void AskStopAtFileEnd()
+{
+    if (stopAskedIn)
+        stopAskedIn->panic_mode = StopLevelAtFileEnd;
+}
+qint64 stopTestNow = 0;
+qint64 StopTestClock() { return stopTestNow += 100; }
+}  // namespace
+
+TEST_F(Making, ARunInAContextOfItsOwnHearsItsOwnStopAndLeavesTheProcessContextAlone)
+{
+    const QString a = dir.write(QStringLiteral("texts/a.txt"), "the cat sat\n");
+    const QString b = dir.write(QStringLiteral("texts/b.txt"), "a dog ran\n");
+    const QString c = dir.write(QStringLiteral("texts/c.txt"), "an owl flew\n");
+    // Without a stop the run reads all three texts; with one asked in its
+    // own context at its yields it reads no text after the first, though
+    // the process context (which it must not heed) never stops.
+    for (const bool stopAsked : {false, true}) {
+        auto set = Chosen({a, b, c});
+        auto doc = NewDocument();
+        TRunContext own;
+        doc->SetRunContext(own);
+        ProcessRunContext().Global_process_times.fill(-1);
+        stopAskedIn = stopAsked ? &own : nullptr;
+        AYieldProcessProc = &AskStopAtFileEnd;
+        SetYieldClock(&StopTestClock);
+        ResetYieldThrottle();
+        int32_t converted = 0;
+        const bool made = doc->MakeWordlist(*set, bmOneList, 0, converted);
+        AYieldProcessProc = nullptr;
+        SetYieldClock(nullptr);
+        ResetYieldThrottle();
+        stopAskedIn = nullptr;
+
+        EXPECT_TRUE(made) << stopAsked;
+        const QMap<QString, int32_t> words = Entries(doc->Words());
+        EXPECT_EQ(words.contains(QStringLiteral("DOG")) || words.contains(QStringLiteral("OWL")), !stopAsked)
+            << stopAsked;
+        EXPECT_EQ(own.panic_mode.load(), stopAsked ? StopLevelAtFileEnd : StopLevelGoOn);
+        EXPECT_EQ(panic_mode.load(), StopLevelGoOn);
+        EXPECT_EQ(ProcessRunContext().Global_process_times[0], -1) << "the run's timings went to the process";
+        ProcessRunContext().Global_process_times.fill(0);
+    }
 }
 
 TEST_F(Making, NoTextsOrNoReadyIndexFails)

@@ -508,6 +508,38 @@ TEST(MutualInfoPass, SpansOutsideTheWindowAreClamped)
     }
 }
 
+// The pass stops at the Stop of the run it is handed, and that run's only:
+// a Stop in the process context does not end a pass run in a context of
+// its own.
+TEST(MutualInfoPass, ThePassStopsAtTheStopOfItsOwnRun)
+{
+    ScratchDir dir;
+    auto h = FixtureIndex(dir, {"a b c b a c d b"});
+    ASSERT_TRUE(RunPass(*h, OpenSettings(3)));
+    const std::vector<TIndexTypeRec> chosen = h->ChosenTypes(1, 100, true, false);
+    ASSERT_FALSE(chosen.empty());
+    const TAssociationPass pass{OpenSettings(3), -1, false};
+    const struct {
+        int runLevel;
+        int processLevel;
+        bool counts;
+    } cases[] = {
+        {StopLevelGoOn, StopLevelGoOn, true},
+        {StopLevelAtFileEnd, StopLevelGoOn, false},
+        {StopLevelNow, StopLevelGoOn, false},
+        {StopLevelGoOn, StopLevelNow, true},
+    };
+    for (const auto &c : cases) {
+        TRunContext run;
+        run.panic_mode = c.runLevel;
+        panic_mode = c.processLevel;
+        int32_t pairs = 0;
+        CountAssociations(h->View(), chosen, pass, [&](uint32_t, int32_t, const TPairRec &) { ++pairs; }, run);
+        panic_mode = StopLevelGoOn;
+        EXPECT_EQ(pairs > 0, c.counts) << c.runLevel << " " << c.processLevel;
+    }
+}
+
 TEST(MutualInfoPass, SettingsAsText)
 {
     ScratchDir dir;

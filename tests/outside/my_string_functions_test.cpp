@@ -1,21 +1,12 @@
 #include "outside/my_string_functions.h"
 #include "testsupport.h"
 
+#include <QScopedValueRollback>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 namespace {
-
-// Restores my_default_sort when a test ends, whatever it set.
-class DefaultSortGuard {
-public:
-    DefaultSortGuard() : saved_(my_default_sort) {}
-    ~DefaultSortGuard() { my_default_sort = saved_; }
-
-private:
-    uint32_t saved_;
-};
 
 QStringList sortedByCustomAlphabet(QStringList words, const QString &basis, uint32_t lcid = 1033)
 {
@@ -118,8 +109,8 @@ TEST(CaseMapping, TitleCase)
 
 TEST(Comparison, UserLocaleInTheDefaultMode)
 {
-    DefaultSortGuard guard;
-    my_default_sort = 0;
+    // The mode the test sets comes back when it ends, whatever it set.
+    const QScopedValueRollback<uint32_t> mode(my_default_sort, 0);
     EXPECT_EQ(Compare2Strings(u"apple", u"Apple"), -1);
     EXPECT_EQ(Compare2Strings(u"Apple", u"apple"), 1);
     EXPECT_EQ(Compare2Strings(u"\u00e9", u"e\u0301"), 0);
@@ -132,8 +123,8 @@ TEST(Comparison, UserLocaleInTheDefaultMode)
 
 TEST(Comparison, LanguageRoutinesAndNullPointers)
 {
-    DefaultSortGuard guard;
-    my_default_sort = 0;
+    // The mode the test sets comes back when it ends, whatever it set.
+    const QScopedValueRollback<uint32_t> mode(my_default_sort, 0);
     EXPECT_EQ(ComparePWidechar(1053, u"zebra", u"ångström"), -1);
     EXPECT_EQ(ComparePWidechar(1033, u"zebra", u"ångström"), 1);
     EXPECT_EQ(ComparePWidechar(1033, static_cast<const char16_t *>(nullptr), u""), 0);
@@ -215,8 +206,8 @@ TEST(CustomAlphabet, MalformedBasesNeverBreakTheSort)
 
 TEST(CustomAlphabet, KeysAreComparedOnlyAsKeys)
 {
-    DefaultSortGuard guard;
-    my_default_sort = 0;
+    // The mode the test sets comes back when it ends, whatever it set.
+    const QScopedValueRollback<uint32_t> mode(my_default_sort, 0);
     const QStringList alphabet = CustomSortPreparedStringlist(QStringLiteral("b a"));
     QString a = NormalisedLineForCustomSort(u"a", alphabet), b = NormalisedLineForCustomSort(u"b", alphabet);
     EXPECT_EQ(CrudeStringComparison(b, a), -1);

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
@@ -31,13 +32,10 @@ inline QStringList Items(QListWidget *list)
 // test opens no editor or browser.
 class TScopedOpener {
 public:
-    explicit TScopedOpener(TOpenUrlProc opener) : previous_(OpenUrlProc) { OpenUrlProc = opener; }
-    ~TScopedOpener() { OpenUrlProc = previous_; }
-    TScopedOpener(const TScopedOpener &) = delete;
-    TScopedOpener &operator=(const TScopedOpener &) = delete;
+    explicit TScopedOpener(TOpenUrlProc opener) : installed_(OpenUrlProc, opener) {}
 
 private:
-    TOpenUrlProc previous_;
+    QScopedValueRollback<TOpenUrlProc> installed_;
 };
 
 class Diskkit : public ::testing::Test {

@@ -1,0 +1,85 @@
+#pragma once
+// The state one run of a tool shares between its steps: whether it is to
+// stop, how strings compare, why it failed, how long its steps took and the
+// counts of the text being read.
+//
+// A run's code takes the context it runs in by reference. The programs run
+// every job in the process's own context, ProcessRunContext(), which is
+// where the user interface's Stop writes, so a Stop reaches whatever job is
+// running; a test or a batch may give a job a context of its own. The
+// process context's fields are also reachable by their long-standing names
+// (panic_mode in mykpsmall.h, my_default_sort in my_string_functions.h,
+// Global_FailureMessage in shared_globals.h, Global_process_times in
+// notes_runtime.h, Global_OneTextStats in mdef.h): each of those names is
+// the field of that one context, not a copy.
+//
+// A step that changes a field for a while and must put it back (a search
+// that compares case-blind, a batch that keeps the stop level) does so with
+// QScopedValueRollback, or TStopLevelKeeper for the atomic stop level.
+
+#include "outside/mdef.h"
+
+#include <QString>
+
+#include <array>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+// The stop levels panic_mode takes.
+enum TStopLevel : int {
+    StopLevelGoOn = 0,         // go on
+    StopLevelAtFileEnd = 1,    // stop at the end of the current file
+    StopLevelNow = 2,          // stop now
+    StopLevelAndQuit = 3,      // stop now and end the program
+};
+
+struct TRunContext {
+    // A TStopLevel: written by the user interface (from the event loop the
+    // run's yields pump) and read by the run between its steps.
+    std::atomic<int> panic_mode{StopLevelGoOn};
+    // The comparison mode of the collated string compares (NORM_IGNORECASE
+    // and the other NORM_ flags); 0 compares by the locale's full order.
+    uint32_t my_default_sort = 0;
+    // Why the last long computation failed, when it runs without error
+    // messages; each computation clears it at its start.
+    QString Global_FailureMessage;
+    // How long the last computation of each list kind (and the sorting
+    // slot) took, as a date-time difference (days).
+    std::array<double, MaxListType + 1> Global_process_times{};
+    // The counts of the text being read.
+    one_text_stats_rec Global_OneTextStats;
+
+    TRunContext() = default;
+    TRunContext(const TRunContext &) = delete;
+    TRunContext &operator=(const TRunContext &) = delete;
+};
+
+// The context of the process: the one the programs' jobs run in.
+TRunContext &ProcessRunContext();
+
+// Keeps the stop level of a context for a scope: at its end the level is
+// put back, raised to any stop asked for meanwhile, so that a nested step
+// that clears the level for its own work neither loses a Stop nor leaves
+// one behind that it raised.
+class TStopLevelKeeper {
+public:
+    explicit TStopLevelKeeper(TRunContext &context)
+        : level_(context.panic_mode), kept_(context.panic_mode.load())
+    {
+    }
+    ~TStopLevelKeeper() { Restore(); }
+    TStopLevelKeeper(const TStopLevelKeeper &) = delete;
+    TStopLevelKeeper &operator=(const TStopLevelKeeper &) = delete;
+    // Puts the level back now (raised to any stop asked for meanwhile); the
+    // scope's end does so again.
+    void Restore()
+    {
+        kept_ = std::max(kept_, level_.load());
+        level_.store(kept_);
+    }
+
+private:
+    std::atomic<int> &level_;
+    int kept_;
+};
