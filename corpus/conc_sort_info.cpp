@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <bit>
+#include <new>
 
 void TSortInfoRec::SaveTo(TBinaryWriter &w) const
 {
@@ -32,9 +33,11 @@ TSortInfoRecList &TSortInfoRecList::operator=(const TSortInfoRecList &other)
     if (this == &other)
         return *this;
     Clear();
-    store(TSortInfoRec(), other.stored_);
-    std::copy_n(other.records(), other.stored_, records());
-    repeats_ = other.repeats_;
+    if (!other.block_)
+        return *this;
+    store(TSortInfoRec(), other.block_->stored);
+    std::copy_n(other.records(), other.block_->stored, records());
+    block_->repeats = other.block_->repeats;
     return *this;
 }
 
@@ -42,32 +45,43 @@ TSortInfoRecList &TSortInfoRecList::operator=(TSortInfoRecList &&other) noexcept
 {
     if (this == &other)
         return *this;
-    heap_ = std::move(other.heap_);
-    inline_ = other.inline_;
-    stored_ = other.stored_;
-    repeats_ = other.repeats_;
-    other.Clear();
+    Clear();
+    block_ = other.block_;
+    other.block_ = nullptr;
     return *this;
+}
+
+void TSortInfoRecList::Clear()
+{
+    if (block_) {
+        block_->~TBlock();
+        ::operator delete(block_);
+    }
+    block_ = nullptr;
 }
 
 int TSortInfoRecList::roomFor(int records)
 {
-    return records <= InlineRecords ? InlineRecords : int(std::bit_ceil(uint32_t(records)));
+    return records <= 2 ? 2 : int(std::bit_ceil(uint32_t(records)));
 }
 
 void TSortInfoRecList::store(TSortInfoRec e, int n)
 {
     if (n <= 0)
         return;
-    const int now = stored_;
+    const int now = block_ ? block_->stored : 0;
     const int after = now + n;
-    if (roomFor(after) > roomFor(now)) {
-        auto grown = std::make_unique<TSortInfoRec[]>(size_t(roomFor(after)));
-        std::copy_n(records(), now, grown.get());
-        heap_ = std::move(grown);
+    if (!block_ || roomFor(after) > block_->room) {
+        const int room = roomFor(after);
+        void *memory = ::operator new(sizeof(TBlock) + size_t(room) * sizeof(TSortInfoRec));
+        auto *grown = new (memory) TBlock{now, block_ ? block_->repeats : 0, room};
+        if (block_)
+            std::copy_n(records(), now, reinterpret_cast<TSortInfoRec *>(grown + 1));
+        Clear();
+        block_ = grown;
     }
     std::fill_n(records() + now, n, e);
-    stored_ = after;
+    block_->stored = after;
 }
 
 bool TSortInfoRecList::ReadFromStream(int32_t n, int32_t, TBinaryReader &r)
@@ -90,10 +104,12 @@ bool TSortInfoRecList::ReadFromStream(int32_t n, int32_t parent_version, QIODevi
 
 bool TSortInfoRecList::SaveToStream(TBinaryWriter &w) const
 {
-    for (int i = 0; i < stored_; ++i)
+    if (!block_)
+        return w.ok();
+    for (int i = 0; i < block_->stored; ++i)
         records()[i].SaveTo(w);
-    for (int i = 0; i < repeats_; ++i)
-        records()[stored_ - 1].SaveTo(w);
+    for (int i = 0; i < block_->repeats; ++i)
+        records()[block_->stored - 1].SaveTo(w);
     return w.ok();
 }
 

@@ -59,42 +59,42 @@ struct TSortInfoRec {
 // a few words past its fixed eleven, and every position beyond its last
 // word is the same empty one: the list keeps its last run of equal records
 // as one record and a count, so a line of 45 positions a side keeps a few
-// records, not 45. The records up to that run's first are kept in the list
-// itself while they are two (most lines), on the heap beyond that, so a
-// line's lists cost it no heap block of their own. What Count, GetSortInfo
+// records, not 45. An empty list (the lines of a concordance whose
+// horizons stay within the fixed positions) is one null pointer; the others
+// keep their counts and records in one heap block. What Count, GetSortInfo
 // and the saved form give is the same as if every record were held.
 class TSortInfoRecList {
 public:
     TSortInfoRecList() = default;
     TSortInfoRecList(const TSortInfoRecList &other) { *this = other; }
-    TSortInfoRecList(TSortInfoRecList &&other) noexcept { *this = std::move(other); }
+    TSortInfoRecList(TSortInfoRecList &&other) noexcept : block_(other.block_) { other.block_ = nullptr; }
     TSortInfoRecList &operator=(const TSortInfoRecList &other);
     TSortInfoRecList &operator=(TSortInfoRecList &&other) noexcept;
+    ~TSortInfoRecList() { Clear(); }
 
-    int Count() const { return stored_ + repeats_; }
+    int Count() const { return block_ ? block_->stored + block_->repeats : 0; }
     void Add(const TSortInfoRec &e)
     {
-        if (stored_ > 0 && e == records()[stored_ - 1]) {
-            ++repeats_;
+        if (block_ && block_->stored > 0 && e == records()[block_->stored - 1]) {
+            ++block_->repeats;
             return;
         }
-        if (repeats_ > 0)
-            store(records()[stored_ - 1], repeats_);
-        repeats_ = 0;
+        if (block_ && block_->repeats > 0) {
+            const int repeats = block_->repeats;
+            block_->repeats = 0;
+            store(records()[block_->stored - 1], repeats);
+        }
         store(e, 1);
     }
-    void Clear()
-    {
-        heap_.reset();
-        stored_ = 0;
-        repeats_ = 0;
-    }
+    void Clear();
     // An all-zero record (no word) outside 0 .. Count() - 1.
     TSortInfoRec GetSortInfo(int i) const
     {
-        if (i >= 0 && i < stored_)
+        if (!block_ || i < 0)
+            return TSortInfoRec();
+        if (i < block_->stored)
             return records()[i];
-        return i >= 0 && i < Count() ? records()[stored_ - 1] : TSortInfoRec();
+        return i < Count() ? records()[block_->stored - 1] : TSortInfoRec();
     }
     // Appends n records of 6 bytes (the same form for every parent
     // version). False, with nothing appended, when n is negative or the
@@ -106,21 +106,22 @@ public:
     bool SaveToStream(TBinaryWriter &w) const;
 
 private:
-    static constexpr int InlineRecords = 2;
-    // The heap holds all the records once they are more than the list
-    // holds itself, in room for the power of two at or above their number.
+    // The records kept one by one follow the block's counts, in room for
+    // the power of two at or above their number (two at least).
+    struct TBlock {
+        int32_t stored;   // records kept one by one
+        int32_t repeats;  // copies of the last of them after it
+        int32_t room;
+    };
     static int roomFor(int records);
-    const TSortInfoRec *records() const { return heap_ ? heap_.get() : inline_.data(); }
-    TSortInfoRec *records() { return heap_ ? heap_.get() : inline_.data(); }
+    const TSortInfoRec *records() const { return reinterpret_cast<const TSortInfoRec *>(block_ + 1); }
+    TSortInfoRec *records() { return reinterpret_cast<TSortInfoRec *>(block_ + 1); }
     // Appends n copies of e to the records kept one by one.
     // Takes the record by value: it may be one of the records the growth
     // frees.
     void store(TSortInfoRec e, int n);
 
-    std::unique_ptr<TSortInfoRec[]> heap_;
-    std::array<TSortInfoRec, InlineRecords> inline_{};
-    int32_t stored_ = 0;   // records kept one by one
-    int32_t repeats_ = 0;  // copies of the last of them after it
+    TBlock *block_ = nullptr;
 };
 
 // The word position at span position p of a line (no word when the line
