@@ -33,11 +33,14 @@ TSortInfoRecList &TSortInfoRecList::operator=(const TSortInfoRecList &other)
     if (this == &other)
         return *this;
     Clear();
-    if (!other.block_)
+    if (other.isInline() || !other.word_) {
+        word_ = other.word_;
         return *this;
-    store(TSortInfoRec(), other.block_->stored);
-    std::copy_n(other.records(), other.block_->stored, records());
-    block_->repeats = other.block_->repeats;
+    }
+    const TBlock &from = *other.block();
+    store(TSortInfoRec(), from.stored);
+    std::copy_n(reinterpret_cast<const TSortInfoRec *>(&from + 1), from.stored, blockRecords());
+    block()->repeats = from.repeats;
     return *this;
 }
 
@@ -46,18 +49,68 @@ TSortInfoRecList &TSortInfoRecList::operator=(TSortInfoRecList &&other) noexcept
     if (this == &other)
         return *this;
     Clear();
-    block_ = other.block_;
-    other.block_ = nullptr;
+    word_ = other.word_;
+    other.word_ = 0;
     return *this;
 }
 
 void TSortInfoRecList::Clear()
 {
-    if (block_) {
-        block_->~TBlock();
-        ::operator delete(block_);
+    if (TBlock *b = block()) {
+        b->~TBlock();
+        ::operator delete(b);
     }
-    block_ = nullptr;
+    word_ = 0;
+}
+
+void TSortInfoRecList::Add(const TSortInfoRec &e)
+{
+    const int n = stored();
+    const int run = repeats();
+    if (n > 0 && e == record(n - 1)) {
+        if (!isInline()) {
+            ++block()->repeats;
+            return;
+        }
+        if (run < MostInlineRepeats) {
+            setInline(n, run + 1, word_ & ~((uint64_t(1) << 16) - 1));
+            return;
+        }
+        moveToBlock(n);
+        ++block()->repeats;
+        return;
+    }
+    if (isInline() || !word_) {
+        // A run already held must be written out before e, which makes more
+        // records than the word holds.
+        if (run == 0 && n < MostInlineStored && fitsInline(e)) {
+            const uint64_t records = (word_ & ~((uint64_t(1) << 16) - 1)) | packed(e) << recordShift(n);
+            setInline(n + 1, 0, records);
+            return;
+        }
+        moveToBlock(n + run + 1);
+    }
+    TBlock *b = block();
+    if (b->repeats > 0) {
+        const int repeated = b->repeats;
+        b->repeats = 0;
+        store(blockRecords()[b->stored - 1], repeated);
+    }
+    store(e, 1);
+}
+
+void TSortInfoRecList::moveToBlock(int records)
+{
+    const int n = stored();
+    const int run = repeats();
+    std::array<TSortInfoRec, MostInlineStored> held{};
+    for (int i = 0; i < n; ++i)
+        held[size_t(i)] = record(i);
+    const int room = roomFor(std::max(records, n));
+    void *memory = ::operator new(sizeof(TBlock) + size_t(room) * sizeof(TSortInfoRec));
+    auto *made = new (memory) TBlock{n, run, room};
+    std::copy_n(held.data(), n, reinterpret_cast<TSortInfoRec *>(made + 1));
+    word_ = reinterpret_cast<uint64_t>(made);
 }
 
 int TSortInfoRecList::roomFor(int records)
@@ -69,19 +122,20 @@ void TSortInfoRecList::store(TSortInfoRec e, int n)
 {
     if (n <= 0)
         return;
-    const int now = block_ ? block_->stored : 0;
+    if (!word_ || isInline())
+        moveToBlock(stored() + n);
+    const int now = block()->stored;
     const int after = now + n;
-    if (!block_ || roomFor(after) > block_->room) {
+    if (roomFor(after) > block()->room) {
         const int room = roomFor(after);
         void *memory = ::operator new(sizeof(TBlock) + size_t(room) * sizeof(TSortInfoRec));
-        auto *grown = new (memory) TBlock{now, block_ ? block_->repeats : 0, room};
-        if (block_)
-            std::copy_n(records(), now, reinterpret_cast<TSortInfoRec *>(grown + 1));
+        auto *grown = new (memory) TBlock{now, block()->repeats, room};
+        std::copy_n(blockRecords(), now, reinterpret_cast<TSortInfoRec *>(grown + 1));
         Clear();
-        block_ = grown;
+        word_ = reinterpret_cast<uint64_t>(grown);
     }
-    std::fill_n(records() + now, n, e);
-    block_->stored = after;
+    std::fill_n(blockRecords() + now, n, e);
+    block()->stored = after;
 }
 
 bool TSortInfoRecList::ReadFromStream(int32_t n, int32_t, TBinaryReader &r)
@@ -104,12 +158,15 @@ bool TSortInfoRecList::ReadFromStream(int32_t n, int32_t parent_version, QIODevi
 
 bool TSortInfoRecList::SaveToStream(TBinaryWriter &w) const
 {
-    if (!block_)
-        return w.ok();
-    for (int i = 0; i < block_->stored; ++i)
-        records()[i].SaveTo(w);
-    for (int i = 0; i < block_->repeats; ++i)
-        records()[block_->stored - 1].SaveTo(w);
+    const int n = stored();
+    for (int i = 0; i < n; ++i)
+        record(i).SaveTo(w);
+    const int run = repeats();
+    if (run > 0) {
+        const TSortInfoRec last = record(n - 1);
+        for (int i = 0; i < run; ++i)
+            last.SaveTo(w);
+    }
     return w.ok();
 }
 

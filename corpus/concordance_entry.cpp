@@ -49,7 +49,11 @@ const std::shared_ptr<TSortInfoRecList> &NoContextWords()
 const QString &TConcordanceEntry::LastReadProblem() const
 {
     static const QString none;
-    return fLastReadProblem ? *fLastReadProblem : none;
+    switch (fLastReadProblem) {
+    case ShortFirstRead: return ReadProblem;
+    case ZeroSentinel: return SentinelProblem;
+    default: return none;
+    }
 }
 
 int32_t StoredStringCharsAllocated(const TConcordText &w)
@@ -481,14 +485,14 @@ bool TConcordanceEntry::readPositions(TBinaryReader &r, int32_t version, TSortIn
 bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
 {
     try {
-        fLastReadProblem = nullptr;
+        fLastReadProblem = NoReadProblem;
         fData = TConcordEntryRec();
         const int32_t version = Parent ? Parent->GetVersionNumber() : FirstVersionKeepingLineChars;
         TBinaryReader r(Stream);
         const qint64 start = Stream.pos();
         const int32_t s = r.i32();
         if (!r.ok()) {
-            fLastReadProblem = &ReadProblem;
+            fLastReadProblem = ShortFirstRead;
             return false;
         }
         if (!Stream.seek(start))
@@ -496,7 +500,7 @@ bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
         if (s != 0 && s != TConcordEntryRec::CurrentSentinel && s != -TConcordEntryRec::CurrentSentinel)
             return readOlderLayout(r, use_Unicode, version);
         if (s == 0) {
-            fLastReadProblem = &SentinelProblem;
+            fLastReadProblem = ZeroSentinel;
             return false;
         }
         if (!r.need(TConcordEntryRec::SavedSize) || !fData.LoadHead(r))

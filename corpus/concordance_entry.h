@@ -171,10 +171,12 @@ struct TConcordEntryRec {
     bool sw_contains_a_tag = false;
     uint8_t spareB = 0;
     int32_t spare_int = 0;
-    int32_t conc_line_chars = 0;
     TConcordSpareBytes spare;
     double textfile_date = 0;
     TSearchStatsRec extras;
+    // Held here rather than in the head's order: the record then has no
+    // padding.
+    int32_t conc_line_chars = 0;
     // In memory only. A copy of the record shares the context words and
     // the tags with the line it was copied from; the positions beyond the
     // fixed ones (left of 45 from 44 down, right of 55 from 56 up) are the
@@ -269,6 +271,8 @@ private:
     // Marks the owning list as holding lines with saved tags.
     void noteTagFileData();
 
-    // One of the reader's fixed messages, or null: a line keeps no text of its own for it.
-    const QString *fLastReadProblem = nullptr;
+    // Which of the reader's fixed messages the last read gave: a line keeps
+    // no text of its own for it.
+    enum TReadProblem : uint8_t { NoReadProblem, ShortFirstRead, ZeroSentinel };
+    TReadProblem fLastReadProblem = NoReadProblem;
 };
