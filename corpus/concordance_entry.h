@@ -171,12 +171,10 @@ struct TConcordEntryRec {
     bool sw_contains_a_tag = false;
     uint8_t spareB = 0;
     int32_t spare_int = 0;
+    int32_t conc_line_chars = 0;
     TConcordSpareBytes spare;
     double textfile_date = 0;
     TSearchStatsRec extras;
-    // Held here rather than in the head's order: the record then has no
-    // padding.
-    int32_t conc_line_chars = 0;
     // In memory only. A copy of the record shares the context words and
     // the tags with the line it was copied from; the positions beyond the
     // fixed ones (left of 45 from 44 down, right of 55 from 56 up) are the
