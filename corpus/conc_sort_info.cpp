@@ -63,7 +63,7 @@ void TSortInfoRecList::Clear()
     word_ = 0;
 }
 
-void TSortInfoRecList::Add(const TSortInfoRec &e)
+void TSortInfoRecList::addOther(const TSortInfoRec &e)
 {
     const int n = stored();
     const int run = repeats();

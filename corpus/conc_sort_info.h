@@ -76,7 +76,16 @@ public:
     ~TSortInfoRecList() { Clear(); }
 
     int Count() const { return stored() + repeats(); }
-    void Add(const TSortInfoRec &e);
+    void Add(const TSortInfoRec &e)
+    {
+        // Most records added repeat the one before, held in the word.
+        if (isInline() && fitsInline(e) && repeats() < MostInlineRepeats &&
+            ((word_ >> recordShift(stored() - 1)) & RecordBits) == packed(e)) {
+            word_ += uint64_t(1) << 3;
+            return;
+        }
+        addOther(e);
+    }
     void Clear();
     // An all-zero record (no word) outside 0 .. Count() - 1.
     TSortInfoRec GetSortInfo(int i) const
@@ -122,6 +131,8 @@ private:
                uint64_t(e.barrier) << 16;
     }
     static int recordShift(int i) { return 16 + 24 * i; }
+    static constexpr uint64_t RecordBits = (uint64_t(1) << 24) - 1;
+    void addOther(const TSortInfoRec &e);
     bool isInline() const { return word_ & InlineBit; }
     TBlock *block() const { return isInline() ? nullptr : reinterpret_cast<TBlock *>(word_); }
     int stored() const

@@ -42,7 +42,7 @@ TStoredWord SpanWord(const TConcordEntryRec &d, TConcordance_span_type span)
 // The word at a span position of a UTF-16 line as a view, into the line or
 // into scratch: what SpanWord holds, for the sorts' many comparisons,
 // without a text made for each.
-QStringView WideSpanWord(const TConcordEntryRec &d, TConcordance_span_type span, QString &scratch)
+QStringView WideSpanWord(const TConcordEntryRec &d, TConcordance_span_type span, TConcordText::TWideScratch &scratch)
 {
     const TSortInfoRec position = GetSortInfoAtSpan(d, span);
     if (position.word_length <= 0)
@@ -300,9 +300,7 @@ int32_t TConcordanceList::CompareAtLevel(int level, TMVBaseListObject *Item)
         // copying either.
         if (d.conc_line.IsUnicode() && base_compare_pointer.IsUnicode()) {
             const uint32_t flags = uint32_t(fSpecialCmpFlags[size_t(level)]);
-            // Reused from comparison to comparison: a word held one byte a
-            // unit is widened into it with no allocation once it has room.
-            thread_local QString scratch;
+            TConcordText::TWideScratch scratch;
             return CompareStringW(LCID(), flags, WideSpanWord(d, fcurrentsort_span, scratch),
                                   base_compare_pointer.WideText()) -
                    CSTR_EQUAL;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <new>
 #include <stdexcept>
 
@@ -119,17 +120,20 @@ TConcordText TConcordText::Wide(QStringView text)
 {
     const char16_t *units = text.utf16();
     const qsizetype n = text.size();
-    char16_t widest = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        widest |= units[i];
     TConcordText made;
-    if (widest < 0x100) {
+    if (QtPrivate::isLatin1(text)) {
         made.block_ = make(WideBit | NarrowBit, n);
-        if (n > 0) {
-            auto *to = reinterpret_cast<uint8_t *>(made.block_ + 1);
-            for (qsizetype i = 0; i < n; ++i)
-                to[i] = uint8_t(units[i]);
+        auto *to = reinterpret_cast<uint8_t *>(made.block_ + 1);
+        qsizetype i = 0;
+        // Sixteen units at a time: each is below 256, so packing them with
+        // saturation keeps every one as it is.
+        for (; i + 16 <= n; i += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i + 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), _mm_packus_epi16(low, high));
         }
+        for (; i < n; ++i)
+            to[i] = uint8_t(units[i]);
     } else {
         made.block_ = make(WideBit, n);
         std::copy_n(units, n, reinterpret_cast<char16_t *>(made.block_ + 1));
@@ -170,18 +174,21 @@ QByteArray TConcordText::AnsiMid(qsizetype from, qsizetype n) const
     return QByteArray(reinterpret_cast<const char *>(narrow() + from), n);
 }
 
-QStringView TConcordText::WideView(qsizetype from, qsizetype n, QString &scratch) const
+QStringView TConcordText::WideView(qsizetype from, qsizetype n, TWideScratch &scratch) const
 {
     if (!block_ || n <= 0 || !IsUnicode())
         return {};
     if (!(block_->bits & NarrowBit))
         return QStringView(wide() + from, n);
-    scratch.resize(n);
-    char16_t *to = reinterpret_cast<char16_t *>(scratch.data());
+    char16_t *to = scratch.units.data();
+    if (size_t(n) > scratch.units.size()) {
+        scratch.longer.resize(n);
+        to = reinterpret_cast<char16_t *>(scratch.longer.data());
+    }
     const uint8_t *units = narrow() + from;
     for (qsizetype i = 0; i < n; ++i)
         to[i] = units[i];
-    return QStringView(scratch);
+    return QStringView(to, n);
 }
 
 QString TConcordText::ToWideString(uint32_t codePage) const

@@ -80,9 +80,16 @@ public:
     QByteArray AnsiMid(qsizetype from, qsizetype n) const;
     // Unit i (within the text) of a UTF-16 text.
     QChar At(qsizetype i) const { return block_->bits & NarrowBit ? QChar(char16_t(narrow()[i])) : QChar(wide()[i]); }
+    // Where WideView widens units held one byte each: a short run in the
+    // array, with no allocation, a longer one in the text.
+    struct TWideScratch {
+        std::array<char16_t, 64> units;
+        QString longer;
+    };
     // Units from..from + n of a UTF-16 text as a view: into the text itself
-    // when it is held as UTF-16, else into scratch, which it fills.
-    QStringView WideView(qsizetype from, qsizetype n, QString &scratch) const;
+    // when it is held as UTF-16, else into scratch, which it fills. The view
+    // holds until scratch is used again.
+    QStringView WideView(qsizetype from, qsizetype n, TWideScratch &scratch) const;
     // The text as UTF-16: an 8-bit text converted from codePage.
     QString ToWideString(uint32_t codePage) const;
     TStoredWord Stored() const;

@@ -464,6 +464,10 @@ TEST(ConcordText, EachKindKeepsItsUnits)
         {"a unit of 256", TStoredWord::Wide(QString::fromUtf16(u"ab\u0100cd"))},
         {"a unit past 255 among Latin ones", TStoredWord::Wide(QString::fromUtf16(u"\u00e9l\u00e8ve \u0152uvre"))},
         {"a pair beyond the first plane", TStoredWord::Wide(QString::fromUtf16(u"x\U00020000y"))},
+        {"a long line of units up to 255",
+         TStoredWord::Wide(QString::fromUtf16(u"caf\u00e9 \u00ff\u0080 ").repeated(11) + QStringLiteral("end"))},
+        {"a long line with one unit past 255",
+         TStoredWord::Wide(QString::fromUtf16(u"caf\u00e9 ").repeated(11) + QString::fromUtf16(u"\u0152"))},
         {"8-bit", TStoredWord::Ansi(QByteArray("caf\xe9 \x80"))},
         {"empty 8-bit", TStoredWord::Ansi(QByteArray())},
     };
@@ -483,7 +487,7 @@ TEST(ConcordText, EachKindKeepsItsUnits)
         EXPECT_EQ(back.WideText(), c.word.WideText());
         EXPECT_EQ(back.AnsiText(), c.word.AnsiText());
         const QString wide = c.word.WideText();
-        QString scratch;
+        TConcordText::TWideScratch scratch;
         for (qsizetype i = 0; i < wide.size(); ++i) {
             EXPECT_EQ(text.At(i), wide.at(i)) << i;
             for (qsizetype n = 1; i + n <= wide.size(); n += 3) {
