@@ -55,8 +55,9 @@ constexpr int HighlightSpans = 104;
 class TConcordText {
 public:
     TConcordText() = default;
-    // The stored word's kind and units.
-    TConcordText(const TStoredWord &w);  // NOLINT: a stored word is a line's text as it stands
+    // The stored word's kind and units. Not explicit: the rest of the
+    // program hands a line its texts as stored words.
+    TConcordText(const TStoredWord &w);
     TConcordText(const TConcordText &other) noexcept : block_(other.block_) { hold(); }
     TConcordText(TConcordText &&other) noexcept : block_(other.block_) { other.block_ = nullptr; }
     TConcordText &operator=(const TConcordText &other) noexcept;
@@ -74,8 +75,8 @@ public:
     // answers an empty one.
     QString WideText() const { return IsUnicode() ? WideMid(0, Length()) : QString(); }
     QByteArray AnsiText() const { return block_ && !IsUnicode() ? AnsiMid(0, Length()) : QByteArray(); }
-    // Units from..from + n of a UTF-16 text, or bytes of an 8-bit one (both
-    // within the text).
+    // Units from..from + n (within the text) of a UTF-16 text, empty for an
+    // 8-bit one; bytes from..from + n of an 8-bit text, empty for UTF-16.
     QString WideMid(qsizetype from, qsizetype n) const;
     QByteArray AnsiMid(qsizetype from, qsizetype n) const;
     // Unit i (within the text) of a UTF-16 text.
@@ -93,7 +94,8 @@ public:
     // The text as UTF-16: an 8-bit text converted from codePage.
     QString ToWideString(uint32_t codePage) const;
     TStoredWord Stored() const;
-    operator TStoredWord() const { return Stored(); }  // NOLINT: where a stored word is wanted
+    // Where a stored word is wanted (a list's word comparisons).
+    operator TStoredWord() const { return Stored(); }
     // Same kind, same units.
     bool operator==(const TConcordText &other) const;
 
@@ -182,10 +184,10 @@ struct TConcordEntryRec {
     TConcordSpareBytes spare;
     double textfile_date = 0;
     TSearchStatsRec extras;
-    // In memory only. A copy of the record shares the context words and
-    // the tags with the line it was copied from; the positions beyond the
-    // fixed ones (left of 45 from 44 down, right of 55 from 56 up) are the
-    // record's own.
+    // In memory only. A copy of the record shares the context words, the
+    // tags and the two texts (which never change in place) with the line it
+    // was copied from; the positions beyond the fixed ones (left of 45 from
+    // 44 down, right of 55 from 56 up) are the record's own.
     std::shared_ptr<TSortInfoRecList> other_context_words;
     std::shared_ptr<TTagPositionsList> tag_positions_in_line;
     TSortInfoRecList other_left_collocs;
