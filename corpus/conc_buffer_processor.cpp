@@ -566,7 +566,7 @@ bool TConcordBufferProcessor::BuildLine(TSearchFound_Rec &hit, TConcordEntryRec 
             line.wide = true;
         }
     }
-    d.conc_line = line.Line();
+    d.conc_line = line.wide ? TConcordText::Wide(line.wideText) : TConcordText::Ansi(line.narrowText);
     d.midpoint = int16_t(std::min(line.midpoint, 32767));
     d.conc_line_chars = fCharactersToSaveonDisk;
     const int spanLeft = std::min({45, int(fContextSpan.left), int(fCollocSpan.left)});
@@ -924,8 +924,8 @@ void TConcordBufferProcessor::CollectTagsAndContext(TConcordEntryRec &d, const T
     fCurrent_tag_Context = context.text;
     fCurrent_tag_context_sw_nearness = context.distance;
     fCurrent_tag_context_Ptrpos = context.ptrpos;
-    d.tag_context = line.wide ? TStoredWord::Wide(context.text)
-                              : TStoredWord::Ansi(WideCharToMultiByte(codePage, 0, context.text));
+    d.tag_context = line.wide ? TConcordText::Wide(context.text)
+                              : TConcordText::Ansi(WideCharToMultiByte(codePage, 0, context.text));
     d.tag_context_distance_from_SW = context.distance;
     d.tag_context_sort_Ptrpos = uint8_t(std::clamp(context.ptrpos, 0, 255));
 }
@@ -935,8 +935,11 @@ bool TConcordBufferProcessor::PassesUserFilter(const TConcordEntryRec &d)
     if (!fUserFilter)
         return true;
     const QString file = fFullFilename;
-    const void *text = d.conc_line.IsUnicode() ? static_cast<const void *>(d.conc_line.WideText().utf16())
-                                               : static_cast<const void *>(d.conc_line.AnsiText().constData());
+    // The line's units as the filter takes them, alive until it returns.
+    const QString wide = d.conc_line.WideText();
+    const QByteArray narrow = d.conc_line.AnsiText();
+    const void *text = d.conc_line.IsUnicode() ? static_cast<const void *>(wide.utf16())
+                                               : static_cast<const void *>(narrow.constData());
     try {
         return fUserFilter(text, int32_t(d.midpoint), int32_t(d.hit_characters), d.byte_position,
                            int32_t(Lines().LCID()), d.conc_line.IsUnicode() ? 65535 : 0,
@@ -985,16 +988,16 @@ bool TConcordBufferProcessor::AddTheLine(TSearchAndDoEngine *engine, const TSear
     lines.unit_length_pending.fill(true);
     if (d.tag_positions_in_line)
         d.tag_positions_in_line->extrainfo.centre_sw_position = d.midpoint + positions[SearchWordSpan].start_position;
-    auto entry = CreateEntry<TConcordanceEntry>(&lines, lines.OperatingInUnicode(), d);
-    const int32_t index = lines.Add(entry);
+    const int32_t index = lines.AddLine(std::move(d));
     if (fSearchWordItems && fSearchWordItems->Count() >= 2 && lines.ListType() <= MaxListType) {
         const int8_t column = PredefinedSetColumnNumber[size_t(lines.ListType())];
         if (column >= 0 && index >= 0)
             lines.SetACategoryString(index, column, word ? word->typed_in_widestr : QString());
     }
-    if (ConcordNoteNextLine) {
-        const QString text = WideLine(d.conc_line, uint32_t(lines.CodepageFromLCID()));
-        const int32_t from = std::max(0, int32_t(d.midpoint) - 20);
+    if (const TConcordanceEntry *added = lines.Line(index); ConcordNoteNextLine && added) {
+        const TConcordEntryRec &made = added->fData;
+        const QString text = WideLine(made.conc_line, uint32_t(lines.CodepageFromLCID()));
+        const int32_t from = std::max(0, int32_t(made.midpoint) - 20);
         ProgressReporter->ProgressShortMessage(QString::number(lines.Count()) + QStringLiteral(" .... ") +
                                                text.mid(from, 50) + QStringLiteral(" ...."));
         ConcordNoteNextLine = false;

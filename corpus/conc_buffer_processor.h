@@ -189,6 +189,7 @@ private:
                       const TConcordLineCut &line, const TWindow &window, const TSearchFoundEvent &found);
     void CollectTagsAndContext(TConcordEntryRec &d, const TConcordLineCut &line);
     bool PassesUserFilter(const TConcordEntryRec &d);
+    // Takes d over as the list's new line.
     bool AddTheLine(TSearchAndDoEngine *engine, const TSearchFound_Rec &hit, TConcordEntryRec &d,
                     const TConcordLineCut &line, const TSpanPositions &positions);
     void SweepNearbyHits(int32_t chunkStartCount, int32_t wordStartCount, int32_t searchWord);

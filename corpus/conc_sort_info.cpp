@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <bit>
+#include <new>
 
 void TSortInfoRec::SaveTo(TBinaryWriter &w) const
 {
@@ -32,9 +33,14 @@ TSortInfoRecList &TSortInfoRecList::operator=(const TSortInfoRecList &other)
     if (this == &other)
         return *this;
     Clear();
-    store(TSortInfoRec(), other.stored_);
-    std::copy_n(other.records(), other.stored_, records());
-    repeats_ = other.repeats_;
+    if (other.isInline() || !other.word_) {
+        word_ = other.word_;
+        return *this;
+    }
+    const TBlock &from = *other.block();
+    store(TSortInfoRec(), from.stored);
+    std::copy_n(reinterpret_cast<const TSortInfoRec *>(&from + 1), from.stored, blockRecords());
+    block()->repeats = from.repeats;
     return *this;
 }
 
@@ -42,32 +48,94 @@ TSortInfoRecList &TSortInfoRecList::operator=(TSortInfoRecList &&other) noexcept
 {
     if (this == &other)
         return *this;
-    heap_ = std::move(other.heap_);
-    inline_ = other.inline_;
-    stored_ = other.stored_;
-    repeats_ = other.repeats_;
-    other.Clear();
+    Clear();
+    word_ = other.word_;
+    other.word_ = 0;
     return *this;
+}
+
+void TSortInfoRecList::Clear()
+{
+    if (TBlock *b = block()) {
+        b->~TBlock();
+        ::operator delete(b);
+    }
+    word_ = 0;
+}
+
+void TSortInfoRecList::addOther(const TSortInfoRec &e)
+{
+    const int n = stored();
+    const int run = repeats();
+    if (n > 0 && e == record(n - 1)) {
+        if (!isInline()) {
+            ++block()->repeats;
+            return;
+        }
+        if (run < MostInlineRepeats) {
+            setInline(n, run + 1, word_ & ~((uint64_t(1) << 16) - 1));
+            return;
+        }
+        moveToBlock(n);
+        ++block()->repeats;
+        return;
+    }
+    if (isInline() || !word_) {
+        // A run already held must be written out before e, which makes more
+        // records than the word holds.
+        if (run == 0 && n < MostInlineStored && fitsInline(e)) {
+            const uint64_t records = (word_ & ~((uint64_t(1) << 16) - 1)) | packed(e) << recordShift(n);
+            setInline(n + 1, 0, records);
+            return;
+        }
+        moveToBlock(n + run + 1);
+    }
+    TBlock *b = block();
+    if (b->repeats > 0) {
+        const int repeated = b->repeats;
+        b->repeats = 0;
+        store(blockRecords()[b->stored - 1], repeated);
+    }
+    store(e, 1);
+}
+
+void TSortInfoRecList::moveToBlock(int records)
+{
+    const int n = stored();
+    const int run = repeats();
+    std::array<TSortInfoRec, MostInlineStored> held{};
+    for (int i = 0; i < n; ++i)
+        held[size_t(i)] = record(i);
+    const int room = roomFor(std::max(records, n));
+    void *memory = ::operator new(sizeof(TBlock) + size_t(room) * sizeof(TSortInfoRec));
+    auto *made = new (memory) TBlock{n, run, room};
+    std::copy_n(held.data(), n, reinterpret_cast<TSortInfoRec *>(made + 1));
+    word_ = reinterpret_cast<uint64_t>(made);
 }
 
 int TSortInfoRecList::roomFor(int records)
 {
-    return records <= InlineRecords ? InlineRecords : int(std::bit_ceil(uint32_t(records)));
+    return records <= 2 ? 2 : int(std::bit_ceil(uint32_t(records)));
 }
 
 void TSortInfoRecList::store(TSortInfoRec e, int n)
 {
     if (n <= 0)
         return;
-    const int now = stored_;
+    if (!word_ || isInline())
+        moveToBlock(stored() + n);
+    const int now = block()->stored;
     const int after = now + n;
-    if (roomFor(after) > roomFor(now)) {
-        auto grown = std::make_unique<TSortInfoRec[]>(size_t(roomFor(after)));
-        std::copy_n(records(), now, grown.get());
-        heap_ = std::move(grown);
+    if (roomFor(after) > block()->room) {
+        const int room = roomFor(after);
+        void *memory = ::operator new(sizeof(TBlock) + size_t(room) * sizeof(TSortInfoRec));
+        auto *grown = new (memory) TBlock{now, block()->repeats, room};
+        std::copy_n(blockRecords(), now, reinterpret_cast<TSortInfoRec *>(grown + 1));
+        Clear();
+        word_ = reinterpret_cast<uint64_t>(grown);
     }
-    std::fill_n(records() + now, n, e);
-    stored_ = after;
+    std::fill_n(blockRecords() + now, n, e);
+    block()->stored = after;
 }
 
 bool TSortInfoRecList::ReadFromStream(int32_t n, int32_t, TBinaryReader &r)
@@ -90,10 +158,15 @@ bool TSortInfoRecList::ReadFromStream(int32_t n, int32_t parent_version, QIODevi
 
 bool TSortInfoRecList::SaveToStream(TBinaryWriter &w) const
 {
-    for (int i = 0; i < stored_; ++i)
-        records()[i].SaveTo(w);
-    for (int i = 0; i < repeats_; ++i)
-        records()[stored_ - 1].SaveTo(w);
+    const int n = stored();
+    for (int i = 0; i < n; ++i)
+        record(i).SaveTo(w);
+    const int run = repeats();
+    if (run > 0) {
+        const TSortInfoRec last = record(n - 1);
+        for (int i = 0; i < run; ++i)
+            last.SaveTo(w);
+    }
     return w.ok();
 }
 

@@ -59,42 +59,43 @@ struct TSortInfoRec {
 // a few words past its fixed eleven, and every position beyond its last
 // word is the same empty one: the list keeps its last run of equal records
 // as one record and a count, so a line of 45 positions a side keeps a few
-// records, not 45. The records up to that run's first are kept in the list
-// itself while they are two (most lines), on the heap beyond that, so a
-// line's lists cost it no heap block of their own. What Count, GetSortInfo
-// and the saved form give is the same as if every record were held.
+// records, not 45. The list is one 64-bit word: empty (the lines of a
+// concordance whose horizons stay within the fixed positions), or up to two
+// records of small values and a run of at most 1023 held in the word itself
+// (most lines: a word or two, then the empty run to the horizon), or the
+// address of a heap block holding the counts and the records. What Count,
+// GetSortInfo and the saved form give is the same as if every record were
+// held.
 class TSortInfoRecList {
 public:
     TSortInfoRecList() = default;
     TSortInfoRecList(const TSortInfoRecList &other) { *this = other; }
-    TSortInfoRecList(TSortInfoRecList &&other) noexcept { *this = std::move(other); }
+    TSortInfoRecList(TSortInfoRecList &&other) noexcept : word_(other.word_) { other.word_ = 0; }
     TSortInfoRecList &operator=(const TSortInfoRecList &other);
     TSortInfoRecList &operator=(TSortInfoRecList &&other) noexcept;
+    ~TSortInfoRecList() { Clear(); }
 
-    int Count() const { return stored_ + repeats_; }
+    int Count() const { return stored() + repeats(); }
     void Add(const TSortInfoRec &e)
     {
-        if (stored_ > 0 && e == records()[stored_ - 1]) {
-            ++repeats_;
+        // Most records added repeat the one before, held in the word.
+        if (isInline() && fitsInline(e) && repeats() < MostInlineRepeats &&
+            ((word_ >> recordShift(stored() - 1)) & RecordBits) == packed(e)) {
+            word_ += uint64_t(1) << 3;
             return;
         }
-        if (repeats_ > 0)
-            store(records()[stored_ - 1], repeats_);
-        repeats_ = 0;
-        store(e, 1);
+        addOther(e);
     }
-    void Clear()
-    {
-        heap_.reset();
-        stored_ = 0;
-        repeats_ = 0;
-    }
+    void Clear();
     // An all-zero record (no word) outside 0 .. Count() - 1.
     TSortInfoRec GetSortInfo(int i) const
     {
-        if (i >= 0 && i < stored_)
-            return records()[i];
-        return i >= 0 && i < Count() ? records()[stored_ - 1] : TSortInfoRec();
+        const int n = stored();
+        if (i < 0 || n == 0)
+            return TSortInfoRec();
+        if (i < n)
+            return record(i);
+        return i < Count() ? record(n - 1) : TSortInfoRec();
     }
     // Appends n records of 6 bytes (the same form for every parent
     // version). False, with nothing appended, when n is negative or the
@@ -106,21 +107,72 @@ public:
     bool SaveToStream(TBinaryWriter &w) const;
 
 private:
-    static constexpr int InlineRecords = 2;
-    // The heap holds all the records once they are more than the list
-    // holds itself, in room for the power of two at or above their number.
+    // A heap block: the records kept one by one follow its counts, in room
+    // for the power of two at or above their number (two at least).
+    struct TBlock {
+        int32_t stored;   // records kept one by one
+        int32_t repeats;  // copies of the last of them after it
+        int32_t room;
+    };
+    // The word held in itself: bit 0 set, bits 1-2 the records kept, bits
+    // 3-12 the run after the last, then each record in 24 bits (its start
+    // as a signed byte, its length and its barrier as bytes; its pad 0).
+    static constexpr uint64_t InlineBit = 1;
+    static constexpr int MostInlineStored = 2;
+    static constexpr int MostInlineRepeats = 1023;
+    static bool fitsInline(const TSortInfoRec &e)
+    {
+        return e.start_position >= -128 && e.start_position <= 127 && e.word_length >= 0 && e.word_length <= 255 &&
+               e.pad == 0;
+    }
+    static uint64_t packed(const TSortInfoRec &e)
+    {
+        return uint64_t(uint8_t(int8_t(e.start_position))) | uint64_t(uint8_t(e.word_length)) << 8 |
+               uint64_t(e.barrier) << 16;
+    }
+    static int recordShift(int i) { return 16 + 24 * i; }
+    static constexpr uint64_t RecordBits = (uint64_t(1) << 24) - 1;
+    void addOther(const TSortInfoRec &e);
+    bool isInline() const { return word_ & InlineBit; }
+    TBlock *block() const { return isInline() ? nullptr : reinterpret_cast<TBlock *>(word_); }
+    int stored() const
+    {
+        if (isInline())
+            return int((word_ >> 1) & 3);
+        return word_ ? block()->stored : 0;
+    }
+    int repeats() const
+    {
+        if (isInline())
+            return int((word_ >> 3) & 1023);
+        return word_ ? block()->repeats : 0;
+    }
+    TSortInfoRec record(int i) const
+    {
+        if (!isInline())
+            return reinterpret_cast<const TSortInfoRec *>(block() + 1)[i];
+        const uint64_t bits = word_ >> recordShift(i);
+        TSortInfoRec e;
+        e.start_position = int8_t(uint8_t(bits));
+        e.word_length = int16_t(uint8_t(bits >> 8));
+        e.barrier = uint8_t(bits >> 16);
+        return e;
+    }
+    void setInline(int stored, int repeats, uint64_t records)
+    {
+        word_ = InlineBit | uint64_t(stored) << 1 | uint64_t(repeats) << 3 | records;
+    }
+    // The records in a heap block from now on, with room for at least
+    // records of them.
+    void moveToBlock(int records);
     static int roomFor(int records);
-    const TSortInfoRec *records() const { return heap_ ? heap_.get() : inline_.data(); }
-    TSortInfoRec *records() { return heap_ ? heap_.get() : inline_.data(); }
-    // Appends n copies of e to the records kept one by one.
+    TSortInfoRec *blockRecords() { return reinterpret_cast<TSortInfoRec *>(block() + 1); }
+    // Appends n copies of e to the records kept one by one, in a block.
     // Takes the record by value: it may be one of the records the growth
     // frees.
     void store(TSortInfoRec e, int n);
 
-    std::unique_ptr<TSortInfoRec[]> heap_;
-    std::array<TSortInfoRec, InlineRecords> inline_{};
-    int32_t stored_ = 0;   // records kept one by one
-    int32_t repeats_ = 0;  // copies of the last of them after it
+    uint64_t word_ = 0;
 };
 
 // The word position at span position p of a line (no word when the line

@@ -19,14 +19,14 @@ constexpr TConcordance_span_type AnySpan = HighestSpan;
 bool validLevel(int level) { return level >= 0 && level < SortLevels; }
 
 // Characters from..from+length of a stored text, clamped to it.
-TStoredWord Piece(const TStoredWord &text, int64_t from, int64_t length)
+TStoredWord Piece(const TConcordText &text, int64_t from, int64_t length)
 {
     const int64_t size = text.Length();
     from = std::clamp<int64_t>(from, 0, size);
     length = std::clamp<int64_t>(length, 0, size - from);
     if (text.IsUnicode())
-        return TStoredWord::Wide(text.WideText().mid(qsizetype(from), qsizetype(length)));
-    return TStoredWord::Ansi(text.AnsiText().mid(qsizetype(from), qsizetype(length)));
+        return TStoredWord::Wide(text.WideMid(qsizetype(from), qsizetype(length)));
+    return TStoredWord::Ansi(text.AnsiMid(qsizetype(from), qsizetype(length)));
 }
 
 // The word at a span position: from midpoint + its start, its length long;
@@ -39,18 +39,18 @@ TStoredWord SpanWord(const TConcordEntryRec &d, TConcordance_span_type span)
     return Piece(d.conc_line, int64_t(d.midpoint) + position.start_position, position.word_length);
 }
 
-// The word at a span position of a UTF-16 line as a view into the line, no
-// copy made: what SpanWord holds, for the sorts' many comparisons.
-QStringView WideSpanWord(const TConcordEntryRec &d, TConcordance_span_type span)
+// The word at a span position of a UTF-16 line as a view, into the line or
+// into scratch: what SpanWord holds, for the sorts' many comparisons,
+// without a text made for each.
+QStringView WideSpanWord(const TConcordEntryRec &d, TConcordance_span_type span, TConcordText::TWideScratch &scratch)
 {
     const TSortInfoRec position = GetSortInfoAtSpan(d, span);
     if (position.word_length <= 0)
         return {};
-    const QString &text = d.conc_line.WideText();
-    const int64_t size = text.size();
+    const int64_t size = d.conc_line.Length();
     const int64_t from = std::clamp<int64_t>(int64_t(d.midpoint) + position.start_position, 0, size);
     const int64_t length = std::clamp<int64_t>(position.word_length, 0, size - from);
-    return QStringView(text).mid(qsizetype(from), qsizetype(length));
+    return d.conc_line.WideView(qsizetype(from), qsizetype(length), scratch);
 }
 
 TStoredWord FirstContextWord(const TConcordEntryRec &d)
@@ -300,7 +300,9 @@ int32_t TConcordanceList::CompareAtLevel(int level, TMVBaseListObject *Item)
         // copying either.
         if (d.conc_line.IsUnicode() && base_compare_pointer.IsUnicode()) {
             const uint32_t flags = uint32_t(fSpecialCmpFlags[size_t(level)]);
-            return CompareStringW(LCID(), flags, WideSpanWord(d, fcurrentsort_span), base_compare_pointer.WideText()) -
+            TConcordText::TWideScratch scratch;
+            return CompareStringW(LCID(), flags, WideSpanWord(d, fcurrentsort_span, scratch),
+                                  base_compare_pointer.WideText()) -
                    CSTR_EQUAL;
         }
         return compareWords(SpanWord(d, fcurrentsort_span), base_compare_pointer, level);

@@ -115,9 +115,9 @@ QString NodeTextOf(const T_WholeConcordHolder &doc, const TConcordEntryRec &d, c
         const qsizetype from = std::clamp<qsizetype>(qsizetype(d.midpoint) + d.sw_starts, 0, length);
         const qsizetype to = std::clamp<qsizetype>(qsizetype(d.midpoint) + d.sw_finishes, from, length);
         if (d.conc_line.IsUnicode())
-            text = d.conc_line.WideText().mid(from, to - from);
+            text = d.conc_line.WideMid(from, to - from);
         else
-            text = ConvertedToWideString(d.conc_line.AnsiText().mid(from, to - from),
+            text = ConvertedToWideString(d.conc_line.AnsiMid(from, to - from),
                                          CodePageOf(doc.ConcordanceList()));
     }
     return WithoutMarkup(text, ignoreTagsSpan);

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
+#include <new>
+#include <stdexcept>
 
 TConcordReadingState ConcordReadingState;
 
@@ -47,16 +50,187 @@ const std::shared_ptr<TSortInfoRecList> &NoContextWords()
 const QString &TConcordanceEntry::LastReadProblem() const
 {
     static const QString none;
-    return fLastReadProblem ? *fLastReadProblem : none;
+    switch (fLastReadProblem) {
+    case ShortFirstRead: return ReadProblem;
+    case ZeroSentinel: return SentinelProblem;
+    default: return none;
+    }
 }
 
-int32_t StoredStringCharsAllocated(const TStoredWord &w)
+int32_t StoredStringCharsAllocated(const TConcordText &w)
 {
     return int32_t(w.Length()) + 1;
 }
 
 // ---------------------------------------------------------------------------
+// A line's text
+
+TConcordText::TBlock *TConcordText::emptyOf(uint32_t kind)
+{
+    // Held once for good, so that no release ever frees them.
+    static TBlock wideEmpty{{1}, WideBit};
+    static TBlock ansiEmpty{{1}, 0};
+    return kind & WideBit ? &wideEmpty : &ansiEmpty;
+}
+
+TConcordText::TBlock *TConcordText::make(uint32_t kind, qsizetype length)
+{
+    if (length == 0) {
+        TBlock *empty = emptyOf(kind);
+        empty->refs.fetch_add(1, std::memory_order_relaxed);
+        return empty;
+    }
+    if (length < 0 || uint64_t(length) > LengthBits)
+        throw std::length_error("concordance line too long");
+    const size_t unit = (kind & WideBit) && !(kind & NarrowBit) ? 2 : 1;
+    void *room = ::operator new(sizeof(TBlock) + size_t(length) * unit);
+    return new (room) TBlock{{1}, kind | uint32_t(length)};
+}
+
+void TConcordText::release()
+{
+    if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block_->~TBlock();
+        ::operator delete(block_);
+    }
+    block_ = nullptr;
+}
+
+TConcordText &TConcordText::operator=(const TConcordText &other) noexcept
+{
+    if (block_ != other.block_) {
+        other.hold();
+        release();
+        block_ = other.block_;
+    }
+    return *this;
+}
+
+TConcordText &TConcordText::operator=(TConcordText &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        block_ = other.block_;
+        other.block_ = nullptr;
+    }
+    return *this;
+}
+
+TConcordText TConcordText::Wide(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype n = text.size();
+    TConcordText made;
+    if (QtPrivate::isLatin1(text)) {
+        made.block_ = make(WideBit | NarrowBit, n);
+        auto *to = reinterpret_cast<uint8_t *>(made.block_ + 1);
+        qsizetype i = 0;
+        // Sixteen units at a time: each is below 256, so packing them with
+        // saturation keeps every one as it is.
+        for (; i + 16 <= n; i += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i + 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), _mm_packus_epi16(low, high));
+        }
+        for (; i < n; ++i)
+            to[i] = uint8_t(units[i]);
+    } else {
+        made.block_ = make(WideBit, n);
+        std::copy_n(units, n, reinterpret_cast<char16_t *>(made.block_ + 1));
+    }
+    return made;
+}
+
+TConcordText TConcordText::Ansi(QByteArrayView text)
+{
+    TConcordText made;
+    made.block_ = make(0, text.size());
+    if (!text.isEmpty())
+        std::copy_n(text.data(), text.size(), reinterpret_cast<char *>(made.block_ + 1));
+    return made;
+}
+
+TConcordText::TConcordText(const TStoredWord &w)
+{
+    if (w.IsUnicode())
+        *this = Wide(w.WideText());
+    else if (!w.IsNull())
+        *this = Ansi(w.AnsiText());
+}
+
+QString TConcordText::WideMid(qsizetype from, qsizetype n) const
+{
+    if (!IsUnicode() || n <= 0)
+        return QString();
+    if (block_->bits & NarrowBit)
+        return QString::fromLatin1(reinterpret_cast<const char *>(narrow() + from), n);
+    return QString(reinterpret_cast<const QChar *>(wide() + from), n);
+}
+
+QByteArray TConcordText::AnsiMid(qsizetype from, qsizetype n) const
+{
+    if (!block_ || n <= 0 || IsUnicode())
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(narrow() + from), n);
+}
+
+QStringView TConcordText::WideView(qsizetype from, qsizetype n, TWideScratch &scratch) const
+{
+    if (!block_ || n <= 0 || !IsUnicode())
+        return {};
+    if (!(block_->bits & NarrowBit))
+        return QStringView(wide() + from, n);
+    char16_t *to = scratch.units.data();
+    if (size_t(n) > scratch.units.size()) {
+        scratch.longer.resize(n);
+        to = reinterpret_cast<char16_t *>(scratch.longer.data());
+    }
+    const uint8_t *units = narrow() + from;
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = units[i];
+    return QStringView(to, n);
+}
+
+QString TConcordText::ToWideString(uint32_t codePage) const
+{
+    if (!block_)
+        return QString();
+    if (IsUnicode())
+        return WideText();
+    return ConvertedToWideString(AnsiText(), codePage);
+}
+
+TStoredWord TConcordText::Stored() const
+{
+    if (!block_)
+        return TStoredWord();
+    return IsUnicode() ? TStoredWord::Wide(WideText()) : TStoredWord::Ansi(AnsiText());
+}
+
+bool TConcordText::operator==(const TConcordText &other) const
+{
+    if (block_ == other.block_)
+        return true;
+    if (IsNull() != other.IsNull() || IsUnicode() != other.IsUnicode() || Length() != other.Length())
+        return false;
+    if (!IsUnicode())
+        return std::equal(narrow(), narrow() + Length(), other.narrow());
+    for (qsizetype i = 0; i < Length(); ++i)
+        if (At(i) != other.At(i))
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // The record
+
+void TConcordSpareBytes::Set(const TBytes &bytes)
+{
+    if (std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; }))
+        bytes_ = std::make_unique<TBytes>(bytes);
+    else
+        bytes_.reset();
+}
 
 bool TConcordEntryRec::SaveHead(TBinaryWriter &w) const
 {
@@ -84,7 +258,8 @@ bool TConcordEntryRec::SaveHead(TBinaryWriter &w) const
     w.u8(spareB);
     w.i32(spare_int);
     w.i32(conc_line_chars);
-    w.raw(spare.data(), qint64(spare.size()));
+    const TConcordSpareBytes::TBytes spareBytes = spare.Bytes();
+    w.raw(spareBytes.data(), qint64(spareBytes.size()));
     w.f64(textfile_date);
     extras.SaveTo(w);
     w.u32(0);  // once a pointer
@@ -117,8 +292,10 @@ bool TConcordEntryRec::LoadHead(TBinaryReader &r)
     spareB = r.u8();
     spare_int = r.i32();
     conc_line_chars = r.i32();
-    for (uint8_t &b : spare)
+    TConcordSpareBytes::TBytes spareBytes;
+    for (uint8_t &b : spareBytes)
         b = r.u8();
+    spare.Set(spareBytes);
     textfile_date = r.f64();
     extras.LoadFrom(r);
     r.skip(4);
@@ -159,6 +336,11 @@ TConcordanceEntry::TConcordanceEntry(TMVBaseDataClass *AParent, bool using_Unico
 {
 }
 
+TConcordanceEntry::TConcordanceEntry(TMVBaseDataClass *AParent, bool using_Unicode, TConcordEntryRec &&d)
+    : TMVBaseListObject(AParent, using_Unicode), fData(std::move(d))
+{
+}
+
 TConcordanceList *TConcordanceEntry::ConcordanceList() const
 {
     return dynamic_cast<TConcordanceList *>(Parent);
@@ -172,10 +354,12 @@ void TConcordanceEntry::ClearData()
 
 void TConcordanceEntry::ConvertToUnicode(uint32_t cp)
 {
-    if (!fData.conc_line.IsUnicode())
-        fData.conc_line = BaseConvertedToUnicode(cp, fData.conc_line);
-    if (!fData.tag_context.IsUnicode())
-        fData.tag_context = BaseConvertedToUnicode(cp, fData.tag_context);
+    for (TConcordText *text : {&fData.conc_line, &fData.tag_context}) {
+        if (!text->IsUnicode()) {
+            TStoredWord ansi = text->Stored();
+            *text = BaseConvertedToUnicode(cp, ansi);
+        }
+    }
 }
 
 bool TConcordanceEntry::Duplicates(TMVBaseListObject *Another, bool using_Unicode)
@@ -183,10 +367,10 @@ bool TConcordanceEntry::Duplicates(TMVBaseListObject *Another, bool using_Unicod
     auto *other = dynamic_cast<TConcordanceEntry *>(Another);
     if (!other || other->fData.midpoint != fData.midpoint)
         return false;
-    const TStoredWord &a = fData.conc_line;
-    const TStoredWord &b = other->fData.conc_line;
+    const TConcordText &a = fData.conc_line;
+    const TConcordText &b = other->fData.conc_line;
     if (using_Unicode && a.IsUnicode() && b.IsUnicode())
-        return a.WideText() == b.WideText();
+        return a == b;
     if (!a.IsUnicode() && !b.IsUnicode())
         return a.AnsiText() == b.AnsiText();
     const uint32_t cp = codePageOf(Parent);
@@ -200,7 +384,7 @@ float TConcordanceEntry::GetAValueAsSingle(int32_t rownum, int32_t ColNum)
 
 QString TConcordanceEntry::LineText() const
 {
-    return TMVBaseListObject::DataPointerToString(fData.conc_line, codePageOf(Parent), fData.conc_line.IsUnicode());
+    return fData.conc_line.ToWideString(codePageOf(Parent));
 }
 
 QString TConcordanceEntry::GetAWordAsString(int32_t ARowNum, int32_t AColNum, bool use_Unicode)
@@ -209,7 +393,7 @@ QString TConcordanceEntry::GetAWordAsString(int32_t ARowNum, int32_t AColNum, bo
     case LineColumn: return LineText();
     case CategoryColumn: return GetCategory(AColNum).text;
     case TagContextColumn:
-        return DataPointerToString(fData.tag_context, codePageOf(Parent), fData.tag_context.IsUnicode());
+        return fData.tag_context.ToWideString(codePageOf(Parent));
     case FilenameColumn: {
         TConcordanceList *list = ConcordanceList();
         if (!list || !list->Document())
@@ -288,6 +472,15 @@ void TConcordanceEntry::noteTagFileData()
         list->fHasTagFileData = true;
 }
 
+bool TConcordanceEntry::readText(TBinaryReader &r, bool use_Unicode, TConcordText &text)
+{
+    TStoredWord word;
+    if (!ReadStoredWord(r, use_Unicode, word))
+        return false;
+    text = word;
+    return true;
+}
+
 bool TConcordanceEntry::readPositions(TBinaryReader &r, int32_t version, TSortInfoRecList &list)
 {
     const int32_t n = r.i32();
@@ -299,14 +492,14 @@ bool TConcordanceEntry::readPositions(TBinaryReader &r, int32_t version, TSortIn
 bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
 {
     try {
-        fLastReadProblem = nullptr;
+        fLastReadProblem = NoReadProblem;
         fData = TConcordEntryRec();
         const int32_t version = Parent ? Parent->GetVersionNumber() : FirstVersionKeepingLineChars;
         TBinaryReader r(Stream);
         const qint64 start = Stream.pos();
         const int32_t s = r.i32();
         if (!r.ok()) {
-            fLastReadProblem = &ReadProblem;
+            fLastReadProblem = ShortFirstRead;
             return false;
         }
         if (!Stream.seek(start))
@@ -314,7 +507,7 @@ bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
         if (s != 0 && s != TConcordEntryRec::CurrentSentinel && s != -TConcordEntryRec::CurrentSentinel)
             return readOlderLayout(r, use_Unicode, version);
         if (s == 0) {
-            fLastReadProblem = &SentinelProblem;
+            fLastReadProblem = ZeroSentinel;
             return false;
         }
         if (!r.need(TConcordEntryRec::SavedSize) || !fData.LoadHead(r))
@@ -322,11 +515,11 @@ bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
         const TConcordReadingState &state = ConcordReadingState;
         if (state.brackets_translated == 0 && fData.sw_number >= 0 && fData.sw_number < state.sw_contains_a_tag.size())
             fData.sw_contains_a_tag = state.sw_contains_a_tag.at(fData.sw_number);
-        if (!ReadStoredWord(r, use_Unicode, fData.conc_line))
+        if (!readText(r, use_Unicode, fData.conc_line))
             return false;
         if (version < FirstVersionKeepingLineChars)
             fData.conc_line_chars = StoredStringCharsAllocated(fData.conc_line);
-        if (!ReadStoredWord(r, use_Unicode, fData.tag_context))
+        if (!readText(r, use_Unicode, fData.tag_context))
             return false;
         makeEmptyLists();
         fData.tag_positions_in_line->extrainfo.centre_sw_position =
@@ -365,10 +558,10 @@ bool TConcordanceEntry::readOlderLayout(TBinaryReader &r, bool use_Unicode, int3
     } else {
         fData.other_context_words = std::make_shared<TSortInfoRecList>();
     }
-    if (!ReadStoredWord(r, use_Unicode, fData.conc_line))
+    if (!readText(r, use_Unicode, fData.conc_line))
         return false;
     fData.conc_line_chars = StoredStringCharsAllocated(fData.conc_line);
-    if (!ReadStoredWord(r, use_Unicode, fData.tag_context))
+    if (!readText(r, use_Unicode, fData.tag_context))
         return false;
     makeEmptyLists();
     if (fData.ExtraConcordEntryDatNum == TConcordEntryRec::FirstExtras)
@@ -395,7 +588,7 @@ bool TConcordanceEntry::SaveToStream(QIODevice &Stream, bool use_Unicode)
         if (!fData.SaveHead(w))
             return false;
         const uint32_t cp = codePageOf(Parent);
-        for (const TStoredWord *text : {&fData.conc_line, &fData.tag_context}) {
+        for (const TConcordText *text : {&fData.conc_line, &fData.tag_context}) {
             if (use_Unicode)
                 WriteUnknownLengthPointer(w, text->ToWideString(cp), true);
             else

@@ -36,6 +36,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,109 @@
 class TConcordanceList;
 
 constexpr int HighlightSpans = 104;
+
+// The text of a line or of its tag context as a line keeps it, in one heap
+// block shared by its copies. A UTF-16 text whose every unit is below 256
+// (most lines of texts in Western European languages) is held one byte a
+// unit, so a line of 80 such characters takes 80 bytes rather than 160; it
+// still answers as the UTF-16 text it was given. An 8-bit text (a list not
+// working in Unicode) is held as its bytes. A null text and the empty ones
+// take no block.
+class TConcordText {
+public:
+    TConcordText() = default;
+    // The stored word's kind and units. Not explicit: the rest of the
+    // program hands a line its texts as stored words.
+    TConcordText(const TStoredWord &w);
+    TConcordText(const TConcordText &other) noexcept : block_(other.block_) { hold(); }
+    TConcordText(TConcordText &&other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    TConcordText &operator=(const TConcordText &other) noexcept;
+    TConcordText &operator=(TConcordText &&other) noexcept;
+    ~TConcordText() { release(); }
+    static TConcordText Wide(QStringView text);
+    static TConcordText Ansi(QByteArrayView text);
+
+    bool IsNull() const { return block_ == nullptr; }
+    bool IsUnicode() const { return block_ && (block_->bits & WideBit); }
+    bool IsEmpty() const { return Length() == 0; }
+    // Code units (UTF-16) or bytes (8-bit).
+    qsizetype Length() const { return block_ ? qsizetype(block_->bits & LengthBits) : 0; }
+    // The text of the line's own kind; a text of the other kind (or null)
+    // answers an empty one.
+    QString WideText() const { return IsUnicode() ? WideMid(0, Length()) : QString(); }
+    QByteArray AnsiText() const { return block_ && !IsUnicode() ? AnsiMid(0, Length()) : QByteArray(); }
+    // Units from..from + n (within the text) of a UTF-16 text, empty for an
+    // 8-bit one; bytes from..from + n of an 8-bit text, empty for UTF-16.
+    QString WideMid(qsizetype from, qsizetype n) const;
+    QByteArray AnsiMid(qsizetype from, qsizetype n) const;
+    // Unit i (within the text) of a UTF-16 text.
+    QChar At(qsizetype i) const { return block_->bits & NarrowBit ? QChar(char16_t(narrow()[i])) : QChar(wide()[i]); }
+    // Where WideView widens units held one byte each: a short run in the
+    // array, with no allocation, a longer one in the text.
+    struct TWideScratch {
+        std::array<char16_t, 64> units;
+        QString longer;
+    };
+    // Units from..from + n of a UTF-16 text as a view: into the text itself
+    // when it is held as UTF-16, else into scratch, which it fills. The view
+    // holds until scratch is used again.
+    QStringView WideView(qsizetype from, qsizetype n, TWideScratch &scratch) const;
+    // The text as UTF-16: an 8-bit text converted from codePage.
+    QString ToWideString(uint32_t codePage) const;
+    TStoredWord Stored() const;
+    // Where a stored word is wanted (a list's word comparisons).
+    operator TStoredWord() const { return Stored(); }
+    // Same kind, same units.
+    bool operator==(const TConcordText &other) const;
+
+private:
+    // A block's bits: its length, whether it is UTF-16 and whether its
+    // UTF-16 units are held one byte each. Its units follow it.
+    static constexpr uint32_t LengthBits = (1u << 30) - 1;
+    static constexpr uint32_t WideBit = 1u << 30;
+    static constexpr uint32_t NarrowBit = 1u << 31;
+    struct TBlock {
+        std::atomic<int32_t> refs;
+        uint32_t bits;
+    };
+    static TBlock *make(uint32_t kind, qsizetype length);
+    // The one block of the empty text of a kind, never freed.
+    static TBlock *emptyOf(uint32_t kind);
+    const uint8_t *narrow() const { return reinterpret_cast<const uint8_t *>(block_ + 1); }
+    const char16_t *wide() const { return reinterpret_cast<const char16_t *>(block_ + 1); }
+    void hold() const
+    {
+        if (block_)
+            block_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release();
+    TBlock *block_ = nullptr;
+};
+
+// The bytes of a line's saved head that nothing uses, kept so that a list
+// read and saved again keeps them: nearly always all zero, so they are held
+// on the heap only when one is not.
+class TConcordSpareBytes {
+public:
+    static constexpr int Size = 32;
+    using TBytes = std::array<uint8_t, Size>;
+    TConcordSpareBytes() = default;
+    TConcordSpareBytes(const TConcordSpareBytes &other) { *this = other; }
+    TConcordSpareBytes(TConcordSpareBytes &&other) noexcept = default;
+    TConcordSpareBytes &operator=(const TConcordSpareBytes &other)
+    {
+        if (this != &other)
+            bytes_ = other.bytes_ ? std::make_unique<TBytes>(*other.bytes_) : nullptr;
+        return *this;
+    }
+    TConcordSpareBytes &operator=(TConcordSpareBytes &&other) noexcept = default;
+
+    TBytes Bytes() const { return bytes_ ? *bytes_ : TBytes{}; }
+    void Set(const TBytes &bytes);
+
+private:
+    std::unique_ptr<TBytes> bytes_;
+};
 
 struct TConcordEntryRec {
     static constexpr int SavedSize = 224;
@@ -77,19 +181,19 @@ struct TConcordEntryRec {
     uint8_t spareB = 0;
     int32_t spare_int = 0;
     int32_t conc_line_chars = 0;
-    std::array<uint8_t, 32> spare{};
+    TConcordSpareBytes spare;
     double textfile_date = 0;
     TSearchStatsRec extras;
-    // In memory only. A copy of the record shares the context words and
-    // the tags with the line it was copied from; the positions beyond the
-    // fixed ones (left of 45 from 44 down, right of 55 from 56 up) are the
-    // record's own.
+    // In memory only. A copy of the record shares the context words, the
+    // tags and the two texts (which never change in place) with the line it
+    // was copied from; the positions beyond the fixed ones (left of 45 from
+    // 44 down, right of 55 from 56 up) are the record's own.
     std::shared_ptr<TSortInfoRecList> other_context_words;
     std::shared_ptr<TTagPositionsList> tag_positions_in_line;
     TSortInfoRecList other_left_collocs;
     TSortInfoRecList other_right_collocs;
-    TStoredWord tag_context;
-    TStoredWord conc_line;
+    TConcordText tag_context;
+    TConcordText conc_line;
 
     // The 224-byte head. Each is false when the stream failed or the fields
     // took other than SavedSize bytes.
@@ -119,13 +223,14 @@ const std::shared_ptr<TSortInfoRecList> &NoContextWords();
 
 // The characters the stored-string reader allocates for a text: its
 // length and a terminator.
-int32_t StoredStringCharsAllocated(const TStoredWord &w);
+int32_t StoredStringCharsAllocated(const TConcordText &w);
 
 class TConcordanceEntry : public TMVBaseListObject {
 public:
     TConcordanceEntry(TMVBaseDataClass *AParent, bool using_Unicode);
     // Takes the record over: its lists and texts become the line's.
     TConcordanceEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TConcordEntryRec &d);
+    TConcordanceEntry(TMVBaseDataClass *AParent, bool using_Unicode, TConcordEntryRec &&d);
 
     void ClearData() override;
     void ConvertToUnicode(uint32_t cp) override;
@@ -168,10 +273,13 @@ public:
 private:
     bool readOlderLayout(TBinaryReader &r, bool use_Unicode, int32_t version);
     bool readPositions(TBinaryReader &r, int32_t version, TSortInfoRecList &list);
+    static bool readText(TBinaryReader &r, bool use_Unicode, TConcordText &text);
     void makeEmptyLists();
     // Marks the owning list as holding lines with saved tags.
     void noteTagFileData();
 
-    // One of the reader's fixed messages, or null: a line keeps no text of its own for it.
-    const QString *fLastReadProblem = nullptr;
+    // Which of the reader's fixed messages the last read gave: a line keeps
+    // no text of its own for it.
+    enum TReadProblem : uint8_t { NoReadProblem, ShortFirstRead, ZeroSentinel };
+    TReadProblem fLastReadProblem = NoReadProblem;
 };

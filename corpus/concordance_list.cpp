@@ -12,6 +12,7 @@
 #include "outside/tokvault.h"
 
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -91,6 +92,56 @@ TConcordanceList::TConcordanceList(TMVBaseListObjectClass TheEntriesClass, T_Who
 TConcordanceList::~TConcordanceList()
 {
     sws_found_counter.clear();
+}
+
+class TConcordLineBlocks::TBlock {
+public:
+    explicit TBlock(int capacity)
+        : capacity_(capacity), room_(static_cast<TConcordanceEntry *>(
+                                   ::operator new(sizeof(TConcordanceEntry) * size_t(capacity))))
+    {
+    }
+    ~TBlock()
+    {
+        for (int i = 0; i < made_; ++i)
+            room_[i].~TConcordanceEntry();
+        ::operator delete(room_);
+    }
+    TBlock(const TBlock &) = delete;
+    TBlock &operator=(const TBlock &) = delete;
+
+    bool Full() const { return made_ == capacity_; }
+    int Capacity() const { return capacity_; }
+    TConcordanceEntry *Make(TMVBaseDataClass *list, bool using_Unicode, TConcordEntryRec &&d)
+    {
+        TConcordanceEntry *line = new (room_ + made_) TConcordanceEntry(list, using_Unicode, std::move(d));
+        ++made_;
+        return line;
+    }
+
+private:
+    int capacity_;
+    int made_ = 0;
+    TConcordanceEntry *room_;
+};
+
+TMVEntryRef TConcordLineBlocks::Make(TMVBaseDataClass *list, bool using_Unicode, TConcordEntryRec &&d)
+{
+    // Blocks double from a few lines up to a few hundred kilobytes: a small
+    // concordance takes little room, a large one loses at most one block's
+    // tail.
+    constexpr int FirstLines = 16;
+    constexpr int MostLines = 1024;
+    if (!current_ || current_->Full())
+        current_ = std::make_shared<TBlock>(current_ ? std::min(current_->Capacity() * 2, MostLines) : FirstLines);
+    TConcordanceEntry *line = current_->Make(list, using_Unicode, std::move(d));
+    line->ChangeUnicode(using_Unicode);
+    return TMVEntryRef(current_, line);
+}
+
+int32_t TConcordanceList::AddLine(TConcordEntryRec &&d)
+{
+    return Add(fLineBlocks.Make(this, OperatingInUnicode(), std::move(d)));
 }
 
 TConcordanceEntry *TConcordanceList::Line(int32_t i) const
@@ -320,8 +371,8 @@ TStoredWord TConcordanceList::WordAtSpan(const TConcordEntryRec &d, TConcordance
     const uint32_t cp = uint32_t(CodepageFromLCID() > 0 ? CodepageFromLCID() : 1252);
     auto charAt = [&](int64_t i) -> QChar {
         if (wide)
-            return d.conc_line.WideText().at(qsizetype(i));
-        const QString one = ConvertedToWideString(d.conc_line.AnsiText().mid(qsizetype(i), 1), cp);
+            return d.conc_line.At(qsizetype(i));
+        const QString one = ConvertedToWideString(d.conc_line.AnsiMid(qsizetype(i), 1), cp);
         return one.isEmpty() ? QChar() : one.at(0);
     };
     if (span == SearchWordSpan) {
@@ -361,8 +412,8 @@ TStoredWord TConcordanceList::WordAtSpan(const TConcordEntryRec &d, TConcordance
         --end;
     if (end <= start)
         return TStoredWord();
-    TStoredWord word = wide ? TStoredWord::Wide(d.conc_line.WideText().mid(qsizetype(start), qsizetype(end - start)))
-                            : TStoredWord::Ansi(d.conc_line.AnsiText().mid(qsizetype(start), qsizetype(end - start)));
+    TStoredWord word = wide ? TStoredWord::Wide(d.conc_line.WideMid(qsizetype(start), qsizetype(end - start)))
+                            : TStoredWord::Ansi(d.conc_line.AnsiMid(qsizetype(start), qsizetype(end - start)));
     if (fpatrao && fpatrao->Using_Lemmalist) {
         QString head;
         const bool found = wide ? FoundInTheList(current_tool_var, word.WideText(), true, LemmaListKind, &head)

@@ -83,6 +83,20 @@ TConcordanceRereader *ConcordanceRereader();
 // the ordinal comparisons of conc_sort_info.h.
 int32_t CompareIntegersDescendingYielding(int32_t a, int32_t b);
 
+// Room for the lines a run makes, many to a heap block: a hit then costs no
+// heap block and no reference count of its own, for each line's reference
+// shares the count of its block. A block goes when the last of its lines is
+// let go; a line taken out of its list stays in its block until then.
+class TConcordLineBlocks {
+public:
+    // A new line of list, taking d over, in the list's string mode.
+    TMVEntryRef Make(TMVBaseDataClass *list, bool using_Unicode, TConcordEntryRec &&d);
+
+private:
+    class TBlock;
+    std::shared_ptr<TBlock> current_;
+};
+
 class TConcordanceList : public TMVBaseList {
 public:
     static constexpr int32_t LeastSavedVersion = 22;
@@ -127,6 +141,9 @@ public:
     bool MergeWith(TMVBaseList &Another) override;
 
     TConcordanceEntry *Line(int32_t i) const;
+    // Adds a new line made from d (taken over) at the list's end, in room
+    // shared with the lines made before it; its index.
+    int32_t AddLine(TConcordEntryRec &&d);
     // A copy of line ARow's record (all zero outside the list). With
     // re_reading_from_source, a line under 5000 characters is first read
     // again, wider, from its source text when that text is still there; a
@@ -259,6 +276,7 @@ public:
     int32_t base_compare_file = NoBaseFile;
 
 private:
+    TConcordLineBlocks fLineBlocks;
     uint8_t &sortKindSlot(int level);
     bool sortLevelCaseSensitive(int level) const;
     bool showRawNumbers() const;

@@ -113,6 +113,17 @@ TEST(SortInfo, RunsOfEqualRecordsReadAndSaveAsAdded)
         many.push_back(Pos(int16_t(-4 * i), int16_t(1 + i % 3)));
     std::vector<TSortInfoRec> manyThenRun = many;
     manyThenRun.insert(manyThenRun.end(), 20, b);
+    // Records at the edges of what a list holds in itself and just past
+    // them, and a run longer than the longest it holds there.
+    const TSortInfoRec edgeLeft = Pos(-128, 255, 255), edgeRight = Pos(127, 0, 6);
+    const TSortInfoRec farLeft = Pos(-129, 2), farRight = Pos(128, 2), longWord = Pos(3, 256), negative = Pos(3, -1);
+    TSortInfoRec padded = Pos(1, 1);
+    padded.pad = 7;
+    std::vector<TSortInfoRec> longRun(1500, b);
+    std::vector<TSortInfoRec> wordThenLongRun = {a};
+    wordThenLongRun.insert(wordThenLongRun.end(), 1023, b);
+    std::vector<TSortInfoRec> wordThenLongerRun = wordThenLongRun;
+    wordThenLongerRun.push_back(b);
     const std::vector<std::vector<TSortInfoRec>> cases = {
         {},
         {a},
@@ -124,6 +135,17 @@ TEST(SortInfo, RunsOfEqualRecordsReadAndSaveAsAdded)
         {a, a, a, a, a, a, b},
         many,
         manyThenRun,
+        {edgeLeft, edgeRight, edgeRight},
+        {edgeLeft, farLeft},
+        {farRight},
+        {farRight, farRight, a},
+        {a, longWord, b, b},
+        {negative, negative},
+        {padded, a},
+        {a, padded},
+        longRun,
+        wordThenLongRun,
+        wordThenLongerRun,
     };
     for (const auto &records : cases) {
         TSortInfoRecList built;

@@ -443,3 +443,123 @@ TEST(ConcordanceEntry, HeadsTakeTheirStoredSize)
     TBinaryReader cutReader(cut.device());
     EXPECT_FALSE(back.LoadHead(cutReader));
 }
+
+// ---------------------------------------------------------------------------
+// A line's text as the line keeps it
+
+// Every kind of text a line can hold answers with its own kind, length and
+// units, whether it is held one byte a unit (UTF-16 units all below 256) or
+// two, and its copies stay as they were when the original is replaced.
+TEST(ConcordText, EachKindKeepsItsUnits)
+{
+    struct Case {
+        const char *name;
+        TStoredWord word;
+    };
+    const Case cases[] = {
+        {"null", TStoredWord()},
+        {"empty UTF-16", TStoredWord::Wide(QString())},
+        {"ASCII", TStoredWord::Wide(QStringLiteral("the quick fox"))},
+        {"units up to 255", TStoredWord::Wide(QString::fromUtf16(u"caf\u00e9 \u0080\u009f na\u00efve \u00ff"))},
+        {"a unit of 256", TStoredWord::Wide(QString::fromUtf16(u"ab\u0100cd"))},
+        {"a unit past 255 among Latin ones", TStoredWord::Wide(QString::fromUtf16(u"\u00e9l\u00e8ve \u0152uvre"))},
+        {"a pair beyond the first plane", TStoredWord::Wide(QString::fromUtf16(u"x\U00020000y"))},
+        {"a long line of units up to 255",
+         TStoredWord::Wide(QString::fromUtf16(u"caf\u00e9 \u00ff\u0080 ").repeated(11) + QStringLiteral("end"))},
+        {"a long line with one unit past 255",
+         TStoredWord::Wide(QString::fromUtf16(u"caf\u00e9 ").repeated(11) + QString::fromUtf16(u"\u0152"))},
+        {"8-bit", TStoredWord::Ansi(QByteArray("caf\xe9 \x80"))},
+        {"empty 8-bit", TStoredWord::Ansi(QByteArray())},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TConcordText text = c.word;
+        EXPECT_EQ(text.IsNull(), c.word.IsNull());
+        EXPECT_EQ(text.IsUnicode(), c.word.IsUnicode());
+        EXPECT_EQ(text.IsEmpty(), c.word.IsNull() || c.word.IsEmpty());
+        EXPECT_EQ(text.Length(), c.word.IsNull() ? 0 : c.word.Length());
+        EXPECT_EQ(text.WideText(), c.word.WideText());
+        EXPECT_EQ(text.AnsiText(), c.word.AnsiText());
+        EXPECT_EQ(text.ToWideString(1252), c.word.ToWideString(1252));
+        const TStoredWord back = text.Stored();
+        EXPECT_EQ(back.IsNull(), c.word.IsNull());
+        EXPECT_EQ(back.IsUnicode(), c.word.IsUnicode());
+        EXPECT_EQ(back.WideText(), c.word.WideText());
+        EXPECT_EQ(back.AnsiText(), c.word.AnsiText());
+        const QString wide = c.word.WideText();
+        TConcordText::TWideScratch scratch;
+        for (qsizetype i = 0; i < wide.size(); ++i) {
+            EXPECT_EQ(text.At(i), wide.at(i)) << i;
+            for (qsizetype n = 1; i + n <= wide.size(); n += 3) {
+                EXPECT_EQ(text.WideMid(i, n), wide.mid(i, n)) << i << " " << n;
+                EXPECT_EQ(text.WideView(i, n, scratch).toString(), wide.mid(i, n)) << i << " " << n;
+            }
+        }
+        const QByteArray bytes = c.word.AnsiText();
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            EXPECT_EQ(text.AnsiMid(i, bytes.size() - i), bytes.mid(i)) << i;
+
+        const TConcordText copy = text;
+        EXPECT_TRUE(copy == text);
+        text = TStoredWord::Wide(QStringLiteral("something else"));
+        EXPECT_EQ(copy.WideText(), c.word.WideText());
+        EXPECT_EQ(copy.AnsiText(), c.word.AnsiText());
+        EXPECT_EQ(copy == text, false);
+    }
+    // Texts of equal units but other kinds differ; texts of equal units held
+    // apart are equal.
+    EXPECT_FALSE(TConcordText::Wide(u"abc") == TConcordText::Ansi("abc"));
+    EXPECT_FALSE(TConcordText() == TConcordText::Wide(u""));
+    EXPECT_TRUE(TConcordText::Wide(u"ab\u0100") == TConcordText::Wide(QString::fromUtf16(u"ab\u0100")));
+    EXPECT_FALSE(TConcordText::Wide(u"ab\u00e9") == TConcordText::Wide(u"ab\u0100"));
+}
+
+// A line of a Unicode list whose units all lie below 256, the C1 controls
+// among them (which windows-1252 would read as other letters), is shown and
+// saved as the very UTF-16 units it was made from.
+TEST(ConcordText, LineOfUnitsBelow256SavesItsOwnUnits)
+{
+    auto list = StandaloneList();
+    TConcordEntryRec d = SampleLine();
+    const QString text = QString::fromUtf16(u"caf\u00e9 \u0080 \u0092 \u00ff end");
+    d.conc_line = TStoredWord::Wide(text);
+    auto line = LineOf(list.get(), d);
+    EXPECT_EQ(line->LineText(), text);
+    const QByteArray saved = SaveLine(*line);
+    TBytes texts;
+    texts.str(text).str(QStringLiteral("<p>"));
+    EXPECT_EQ(saved.mid(224, texts.size()).toHex(' '), texts.bytes.toHex(' '));
+    auto back = CreateEntry<TConcordanceEntry>(list.get(), true);
+    ASSERT_TRUE(ReadLine(*back, saved));
+    EXPECT_EQ(back->LineText(), text);
+    EXPECT_EQ(SaveLine(*back).mid(224, texts.size()).toHex(' '), texts.bytes.toHex(' '));
+}
+
+// The head's unused bytes read from a saved line are saved again as they
+// were, by the line and by a copy of its record; a head whose spare bytes
+// are zero writes zeros.
+TEST(ConcordanceEntry, SpareHeadBytesSurviveReadingAndSaving)
+{
+    constexpr int SpareOffset = 120;
+    QByteArray head = SampleHead().bytes;
+    for (int i = 0; i < TConcordSpareBytes::Size; ++i)
+        head[SpareOffset + i] = char(i % 5 == 0 ? 0 : 0xA0 + i);
+    for (const QByteArray &bytes : {head, SampleHead().bytes}) {
+        TReadStream in(bytes);
+        TBinaryReader r(in.device());
+        TConcordEntryRec d;
+        ASSERT_TRUE(d.LoadHead(r));
+        const TConcordEntryRec copy = d;
+        d = TConcordEntryRec();
+        for (const TConcordEntryRec *rec : {&copy, static_cast<const TConcordEntryRec *>(&d)}) {
+            const QByteArray written = Written([&](QIODevice &s) {
+                TBinaryWriter w(s);
+                EXPECT_TRUE(rec->SaveHead(w));
+            });
+            if (rec == &copy)
+                EXPECT_EQ(written.toHex(' '), bytes.toHex(' '));
+            else
+                EXPECT_EQ(written.mid(SpareOffset, TConcordSpareBytes::Size), QByteArray(TConcordSpareBytes::Size, '\0'));
+        }
+    }
+}

@@ -473,3 +473,35 @@ TEST(ConcordanceList, TagColoursReachEveryLine)
         EXPECT_EQ(list->Line(i)->fData.tag_positions_in_line->GetTagPosition(0).tag_colours,
                   (TForeBackColoursArray{0xAB, 0xCD}));
 }
+
+// Lines added to a list share blocks of room; a line still held elsewhere
+// (as a zap's undo holds it) keeps its record after its list has let all
+// its lines go and after the list itself has gone.
+TEST(ConcordanceList, AddedLinesOutliveTheirListWhileHeld)
+{
+    auto list = concfixture::StandaloneList();
+    std::vector<TMVEntryRef> kept;
+    for (int i = 0; i < 40; ++i) {
+        TConcordEntryRec d = concfixture::SampleLine();
+        d.word_num = i;
+        d.conc_line = TStoredWord::Wide(QStringLiteral("line %1").arg(i));
+        EXPECT_EQ(list->AddLine(std::move(d)), i);
+        if (i % 13 == 0)
+            kept.push_back(list->EntryRef(i));
+    }
+    ASSERT_EQ(list->Count(), 40);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_NE(list->Line(i), nullptr);
+        EXPECT_EQ(list->Line(i)->fData.word_num, i);
+        EXPECT_EQ(list->Line(i)->Parent, list.get());
+    }
+    list->Clear();
+    list.reset();
+    ASSERT_EQ(kept.size(), 4u);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const auto *line = dynamic_cast<const TConcordanceEntry *>(kept[k].get());
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->fData.word_num, int(k * 13));
+        EXPECT_EQ(line->fData.conc_line.WideText(), QStringLiteral("line %1").arg(k * 13));
+    }
+}
