@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 int32_t Global_LowestJumpTo = 0;
 bool Global_in_heading = false;
@@ -187,6 +190,93 @@ TKindBits kindBitsOneByOne(const uint16_t *kinds, int n)
     return kindBitsOneByOne(kinds, n);
 }
 
+#if defined(__x86_64__)
+// The same bits for 64 places at once, sixteen lanes a step, on machines
+// that have the wider instructions (HasWideLanes): the kinds' bits as
+// kindBits gives them, and in `maybe` those places that unitEndCandidates
+// gives (mark-up, markers, the ASCII characters that may end a unit and, in
+// UTF-16, any character beyond ASCII).
+[[gnu::target("avx2")]] inline void wideKindLanes(__m256i k, __m256i &starts, __m256i &inner)
+{
+    const __m256i leaveBit = _mm256_set1_epi16(short(KIND_LEAVE_ALONE));
+    const __m256i definedBit = _mm256_set1_epi16(short(C1_DEFINED));
+    const __m256i leave = _mm256_cmpeq_epi16(_mm256_and_si256(k, leaveBit), leaveBit);
+    const __m256i leaveAlone = _mm256_cmpeq_epi16(k, leaveBit);
+    const __m256i noLetterOrDigit =
+        _mm256_cmpeq_epi16(_mm256_and_si256(k, _mm256_set1_epi16(short(C1_DIGIT | C1_ALPHA))), _mm256_setzero_si256());
+    const __m256i defined = _mm256_cmpeq_epi16(_mm256_and_si256(k, definedBit), definedBit);
+    const __m256i letterOrDigit = _mm256_andnot_si256(noLetterOrDigit, defined);
+    const __m256i start =
+        _mm256_or_si256(_mm256_andnot_si256(leaveAlone, leave), _mm256_andnot_si256(leave, letterOrDigit));
+    // A marker has its top bit set: the arithmetic shift gives all ones.
+    starts = _mm256_andnot_si256(_mm256_srai_epi16(k, 15), start);
+    inner = _mm256_or_si256(leaveAlone, _mm256_cmpeq_epi16(k, definedBit));
+}
+
+// Thirty-two lanes of two sets of sixteen, in place order.
+[[gnu::target("avx2")]] inline uint64_t wideLaneBits(__m256i low, __m256i high)
+{
+    return uint32_t(_mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8)));
+}
+
+template <class Unit>
+[[gnu::target("avx2")]] inline __m256i wideUnits(const Unit *text)
+{
+    if constexpr (sizeof(Unit) == 1)
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text)));
+    else
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text));
+}
+
+[[gnu::target("avx2")]] inline __m256i wideIs(__m256i units, char16_t unit)
+{
+    return _mm256_cmpeq_epi16(units, _mm256_set1_epi16(short(unit)));
+}
+
+template <class Unit>
+[[gnu::target("avx2")]] inline __m256i wideCandidateLanes(const uint16_t *kinds, const Unit *text)
+{
+    const __m256i units = wideUnits(text);
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kinds));
+    const __m256i markup = _mm256_and_si256(k, _mm256_set1_epi16(short(KIND_MARKER)));
+    __m256i maybe = _mm256_xor_si256(_mm256_cmpeq_epi16(markup, _mm256_setzero_si256()), _mm256_set1_epi16(-1));
+    static_assert(std::size(AsciiUnitEndCharacters) == 5);
+    const char16_t *ends = AsciiUnitEndCharacters;
+    maybe = _mm256_or_si256(
+        maybe, _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[0]), wideIs(units, ends[1])),
+                               _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[2]), wideIs(units, ends[3])), wideIs(units, ends[4]))));
+    if constexpr (sizeof(Unit) == 2) {
+        const __m256i beyondAscii = _mm256_and_si256(units, _mm256_set1_epi16(short(0xFF80)));
+        maybe = _mm256_or_si256(
+            maybe, _mm256_xor_si256(_mm256_cmpeq_epi16(beyondAscii, _mm256_setzero_si256()), _mm256_set1_epi16(-1)));
+    }
+    return maybe;
+}
+
+template <class Unit>
+[[gnu::target("avx2")]] TKindBits wideBlockBits(const uint16_t *kinds, const Unit *text, uint64_t &maybe)
+{
+    TKindBits bits;
+    maybe = 0;
+    for (int i = 0; i < BlockPlaces; i += 32) {
+        __m256i s0, i0, s1, i1;
+        wideKindLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(kinds + i)), s0, i0);
+        wideKindLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(kinds + i + 16)), s1, i1);
+        bits.starts |= wideLaneBits(s0, s1) << i;
+        bits.inner |= wideLaneBits(i0, i1) << i;
+        maybe |= wideLaneBits(wideCandidateLanes(kinds + i, text + i), wideCandidateLanes(kinds + i + 16, text + i + 16))
+                 << i;
+    }
+    return bits;
+}
+
+[[gnu::target("popcnt")]] int wideSetBitsOf(uint64_t x) { return __builtin_popcountll(x); }
+
+const bool HasWideLanes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+constexpr bool HasWideLanes = false;
+#endif
+
 // The places of a block inside a word, and those where a word starts, given
 // whether the place before the block lies inside one.
 struct TWordPlaces {
@@ -234,6 +324,7 @@ public:
         elements_.resize(o.searchLength);
         for (int i = 0; i < o.searchLength; ++i)
             elements_[size_t(i)] = elementOf(upper_[i]);
+        pairOffset_ = rarestPairOffset();
     }
 
     const Unit *scan(uint16_t &hitCharacters, uint16_t &exactHitLen)
@@ -315,12 +406,110 @@ private:
 
     // A word that begins with a character can begin only where one of its
     // three copies stands: the first such place from t0 on, or places_.
-    // Otherwise every place may begin a hit.
+    // Otherwise every place may begin a hit. A word that begins with two
+    // characters or more is first sought by a pair of them, many places a
+    // step, which lets few places through to the matcher.
     int32_t nextPlaceOfFirstUnit(int32_t t0) const
     {
         if (elements_.empty() || elements_.front() != TElem::Literal || t0 >= places_)
             return t0;
+        if (pairOffset_ > 0)
+            t0 = nextPlaceOfPair(t0);
         return FirstOfUnits(text_, t0, places_, std::array<Unit, 3>{upper_[0], lower_[0], title_[0]});
+    }
+
+    // How common a unit is in running text, roughly (higher is commoner):
+    // ASCII letters by their rank in English, digits and other characters
+    // below every letter but the rarest.
+    static int commonness(Unit u)
+    {
+        static constexpr char LettersByFrequency[] = "etaoinsrhldcumfpgwybvkxjqz";
+        if (u >= 'A' && u <= 'Z')
+            u = Unit(u - 'A' + 'a');
+        if (u >= 'a' && u <= 'z') {
+            int rank = 0;
+            while (LettersByFrequency[rank] != char(u))
+                ++rank;
+            return 40 - rank;
+        }
+        return u >= '0' && u <= '9' ? 16 : u < 0x80 ? 14 : 18;
+    }
+
+    // The place of the word's leading run of characters whose copies are
+    // the rarest, after the first: 0 when the word has no second character
+    // before its first wildcard, space or tag bracket. At most PairReach, so
+    // that the mark-up a hit may pass over between the two is seen in one
+    // look at the kinds.
+    static constexpr int32_t PairReach = 8;
+    int32_t rarestPairOffset() const
+    {
+        int32_t run = 0;
+        while (run < int32_t(elements_.size()) && run <= PairReach && elements_[size_t(run)] == TElem::Literal)
+            ++run;
+        int32_t best = 0;
+        int bestCommonness = 0;
+        for (int32_t k = 1; k < run; ++k) {
+            const int c = std::max({commonness(upper_[k]), commonness(lower_[k]), commonness(title_[k])});
+            if (best == 0 || c <= bestCommonness) {
+                best = k;
+                bestCommonness = c;
+            }
+        }
+        return best;
+    }
+
+    // The first place from t at which the first character of the word and
+    // the one pairOffset_ after it may both stand, or a place before which
+    // neither does: the place where the many-at-a-step search stops short of
+    // the stretch's end. Where the kinds from a place to the second character
+    // hold mark-up that the match may pass over, the first character alone
+    // lets the place through.
+    int32_t nextPlaceOfPair(int32_t t) const
+    {
+#if defined(__SSE2__)
+        constexpr int32_t lanes = int32_t(16 / sizeof(Unit));
+        const int32_t k = pairOffset_;
+        // Kinds from t + 1 to t + lanes - 1 + k are read.
+        const int64_t kindsReach = int64_t(k) + lanes;
+        const auto splat = [](Unit u) {
+            if constexpr (sizeof(Unit) == 1)
+                return _mm_set1_epi8(char(u));
+            else
+                return _mm_set1_epi16(short(u));
+        };
+        const auto same = [](__m128i a, __m128i b) {
+            if constexpr (sizeof(Unit) == 1)
+                return _mm_cmpeq_epi8(a, b);
+            else
+                return _mm_cmpeq_epi16(a, b);
+        };
+        const __m128i first[3] = {splat(upper_[0]), splat(lower_[0]), splat(title_[0])};
+        const __m128i second[3] = {splat(upper_[k]), splat(lower_[k]), splat(title_[k])};
+        const __m128i markupBits = _mm_set1_epi16(short(0x8800));
+        const auto load = [](const void *at) { return _mm_loadu_si128(static_cast<const __m128i *>(at)); };
+        for (; t + lanes <= places_ && t + k + lanes <= left_ && t + kindsReach <= kindsAfter_; t += lanes) {
+            const __m128i here = load(text_ + t);
+            const __m128i there = load(text_ + t + k);
+            const __m128i firstHere =
+                _mm_or_si128(_mm_or_si128(same(here, first[0]), same(here, first[1])), same(here, first[2]));
+            const __m128i secondThere =
+                _mm_or_si128(_mm_or_si128(same(there, second[0]), same(there, second[1])), same(there, second[2]));
+            __m128i both = _mm_and_si128(firstHere, secondThere);
+            if (skipTags_) {
+                // Kinds t + 1 .. t + k + lanes - 1, in loads of eight
+                // (three of them for the sixteen places of 8-bit text).
+                __m128i kinds = _mm_or_si128(load(kinds_ + t + 1), load(kinds_ + t + k + lanes - 8));
+                if constexpr (sizeof(Unit) == 1)
+                    kinds = _mm_or_si128(kinds, load(kinds_ + t + 9));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(kinds, markupBits), _mm_setzero_si128())) !=
+                    0xFFFF)
+                    both = firstHere;
+            }
+            if (const int found = _mm_movemask_epi8(both))
+                return t + int32_t(unsigned(__builtin_ctz(unsigned(found))) / sizeof(Unit));
+        }
+#endif
+        return t;
     }
 
     // Passes the characters [from, to) as pass does, one by one. Most
@@ -336,22 +525,14 @@ private:
             pass(c);
         int32_t words = 0;
         bool inWord = inWord_;
-        for (int32_t c = plainFrom; c < plainTo; c += BlockPlaces) {
+        int32_t c = plainFrom;
+#if defined(__x86_64__)
+        if (HasWideLanes)
+            c = passWideBlocks(c, plainTo, words, inWord);
+#endif
+        for (; c < plainTo; c += BlockPlaces) {
             const int n = int(std::min<int32_t>(BlockPlaces, plainTo - c));
-            const TWordPlaces places = wordPlaces(kindBits(kinds_ + c, n), inWord);
-            int counted = 0;  // the places of the block whose words are counted
-            for (uint64_t own = passedOnTheirOwn(c, n); own != 0; own &= own - 1) {
-                const int at = __builtin_ctzll(own);
-                words += SetBitsOf(places.newWords & bitsBelow(at) & ~bitsBelow(counted));
-                countWords(words);
-                words = 0;
-                // pass follows the same rule for the in-word state as the bits.
-                inWord_ = at > 0 ? ((places.inWord >> (at - 1)) & 1) : inWord;
-                pass(c + at);
-                counted = at + 1;
-            }
-            words += SetBitsOf(places.newWords & ~bitsBelow(counted));
-            inWord = (places.inWord >> (n - 1)) & 1;
+            passBlock(c, n, kindBits(kinds_ + c, n), passedOnTheirOwn(c, n), words, inWord, SetBitsOf);
         }
         countWords(words);
         inWord_ = inWord;
@@ -359,24 +540,56 @@ private:
             pass(c);
     }
 
+    // Passes the n places of a block from c, given their kinds' bits and
+    // those of its places that may be passed on their own.
+    template <class CountBits>
+    [[gnu::always_inline]] void passBlock(int32_t c, int n, const TKindBits &bits, uint64_t maybeOwn, int32_t &words,
+                                          bool &inWord, CountBits countBits)
+    {
+        const TWordPlaces places = wordPlaces(bits, inWord);
+        int counted = 0;  // the places of the block whose words are counted
+        for (uint64_t own = maybeOwn; own != 0; own &= own - 1) {
+            const int at = __builtin_ctzll(own);
+            if (!passedOnItsOwn(c + at))
+                continue;
+            words += countBits(places.newWords & bitsBelow(at) & ~bitsBelow(counted));
+            countWords(words);
+            words = 0;
+            // pass follows the same rule for the in-word state as the bits.
+            inWord_ = at > 0 ? ((places.inWord >> (at - 1)) & 1) : inWord;
+            pass(c + at);
+            counted = at + 1;
+        }
+        words += countBits(places.newWords & ~bitsBelow(counted));
+        inWord = (places.inWord >> (n - 1)) & 1;
+    }
+
+#if defined(__x86_64__)
+    // The whole blocks of [c, to) sixteen lanes a step; where they end.
+    [[gnu::noinline, gnu::target("avx2,popcnt")]] int32_t passWideBlocks(int32_t c, int32_t to, int32_t &words, bool &inWord)
+    {
+        for (; c + BlockPlaces <= to; c += BlockPlaces) {
+            uint64_t maybe = 0;
+            const TKindBits bits = wideBlockBits(kinds_ + c, text_ + c, maybe);
+            passBlock(c, BlockPlaces, bits, maybe, words, inWord, wideSetBitsOf);
+        }
+        return c;
+    }
+#endif
+
     // Whether the place is passed on its own: mark-up, a marker, or a
     // character that may end a unit.
     bool passedOnItsOwn(int32_t c) const { return (kinds_[c] & KIND_MARKER) != 0 || mayEndAUnit(uint16_t(text_[c])); }
 
-    // One bit for each of the n places from c that is passed on its own.
+    // One bit for each of the n places from c that may be passed on its own
+    // (every one that is, and maybe others: passedOnItsOwn decides).
     uint64_t passedOnTheirOwn(int32_t c, int n) const
     {
-        uint64_t own = 0;
 #if defined(__SSE2__)
-        if (n == BlockPlaces) {
-            for (uint64_t maybe = unitEndCandidates(c); maybe != 0; maybe &= maybe - 1) {
-                const int at = __builtin_ctzll(maybe);
-                if (passedOnItsOwn(c + at))
-                    own |= uint64_t(1) << at;
-            }
-            return own;
-        }
+        if (n == BlockPlaces)
+            return unitEndCandidates(c);
 #endif
+        uint64_t own = 0;
         for (int i = 0; i < n; ++i)
             if (passedOnItsOwn(c + i))
                 own |= uint64_t(1) << i;
@@ -803,6 +1016,7 @@ private:
     bool &inHeading_;
     bool endTags_[4] = {};
     bool inWord_ = false;
+    int32_t pairOffset_ = 0;  // see rarestPairOffset
     std::vector<TElem> elements_;
     std::vector<TFrame> frames_;
 };
