@@ -28,6 +28,9 @@ constexpr int32_t MaxHitSpan = 65535;      // a hit's lengths are 16-bit
 constexpr int32_t MatchStepBudget = 100000;
 constexpr int32_t SentenceLookAhead = 1000;
 constexpr int32_t WordStateLookBack = 65536;
+// The places sought for a hit before the text sought is passed: its text and
+// kinds stay in the cache between the two.
+constexpr int32_t SearchWindow = 8192;
 // What the header promises of the scan's reach.
 static_assert(MaxHitSpan < ScanReadsAhead && SentenceLookAhead < ScanReadsAhead);
 static_assert(WordStateLookBack + 1 < ScanReadsBehind);
@@ -272,10 +275,14 @@ template <class Unit>
 
 [[gnu::target("popcnt")]] int wideSetBitsOf(uint64_t x) { return __builtin_popcountll(x); }
 
-const bool HasWideLanes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+const bool MachineHasWideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}();
 #else
-constexpr bool HasWideLanes = false;
+constexpr bool MachineHasWideLanes = false;
 #endif
+bool HasWideLanes = MachineHasWideLanes;
 
 // The places of a block inside a word, and those where a word starts, given
 // whether the place before the block lies inside one.
@@ -335,12 +342,23 @@ public:
         inWord_ = passed < 0 && insideWordUpTo(-2);
         // Matching reads no counts, so the characters up to a place are
         // passed only once the place holds a hit (or the stretch ends): the
-        // places tried in between cost no pass of their own.
+        // places tried in between cost no pass of their own. The places are
+        // sought a window at a time, and a window with no hit is passed
+        // before the next is sought, while its text and kinds are still in
+        // the cache.
+        int32_t windowEnd = 0;
         for (int32_t t0 = 0;; ++t0) {
-            t0 = nextPlaceOfFirstUnit(t0);
-            if (t0 >= places_) {
-                passRun(passed, passedWithoutHit_);
-                return nullptr;
+            for (t0 = nextPlaceOfFirstUnit(t0, windowEnd); t0 >= windowEnd;
+                 t0 = nextPlaceOfFirstUnit(t0, windowEnd)) {
+                if (windowEnd >= places_) {
+                    passRun(passed, passedWithoutHit_);
+                    return nullptr;
+                }
+                // No hit begins before t0, the window's end.
+                t0 = windowEnd;
+                passRun(passed, t0);
+                passed = std::max(passed, t0);
+                windowEnd = t0 + std::min(places_ - t0, SearchWindow);
             }
             if (!mayStartAt(t0))
                 continue;
@@ -409,13 +427,15 @@ private:
     // Otherwise every place may begin a hit. A word that begins with two
     // characters or more is first sought by a pair of them, many places a
     // step, which lets few places through to the matcher.
-    int32_t nextPlaceOfFirstUnit(int32_t t0) const
+    // Places from end on are not sought: end is given back when none is
+    // found before it.
+    int32_t nextPlaceOfFirstUnit(int32_t t0, int32_t end) const
     {
-        if (elements_.empty() || elements_.front() != TElem::Literal || t0 >= places_)
+        if (elements_.empty() || elements_.front() != TElem::Literal || t0 >= end)
             return t0;
         if (pairOffset_ > 0)
-            t0 = nextPlaceOfPair(t0);
-        return FirstOfUnits(text_, t0, places_, std::array<Unit, 3>{upper_[0], lower_[0], title_[0]});
+            t0 = nextPlaceOfPair(t0, end);
+        return FirstOfUnits(text_, t0, end, std::array<Unit, 3>{upper_[0], lower_[0], title_[0]});
     }
 
     // How common a unit is in running text, roughly (higher is commoner):
@@ -461,11 +481,15 @@ private:
     // The first place from t at which the first character of the word and
     // the one pairOffset_ after it may both stand, or a place before which
     // neither does: the place where the many-at-a-step search stops short of
-    // the stretch's end. Where the kinds from a place to the second character
+    // the end. Where the kinds from a place to the second character
     // hold mark-up that the match may pass over, the first character alone
     // lets the place through.
-    int32_t nextPlaceOfPair(int32_t t) const
+    int32_t nextPlaceOfPair(int32_t t, int32_t end) const
     {
+#if defined(__x86_64__)
+        if (HasWideLanes)
+            return widePairPlace(t, end);
+#endif
 #if defined(__SSE2__)
         constexpr int32_t lanes = int32_t(16 / sizeof(Unit));
         const int32_t k = pairOffset_;
@@ -485,32 +509,100 @@ private:
         };
         const __m128i first[3] = {splat(upper_[0]), splat(lower_[0]), splat(title_[0])};
         const __m128i second[3] = {splat(upper_[k]), splat(lower_[k]), splat(title_[k])};
-        const __m128i markupBits = _mm_set1_epi16(short(0x8800));
         const auto load = [](const void *at) { return _mm_loadu_si128(static_cast<const __m128i *>(at)); };
-        for (; t + lanes <= places_ && t + k + lanes <= left_ && t + kindsReach <= kindsAfter_; t += lanes) {
+        for (; t + lanes <= end && t + k + lanes <= left_ && t + kindsReach <= kindsAfter_; t += lanes) {
             const __m128i here = load(text_ + t);
-            const __m128i there = load(text_ + t + k);
             const __m128i firstHere =
                 _mm_or_si128(_mm_or_si128(same(here, first[0]), same(here, first[1])), same(here, first[2]));
+            const int firsts = _mm_movemask_epi8(firstHere);
+            if (firsts == 0)
+                continue;
+            const __m128i there = load(text_ + t + k);
             const __m128i secondThere =
                 _mm_or_si128(_mm_or_si128(same(there, second[0]), same(there, second[1])), same(there, second[2]));
-            __m128i both = _mm_and_si128(firstHere, secondThere);
-            if (skipTags_) {
-                // Kinds t + 1 .. t + k + lanes - 1, in loads of eight
-                // (three of them for the sixteen places of 8-bit text).
-                __m128i kinds = _mm_or_si128(load(kinds_ + t + 1), load(kinds_ + t + k + lanes - 8));
-                if constexpr (sizeof(Unit) == 1)
-                    kinds = _mm_or_si128(kinds, load(kinds_ + t + 9));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(kinds, markupBits), _mm_setzero_si128())) !=
-                    0xFFFF)
-                    both = firstHere;
-            }
-            if (const int found = _mm_movemask_epi8(both))
+            int found = _mm_movemask_epi8(_mm_and_si128(firstHere, secondThere));
+            // Mark-up between may let a place without the pair match.
+            if (found != firsts && markupNearPair(t, lanes))
+                found = firsts;
+            if (found != 0)
                 return t + int32_t(unsigned(__builtin_ctz(unsigned(found))) / sizeof(Unit));
         }
 #endif
         return t;
     }
+
+    // Whether the kinds t + 1 .. t + lanes - 1 + pairOffset_ hold anything
+    // that may be mark-up a match passes over between the pair (read only
+    // when skipping tags).
+    bool markupNearPair(int32_t t, int32_t lanes) const
+    {
+        if (!skipTags_)
+            return false;
+        const int32_t last = t + lanes + pairOffset_ - 8;  // the last load of eight
+#if defined(__SSE2__)
+        const auto load = [this](int32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(kinds_ + at)); };
+        __m128i any = load(last);
+        for (int32_t i = t + 1; i < last; i += 8)
+            any = _mm_or_si128(any, load(i));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, _mm_set1_epi16(short(0x8800))),
+                                                 _mm_setzero_si128())) != 0xFFFF;
+#else
+        uint16_t any = 0;
+        for (int32_t i = t + 1; i < last + 8; ++i)
+            any |= kinds_[i];
+        return (any & 0x8800) != 0;
+#endif
+    }
+
+#if defined(__x86_64__)
+    // The same, sixteen places a step.
+    [[gnu::target("avx2")]] int32_t widePairPlace(int32_t t, int32_t end) const
+    {
+        constexpr int32_t lanes = int32_t(32 / sizeof(Unit));
+        const int32_t k = pairOffset_;
+        const int64_t kindsReach = int64_t(k) + lanes;
+        __m256i first[3], second[3];
+        const Unit firstUnits[3] = {upper_[0], lower_[0], title_[0]};
+        const Unit secondUnits[3] = {upper_[k], lower_[k], title_[k]};
+        for (int i = 0; i < 3; ++i) {
+            if constexpr (sizeof(Unit) == 1) {
+                first[i] = _mm256_set1_epi8(char(firstUnits[i]));
+                second[i] = _mm256_set1_epi8(char(secondUnits[i]));
+            } else {
+                first[i] = _mm256_set1_epi16(short(firstUnits[i]));
+                second[i] = _mm256_set1_epi16(short(secondUnits[i]));
+            }
+        }
+        for (; t + lanes <= end && t + k + lanes <= left_ && t + kindsReach <= kindsAfter_; t += lanes) {
+            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text_ + t));
+            __m256i firstHere;
+            if constexpr (sizeof(Unit) == 1)
+                firstHere = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(here, first[0]), _mm256_cmpeq_epi8(here, first[1])),
+                                            _mm256_cmpeq_epi8(here, first[2]));
+            else
+                firstHere = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(here, first[0]), _mm256_cmpeq_epi16(here, first[1])),
+                                            _mm256_cmpeq_epi16(here, first[2]));
+            const unsigned firsts = unsigned(_mm256_movemask_epi8(firstHere));
+            if (firsts == 0)
+                continue;
+            const __m256i there = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text_ + t + k));
+            __m256i secondThere;
+            if constexpr (sizeof(Unit) == 1)
+                secondThere = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(there, second[0]), _mm256_cmpeq_epi8(there, second[1])),
+                                              _mm256_cmpeq_epi8(there, second[2]));
+            else
+                secondThere = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(there, second[0]), _mm256_cmpeq_epi16(there, second[1])),
+                                              _mm256_cmpeq_epi16(there, second[2]));
+            unsigned found = unsigned(_mm256_movemask_epi8(_mm256_and_si256(firstHere, secondThere)));
+            // Mark-up between may let a place without the pair match.
+            if (found != firsts && markupNearPair(t, lanes))
+                found = firsts;
+            if (found != 0)
+                return t + int32_t(unsigned(__builtin_ctz(found)) / sizeof(Unit));
+        }
+        return t;
+    }
+#endif
 
     // Passes the characters [from, to) as pass does, one by one. Most
     // characters are neither mark-up nor able to end a unit: for those only
@@ -1022,6 +1114,13 @@ private:
 };
 
 }  // namespace
+
+bool SetScannerWideSteps(bool wanted)
+{
+    const bool before = HasWideLanes;
+    HasWideLanes = wanted && MachineHasWideLanes;
+    return before;
+}
 
 const void *NewFindWantedInBuffer(const TFindWantedOptions &options, uint16_t &hitCharacters, uint16_t &exactHitLen,
                                   TSearchStatsRec &stats, bool &inHeading)
