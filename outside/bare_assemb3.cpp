@@ -116,6 +116,23 @@ constexpr bool NoHighByteEndsAUnit = [] {
 }();
 static_assert(NoHighByteEndsAUnit);
 
+// Nor can any UTF-16 unit of two stretches that hold most letters of most
+// scripts (Latin, Greek, Cyrillic; the CJK ideographs, Hangul, surrogates):
+// the scan of UTF-16 looks at the units outside them alone.
+constexpr char16_t FirstUnitThatMayEndAUnit = 0x0589;
+constexpr char16_t UnitEndGapFrom = 0x3003;
+constexpr char16_t UnitEndGapTo = 0xFE51;
+constexpr bool NoUnitOfTheGapsEndsAUnit = [] {
+    for (char32_t c = 0x80; c < FirstUnitThatMayEndAUnit; ++c)
+        if (mayEndAUnit(c))
+            return false;
+    for (char32_t c = UnitEndGapFrom; c <= UnitEndGapTo; ++c)
+        if (mayEndAUnit(c))
+            return false;
+    return true;
+}();
+static_assert(NoUnitOfTheGapsEndsAUnit);
+
 // ------------------------------------------------------------- word counting
 //
 // Words are counted 64 places at a time, one bit per place: a place lies
@@ -236,6 +253,12 @@ template <class Unit>
     return _mm256_cmpeq_epi16(units, _mm256_set1_epi16(short(unit)));
 }
 
+// All ones in each lane whose unit is at least bound.
+[[gnu::target("avx2")]] inline __m256i wideAtLeast(__m256i units, char16_t bound)
+{
+    return _mm256_cmpeq_epi16(_mm256_subs_epu16(_mm256_set1_epi16(short(bound)), units), _mm256_setzero_si256());
+}
+
 template <class Unit>
 [[gnu::target("avx2")]] inline __m256i wideCandidateLanes(const uint16_t *kinds, const Unit *text)
 {
@@ -249,9 +272,12 @@ template <class Unit>
         maybe, _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[0]), wideIs(units, ends[1])),
                                _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[2]), wideIs(units, ends[3])), wideIs(units, ends[4]))));
     if constexpr (sizeof(Unit) == 2) {
-        const __m256i beyondAscii = _mm256_and_si256(units, _mm256_set1_epi16(short(0xFF80)));
-        maybe = _mm256_or_si256(
-            maybe, _mm256_xor_si256(_mm256_cmpeq_epi16(beyondAscii, _mm256_setzero_si256()), _mm256_set1_epi16(-1)));
+        // Outside both stretches: at or above the first, and below or above
+        // the second.
+        const __m256i pastFirst = wideAtLeast(units, FirstUnitThatMayEndAUnit);
+        const __m256i inGap =
+            _mm256_andnot_si256(wideAtLeast(units, char16_t(UnitEndGapTo + 1)), wideAtLeast(units, UnitEndGapFrom));
+        maybe = _mm256_or_si256(maybe, _mm256_andnot_si256(inGap, pastFirst));
     }
     return maybe;
 }
@@ -717,8 +743,12 @@ private:
         maybe = _mm_or_si128(maybe, _mm_or_si128(_mm_or_si128(is(ends[0]), is(ends[1])),
                                                  _mm_or_si128(_mm_or_si128(is(ends[2]), is(ends[3])), is(ends[4]))));
         if constexpr (sizeof(Unit) == 2) {
-            const __m128i beyondAscii = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
-            maybe = _mm_or_si128(maybe, _mm_xor_si128(_mm_cmpeq_epi16(beyondAscii, _mm_setzero_si128()), _mm_set1_epi16(-1)));
+            const auto atLeast = [units](char16_t bound) {
+                return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_set1_epi16(short(bound)), units), _mm_setzero_si128());
+            };
+            const __m128i pastFirst = atLeast(FirstUnitThatMayEndAUnit);
+            const __m128i inGap = _mm_andnot_si128(atLeast(char16_t(UnitEndGapTo + 1)), atLeast(UnitEndGapFrom));
+            maybe = _mm_or_si128(maybe, _mm_andnot_si128(inGap, pastFirst));
         }
         return maybe;
     }

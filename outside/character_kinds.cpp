@@ -255,8 +255,8 @@ void setSurrogateKinds(const char16_t *text, int32_t count, uint16_t *kinds)
 // wider instructions: a run of 32 ASCII units takes its kinds from the first
 // 128 entries of the table, held as eight rows of sixteen low bytes and
 // sixteen high bytes, each row looked up for every unit at once; a run that
-// holds any other unit is looked up one unit at a time. Surrogates get the
-// table's placeholder, as in TUnitKinds.
+// holds any other unit is looked up one unit at a time, a surrogate with its
+// neighbours (unitKindAt).
 struct TAsciiKindRows {
     alignas(32) uint8_t low[8][32];
     alignas(32) uint8_t high[8][32];
@@ -277,17 +277,20 @@ const TAsciiKindRows &asciiKindRows()
     return rows;
 }
 
-[[gnu::target("avx2")]] void unitKindsWide(const uint16_t *byUnit, const char16_t *text, int32_t count, uint16_t *kinds)
+// The kinds of units [from, from + n) of a text of count units, into kinds.
+[[gnu::target("avx2")]] void unitKindsWide(const uint16_t *byUnit, const char16_t *whole, int32_t from, int32_t n,
+                                          int32_t count, uint16_t *kinds)
 {
+    const char16_t *text = whole + from;
     const TAsciiKindRows &rows = asciiKindRows();
     const __m256i beyondAscii = _mm256_set1_epi16(short(0xFF80));
     int32_t i = 0;
-    for (; i + 32 <= count; i += 32) {
+    for (; i + 32 <= n; i += 32) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + i + 16));
         if (!_mm256_testz_si256(_mm256_or_si256(a, b), beyondAscii)) {
             for (int32_t k = i; k < i + 32; ++k)
-                kinds[k] = byUnit[text[k]];
+                kinds[k] = unitKindAt(byUnit, whole, from + k, count);
             continue;
         }
         // The 32 units as bytes, in order.
@@ -307,8 +310,8 @@ const TAsciiKindRows &asciiKindRows()
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(kinds + i), _mm256_permute2x128_si256(first, second, 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(kinds + i + 16), _mm256_permute2x128_si256(first, second, 0x31));
     }
-    for (; i < count; ++i)
-        kinds[i] = byUnit[text[i]];
+    for (; i < n; ++i)
+        kinds[i] = unitKindAt(byUnit, whole, from + i, count);
 }
 
 const bool MachineHasWideLanes = [] {
@@ -460,12 +463,14 @@ void AssignCharacterKinds(const char16_t *text, int32_t count, int32_t zerosAfte
         uint16_t staged[Block];
         for (int32_t from = 0; from < count; from += Block) {
             const int32_t n = std::min(Block, count - from);
-            unitKindsWide(byUnit, text + from, n, staged);
+            unitKindsWide(byUnit, text, from, n, count, staged);
             kinds.insert(kinds.end(), staged, staged + n);
         }
-    } else
+        kinds.resize(end);
+        return;
+    }
 #endif
-        kinds.assign(TUnitKinds<char16_t>(byUnit, text, 0), TUnitKinds<char16_t>(byUnit, text, count));
+    kinds.assign(TUnitKinds<char16_t>(byUnit, text, 0), TUnitKinds<char16_t>(byUnit, text, count));
     setSurrogateKinds(text, count, kinds.data());
     kinds.resize(end);
 }

@@ -820,3 +820,67 @@ TEST(BufferScannerMatching, WordsSoughtByAPairAreFoundAtEveryPlace)
     }
     SetScannerWideSteps(wideBefore);
 }
+
+// Sentences and paragraphs ended by characters beyond ASCII (the scripts' own
+// full stops, question and exclamation marks, the line and paragraph
+// separators) in long texts of letters beyond ASCII, whose units the scan
+// looks at many a step: each end at every place of a step is found with
+// either width of step, and each unit holds the words put in it (no word
+// begins in lower case, so that every sentence mark ends one).
+TEST_F(BufferScanner, UnitEndsBeyondAsciiAmongLettersBeyondAsciiAreFoundAtEveryPlace)
+{
+    const char16_t sentenceEnds[] = {0x0589, 0x06D4, 0x3002, 0xFF0E, 0xFF61, 0x061F, 0x203C, 0xFF01, 0xFF1F};
+    const char16_t lineEnds[] = {0x2028, 0x2029};
+    const QString words[] = {QStringLiteral("\u041F\u0451\u0442\u0440"), QStringLiteral("\u4E2D\u6587"),
+                             QStringLiteral("\u00C9l\u00E8ve"), QStringLiteral("\uAC00\uB098")};
+    const bool wideBefore = SetScannerWideSteps(true);
+    for (const bool wideSteps : {true, false}) {
+        SetScannerWideSteps(wideSteps);
+        for (const char16_t end : sentenceEnds)
+            for (int pad = 0; pad < 16; ++pad) {
+                // Sentences of 1 to 5 words, the first after pad letters more.
+                QString text = QString(pad, QChar(0x0416)) + u' ';
+                std::vector<std::pair<int32_t, int32_t>> expected;
+                int32_t inSentence = pad > 0 ? 1 : 0;
+                for (int s = 0; s < 30; ++s) {
+                    const int count = 1 + s % 5;
+                    for (int w = 0; w < count; ++w)
+                        text += words[(s + w) % 4] + u' ';
+                    inSentence += count;
+                    text += QChar(end) + QStringLiteral(" ");
+                    expected.push_back({s + 1, inSentence});
+                    inSentence = 0;
+                }
+                ended = {};
+                const TBuf b(text);
+                TSearchStatsRec stats;
+                bool inHeading = false;
+                scan(b, Never, {}, stats, inHeading);
+                EXPECT_EQ(ended[TU_sentence], expected)
+                    << std::hex << int(end) << std::dec << " pad " << pad << (wideSteps ? " wide" : " narrow");
+            }
+        for (const char16_t end : lineEnds)
+            for (int pad = 0; pad < 16; ++pad) {
+                QString text = QString(pad, QChar(0x0416)) + u' ';
+                std::vector<std::pair<int32_t, int32_t>> expected;
+                int32_t inParagraph = pad > 0 ? 1 : 0;
+                for (int p = 0; p < 30; ++p) {
+                    const int count = 1 + p % 4;
+                    for (int w = 0; w < count; ++w)
+                        text += words[(p + w) % 4] + u' ';
+                    inParagraph += count;
+                    text += QChar(end);
+                    expected.push_back({p + 1, inParagraph});
+                    inParagraph = 0;
+                }
+                ended = {};
+                const TBuf b(text);
+                TSearchStatsRec stats;
+                bool inHeading = false;
+                scan(b, Never, {}, stats, inHeading);
+                EXPECT_EQ(ended[TU_paragraph], expected)
+                    << std::hex << int(end) << std::dec << " pad " << pad << (wideSteps ? " wide" : " narrow");
+            }
+    }
+    SetScannerWideSteps(wideBefore);
+}
