@@ -215,7 +215,7 @@ TKindBits kindBitsOneByOne(const uint16_t *kinds, int n)
 // that have the wider instructions (HasWideLanes): the kinds' bits as
 // kindBits gives them, and in `maybe` those places that unitEndCandidates
 // gives (mark-up, markers, the ASCII characters that may end a unit and, in
-// UTF-16, any character beyond ASCII).
+// UTF-16, the units beyond ASCII outside the stretches where none can).
 [[gnu::target("avx2")]] inline void wideKindLanes(__m256i k, __m256i &starts, __m256i &inner)
 {
     const __m256i leaveBit = _mm256_set1_epi16(short(KIND_LEAVE_ALONE));
@@ -716,8 +716,8 @@ private:
 
 #if defined(__SSE2__)
     // The 64 places from c that may be passed on their own: mark-up and
-    // markers, the ASCII characters that may end a unit, and (in UTF-16) any
-    // character beyond ASCII.
+    // markers, the ASCII characters that may end a unit, and (in UTF-16) the
+    // units beyond ASCII outside the stretches where none can.
     uint64_t unitEndCandidates(int32_t c) const
     {
         uint64_t maybe = 0;
