@@ -282,11 +282,56 @@ template <class Unit>
     return maybe;
 }
 
+// The lanes of a block with no mark-up, no marker and no tag character
+// (no kind with a bit of 0x8800), where the rules come down to this: a word
+// starts at a defined letter or digit and goes on over 0x0200 alone, and only
+// the characters themselves may end a unit.
+[[gnu::target("avx2")]] inline void plainKindLanes(__m256i k, __m256i &starts, __m256i &inner)
+{
+    const __m256i definedBit = _mm256_set1_epi16(short(C1_DEFINED));
+    const __m256i noLetterOrDigit =
+        _mm256_cmpeq_epi16(_mm256_and_si256(k, _mm256_set1_epi16(short(C1_DIGIT | C1_ALPHA))), _mm256_setzero_si256());
+    const __m256i defined = _mm256_cmpeq_epi16(_mm256_and_si256(k, definedBit), definedBit);
+    starts = _mm256_andnot_si256(noLetterOrDigit, defined);
+    inner = _mm256_cmpeq_epi16(k, definedBit);
+}
+
+template <class Unit>
+[[gnu::target("avx2")]] inline __m256i plainCandidateLanes(const Unit *text)
+{
+    const __m256i units = wideUnits(text);
+    const char16_t *ends = AsciiUnitEndCharacters;
+    __m256i maybe = _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[0]), wideIs(units, ends[1])),
+                                    _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[2]), wideIs(units, ends[3])),
+                                                    wideIs(units, ends[4])));
+    if constexpr (sizeof(Unit) == 2) {
+        const __m256i pastFirst = wideAtLeast(units, FirstUnitThatMayEndAUnit);
+        const __m256i inGap =
+            _mm256_andnot_si256(wideAtLeast(units, char16_t(UnitEndGapTo + 1)), wideAtLeast(units, UnitEndGapFrom));
+        maybe = _mm256_or_si256(maybe, _mm256_andnot_si256(inGap, pastFirst));
+    }
+    return maybe;
+}
+
 template <class Unit>
 [[gnu::target("avx2")]] TKindBits wideBlockBits(const uint16_t *kinds, const Unit *text, uint64_t &maybe)
 {
     TKindBits bits;
     maybe = 0;
+    const auto *k = reinterpret_cast<const __m256i *>(kinds);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(k), _mm256_loadu_si256(k + 1)),
+                                        _mm256_or_si256(_mm256_loadu_si256(k + 2), _mm256_loadu_si256(k + 3)));
+    if (_mm256_testz_si256(any, _mm256_set1_epi16(short(0x8800)))) {
+        for (int i = 0; i < BlockPlaces; i += 32) {
+            __m256i s0, i0, s1, i1;
+            plainKindLanes(_mm256_loadu_si256(k + i / 16), s0, i0);
+            plainKindLanes(_mm256_loadu_si256(k + i / 16 + 1), s1, i1);
+            bits.starts |= wideLaneBits(s0, s1) << i;
+            bits.inner |= wideLaneBits(i0, i1) << i;
+            maybe |= wideLaneBits(plainCandidateLanes(text + i), plainCandidateLanes(text + i + 16)) << i;
+        }
+        return bits;
+    }
     for (int i = 0; i < BlockPlaces; i += 32) {
         __m256i s0, i0, s1, i1;
         wideKindLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(kinds + i)), s0, i0);
