@@ -27,8 +27,10 @@
 // ripgrep's its pipeline's), and their hits must be the times the word was
 // planted. The run ends with the ratio ours/ripgrep at both sizes (goal at
 // least 0.5x), the growth of our time from the small to the large size (goal
-// at most 11, the sizes being ten apart), the peak memory of each run and the
-// heap the finished concordance keeps per hit (goal at most 200 bytes).
+// at most 11, the sizes being ten apart), the least and the most CPU time of
+// each side's runs (the spread a loaded machine gives), the peak memory of
+// each run and the heap the finished concordance keeps per hit (goal at most
+// 200 bytes).
 //
 // A disagreement of any check ends the run with a non-zero exit.
 //
@@ -302,8 +304,10 @@ TUserCorpusHolder &UserCorpus(int megabytes)
 // What each size gave, for the summary at the end.
 struct TUserSizeFigures {
     int megabytes = 0;
-    double ours_cpu = 0;   // seconds per run
+    double ours_cpu = 0;   // seconds per run: the least of the runs
     double peer_cpu = 0;
+    double ours_most = 0;  // and the most, for the spread a loaded machine gives
+    double peer_most = 0;
     int64_t peak = 0;      // bytes
     double kept_per_hit = 0;
     int64_t hits = 0;
@@ -342,6 +346,7 @@ void BM_ConcordanceOnUserTexts(benchmark::State &state)
         // The least of the runs: what a loaded machine adds is noise.
         const double once = ProcessCpuSeconds() - from;
         cpu = cpu > 0 ? std::min(cpu, once) : once;
+        figures.ours_most = std::max(figures.ours_most, once);
         if (!made) {
             state.SkipWithError("the concordance was not made");
             return;
@@ -384,6 +389,7 @@ void BM_ripgrepOnUserTexts(benchmark::State &state)
         hits = RipgrepLines(QStringLiteral("-o -i -w"), BenchWord(), corpus.folder, nullptr);
         const double once = ChildrenCpuSeconds() - from;
         cpu = cpu > 0 ? std::min(cpu, once) : once;
+        UserFigures[megabytes].peer_most = std::max(UserFigures[megabytes].peer_most, once);
     }
     UserFigures[megabytes].peer_cpu = cpu;
     state.counters["hits"] = double(hits);
@@ -403,6 +409,8 @@ void ReportUserTextFigures()
             continue;
         const std::string what = "concordance over " + std::to_string(megabytes) + " MB of 1 MB texts (CPU)";
         ReportSpeedRatio(what.c_str(), figures.ours_cpu, figures.peer_cpu, UserTextsSpeedGoal);
+        std::fprintf(stderr, "%s: CPU s per run, ours %.3f to %.3f, ripgrep %.3f to %.3f (the least of each in the ratio)\n",
+                     what.c_str(), figures.ours_cpu, figures.ours_most, figures.peer_cpu, figures.peer_most);
         std::fprintf(stderr, "%s: peak memory %.1f MB, %.0f bytes kept per hit (goal <= %g), %lld hits\n",
                      what.c_str(), double(figures.peak) / 1e6, figures.kept_per_hit, KeptPerHitGoal,
                      static_cast<long long>(figures.hits));

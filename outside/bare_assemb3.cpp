@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 int32_t Global_LowestJumpTo = 0;
 bool Global_in_heading = false;
@@ -25,6 +28,9 @@ constexpr int32_t MaxHitSpan = 65535;      // a hit's lengths are 16-bit
 constexpr int32_t MatchStepBudget = 100000;
 constexpr int32_t SentenceLookAhead = 1000;
 constexpr int32_t WordStateLookBack = 65536;
+// The places sought for a hit before the text sought is passed: its text and
+// kinds stay in the cache between the two.
+constexpr int32_t SearchWindow = 8192;
 // What the header promises of the scan's reach.
 static_assert(MaxHitSpan < ScanReadsAhead && SentenceLookAhead < ScanReadsAhead);
 static_assert(WordStateLookBack + 1 < ScanReadsBehind);
@@ -110,6 +116,23 @@ constexpr bool NoHighByteEndsAUnit = [] {
 }();
 static_assert(NoHighByteEndsAUnit);
 
+// Nor can any UTF-16 unit of two stretches that hold most letters of most
+// scripts (Latin, Greek, Cyrillic; the CJK ideographs, Hangul, surrogates):
+// the scan of UTF-16 looks at the units outside them alone.
+constexpr char16_t FirstUnitThatMayEndAUnit = 0x0589;
+constexpr char16_t UnitEndGapFrom = 0x3003;
+constexpr char16_t UnitEndGapTo = 0xFE51;
+constexpr bool NoUnitOfTheGapsEndsAUnit = [] {
+    for (char32_t c = 0x80; c < FirstUnitThatMayEndAUnit; ++c)
+        if (mayEndAUnit(c))
+            return false;
+    for (char32_t c = UnitEndGapFrom; c <= UnitEndGapTo; ++c)
+        if (mayEndAUnit(c))
+            return false;
+    return true;
+}();
+static_assert(NoUnitOfTheGapsEndsAUnit);
+
 // ------------------------------------------------------------- word counting
 //
 // Words are counted 64 places at a time, one bit per place: a place lies
@@ -187,6 +210,151 @@ TKindBits kindBitsOneByOne(const uint16_t *kinds, int n)
     return kindBitsOneByOne(kinds, n);
 }
 
+#if defined(__x86_64__)
+// The same bits for 64 places at once, sixteen lanes a step, on machines
+// that have the wider instructions (HasWideLanes): the kinds' bits as
+// kindBits gives them, and in `maybe` those places that unitEndCandidates
+// gives (mark-up, markers, the ASCII characters that may end a unit and, in
+// UTF-16, the units beyond ASCII outside the stretches where none can).
+[[gnu::target("avx2")]] inline void wideKindLanes(__m256i k, __m256i &starts, __m256i &inner)
+{
+    const __m256i leaveBit = _mm256_set1_epi16(short(KIND_LEAVE_ALONE));
+    const __m256i definedBit = _mm256_set1_epi16(short(C1_DEFINED));
+    const __m256i leave = _mm256_cmpeq_epi16(_mm256_and_si256(k, leaveBit), leaveBit);
+    const __m256i leaveAlone = _mm256_cmpeq_epi16(k, leaveBit);
+    const __m256i noLetterOrDigit =
+        _mm256_cmpeq_epi16(_mm256_and_si256(k, _mm256_set1_epi16(short(C1_DIGIT | C1_ALPHA))), _mm256_setzero_si256());
+    const __m256i defined = _mm256_cmpeq_epi16(_mm256_and_si256(k, definedBit), definedBit);
+    const __m256i letterOrDigit = _mm256_andnot_si256(noLetterOrDigit, defined);
+    const __m256i start =
+        _mm256_or_si256(_mm256_andnot_si256(leaveAlone, leave), _mm256_andnot_si256(leave, letterOrDigit));
+    // A marker has its top bit set: the arithmetic shift gives all ones.
+    starts = _mm256_andnot_si256(_mm256_srai_epi16(k, 15), start);
+    inner = _mm256_or_si256(leaveAlone, _mm256_cmpeq_epi16(k, definedBit));
+}
+
+// Thirty-two lanes of two sets of sixteen, in place order.
+[[gnu::target("avx2")]] inline uint64_t wideLaneBits(__m256i low, __m256i high)
+{
+    return uint32_t(_mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8)));
+}
+
+template <class Unit>
+[[gnu::target("avx2")]] inline __m256i wideUnits(const Unit *text)
+{
+    if constexpr (sizeof(Unit) == 1)
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text)));
+    else
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text));
+}
+
+[[gnu::target("avx2")]] inline __m256i wideIs(__m256i units, char16_t unit)
+{
+    return _mm256_cmpeq_epi16(units, _mm256_set1_epi16(short(unit)));
+}
+
+// All ones in each lane whose unit is at least bound.
+[[gnu::target("avx2")]] inline __m256i wideAtLeast(__m256i units, char16_t bound)
+{
+    return _mm256_cmpeq_epi16(_mm256_subs_epu16(_mm256_set1_epi16(short(bound)), units), _mm256_setzero_si256());
+}
+
+template <class Unit>
+[[gnu::target("avx2")]] inline __m256i wideCandidateLanes(const uint16_t *kinds, const Unit *text)
+{
+    const __m256i units = wideUnits(text);
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kinds));
+    const __m256i markup = _mm256_and_si256(k, _mm256_set1_epi16(short(KIND_MARKER)));
+    __m256i maybe = _mm256_xor_si256(_mm256_cmpeq_epi16(markup, _mm256_setzero_si256()), _mm256_set1_epi16(-1));
+    static_assert(std::size(AsciiUnitEndCharacters) == 5);
+    const char16_t *ends = AsciiUnitEndCharacters;
+    maybe = _mm256_or_si256(
+        maybe, _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[0]), wideIs(units, ends[1])),
+                               _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[2]), wideIs(units, ends[3])), wideIs(units, ends[4]))));
+    if constexpr (sizeof(Unit) == 2) {
+        // Outside both stretches: at or above the first, and below or above
+        // the second.
+        const __m256i pastFirst = wideAtLeast(units, FirstUnitThatMayEndAUnit);
+        const __m256i inGap =
+            _mm256_andnot_si256(wideAtLeast(units, char16_t(UnitEndGapTo + 1)), wideAtLeast(units, UnitEndGapFrom));
+        maybe = _mm256_or_si256(maybe, _mm256_andnot_si256(inGap, pastFirst));
+    }
+    return maybe;
+}
+
+// The lanes of a block with no mark-up, no marker and no tag character
+// (no kind with a bit of 0x8800), where the rules come down to this: a word
+// starts at a defined letter or digit and goes on over 0x0200 alone, and only
+// the characters themselves may end a unit.
+[[gnu::target("avx2")]] inline void plainKindLanes(__m256i k, __m256i &starts, __m256i &inner)
+{
+    const __m256i definedBit = _mm256_set1_epi16(short(C1_DEFINED));
+    const __m256i noLetterOrDigit =
+        _mm256_cmpeq_epi16(_mm256_and_si256(k, _mm256_set1_epi16(short(C1_DIGIT | C1_ALPHA))), _mm256_setzero_si256());
+    const __m256i defined = _mm256_cmpeq_epi16(_mm256_and_si256(k, definedBit), definedBit);
+    starts = _mm256_andnot_si256(noLetterOrDigit, defined);
+    inner = _mm256_cmpeq_epi16(k, definedBit);
+}
+
+template <class Unit>
+[[gnu::target("avx2")]] inline __m256i plainCandidateLanes(const Unit *text)
+{
+    const __m256i units = wideUnits(text);
+    const char16_t *ends = AsciiUnitEndCharacters;
+    __m256i maybe = _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[0]), wideIs(units, ends[1])),
+                                    _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[2]), wideIs(units, ends[3])),
+                                                    wideIs(units, ends[4])));
+    if constexpr (sizeof(Unit) == 2) {
+        const __m256i pastFirst = wideAtLeast(units, FirstUnitThatMayEndAUnit);
+        const __m256i inGap =
+            _mm256_andnot_si256(wideAtLeast(units, char16_t(UnitEndGapTo + 1)), wideAtLeast(units, UnitEndGapFrom));
+        maybe = _mm256_or_si256(maybe, _mm256_andnot_si256(inGap, pastFirst));
+    }
+    return maybe;
+}
+
+template <class Unit>
+[[gnu::target("avx2")]] TKindBits wideBlockBits(const uint16_t *kinds, const Unit *text, uint64_t &maybe)
+{
+    TKindBits bits;
+    maybe = 0;
+    const auto *k = reinterpret_cast<const __m256i *>(kinds);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(k), _mm256_loadu_si256(k + 1)),
+                                        _mm256_or_si256(_mm256_loadu_si256(k + 2), _mm256_loadu_si256(k + 3)));
+    if (_mm256_testz_si256(any, _mm256_set1_epi16(short(0x8800)))) {
+        for (int i = 0; i < BlockPlaces; i += 32) {
+            __m256i s0, i0, s1, i1;
+            plainKindLanes(_mm256_loadu_si256(k + i / 16), s0, i0);
+            plainKindLanes(_mm256_loadu_si256(k + i / 16 + 1), s1, i1);
+            bits.starts |= wideLaneBits(s0, s1) << i;
+            bits.inner |= wideLaneBits(i0, i1) << i;
+            maybe |= wideLaneBits(plainCandidateLanes(text + i), plainCandidateLanes(text + i + 16)) << i;
+        }
+        return bits;
+    }
+    for (int i = 0; i < BlockPlaces; i += 32) {
+        __m256i s0, i0, s1, i1;
+        wideKindLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(kinds + i)), s0, i0);
+        wideKindLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(kinds + i + 16)), s1, i1);
+        bits.starts |= wideLaneBits(s0, s1) << i;
+        bits.inner |= wideLaneBits(i0, i1) << i;
+        maybe |= wideLaneBits(wideCandidateLanes(kinds + i, text + i), wideCandidateLanes(kinds + i + 16, text + i + 16))
+                 << i;
+    }
+    return bits;
+}
+
+[[gnu::target("popcnt")]] int wideSetBitsOf(uint64_t x) { return __builtin_popcountll(x); }
+
+const bool MachineHasWideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}();
+#else
+constexpr bool MachineHasWideLanes = false;
+#endif
+bool HasWideLanes = MachineHasWideLanes;
+
 // The places of a block inside a word, and those where a word starts, given
 // whether the place before the block lies inside one.
 struct TWordPlaces {
@@ -234,6 +402,7 @@ public:
         elements_.resize(o.searchLength);
         for (int i = 0; i < o.searchLength; ++i)
             elements_[size_t(i)] = elementOf(upper_[i]);
+        pairOffset_ = rarestPairOffset();
     }
 
     const Unit *scan(uint16_t &hitCharacters, uint16_t &exactHitLen)
@@ -244,12 +413,23 @@ public:
         inWord_ = passed < 0 && insideWordUpTo(-2);
         // Matching reads no counts, so the characters up to a place are
         // passed only once the place holds a hit (or the stretch ends): the
-        // places tried in between cost no pass of their own.
+        // places tried in between cost no pass of their own. The places are
+        // sought a window at a time, and a window with no hit is passed
+        // before the next is sought, while its text and kinds are still in
+        // the cache.
+        int32_t windowEnd = 0;
         for (int32_t t0 = 0;; ++t0) {
-            t0 = nextPlaceOfFirstUnit(t0);
-            if (t0 >= places_) {
-                passRun(passed, passedWithoutHit_);
-                return nullptr;
+            for (t0 = nextPlaceOfFirstUnit(t0, windowEnd); t0 >= windowEnd;
+                 t0 = nextPlaceOfFirstUnit(t0, windowEnd)) {
+                if (windowEnd >= places_) {
+                    passRun(passed, passedWithoutHit_);
+                    return nullptr;
+                }
+                // No hit begins before t0, the window's end.
+                t0 = windowEnd;
+                passRun(passed, t0);
+                passed = std::max(passed, t0);
+                windowEnd = t0 + std::min(places_ - t0, SearchWindow);
             }
             if (!mayStartAt(t0))
                 continue;
@@ -315,13 +495,185 @@ private:
 
     // A word that begins with a character can begin only where one of its
     // three copies stands: the first such place from t0 on, or places_.
-    // Otherwise every place may begin a hit.
-    int32_t nextPlaceOfFirstUnit(int32_t t0) const
+    // Otherwise every place may begin a hit. A word that begins with two
+    // characters or more is first sought by a pair of them, many places a
+    // step, which lets few places through to the matcher.
+    // Places from end on are not sought: end is given back when none is
+    // found before it.
+    int32_t nextPlaceOfFirstUnit(int32_t t0, int32_t end) const
     {
-        if (elements_.empty() || elements_.front() != TElem::Literal || t0 >= places_)
+        if (elements_.empty() || elements_.front() != TElem::Literal || t0 >= end)
             return t0;
-        return FirstOfUnits(text_, t0, places_, std::array<Unit, 3>{upper_[0], lower_[0], title_[0]});
+        if (pairOffset_ > 0)
+            t0 = nextPlaceOfPair(t0, end);
+        return FirstOfUnits(text_, t0, end, std::array<Unit, 3>{upper_[0], lower_[0], title_[0]});
     }
+
+    // How common a unit is in running text, roughly (higher is commoner):
+    // ASCII letters by their rank in English, digits and other characters
+    // below every letter but the rarest.
+    static int commonness(Unit u)
+    {
+        static constexpr char LettersByFrequency[] = "etaoinsrhldcumfpgwybvkxjqz";
+        if (u >= 'A' && u <= 'Z')
+            u = Unit(u - 'A' + 'a');
+        if (u >= 'a' && u <= 'z') {
+            int rank = 0;
+            while (LettersByFrequency[rank] != char(u))
+                ++rank;
+            return 40 - rank;
+        }
+        return u >= '0' && u <= '9' ? 16 : u < 0x80 ? 14 : 18;
+    }
+
+    // The place of the word's leading run of characters whose copies are
+    // the rarest, after the first: 0 when the word has no second character
+    // before its first wildcard, space or tag bracket. At most PairReach, so
+    // that the mark-up a hit may pass over between the two is seen in one
+    // look at the kinds.
+    static constexpr int32_t PairReach = 8;
+    int32_t rarestPairOffset() const
+    {
+        int32_t run = 0;
+        while (run < int32_t(elements_.size()) && run <= PairReach && elements_[size_t(run)] == TElem::Literal)
+            ++run;
+        int32_t best = 0;
+        int bestCommonness = 0;
+        for (int32_t k = 1; k < run; ++k) {
+            const int c = std::max({commonness(upper_[k]), commonness(lower_[k]), commonness(title_[k])});
+            if (best == 0 || c <= bestCommonness) {
+                best = k;
+                bestCommonness = c;
+            }
+        }
+        return best;
+    }
+
+    // The first place from t at which the first character of the word and
+    // the one pairOffset_ after it may both stand, or a place before which
+    // neither does: the place where the many-at-a-step search stops short of
+    // the end. Where the kinds from a place to the second character
+    // hold mark-up that the match may pass over, the first character alone
+    // lets the place through.
+    int32_t nextPlaceOfPair(int32_t t, int32_t end) const
+    {
+#if defined(__x86_64__)
+        if (HasWideLanes)
+            return widePairPlace(t, end);
+#endif
+#if defined(__SSE2__)
+        constexpr int32_t lanes = int32_t(16 / sizeof(Unit));
+        const int32_t k = pairOffset_;
+        // Kinds from t + 1 to t + lanes - 1 + k are read.
+        const int64_t kindsReach = int64_t(k) + lanes;
+        const auto splat = [](Unit u) {
+            if constexpr (sizeof(Unit) == 1)
+                return _mm_set1_epi8(char(u));
+            else
+                return _mm_set1_epi16(short(u));
+        };
+        const auto same = [](__m128i a, __m128i b) {
+            if constexpr (sizeof(Unit) == 1)
+                return _mm_cmpeq_epi8(a, b);
+            else
+                return _mm_cmpeq_epi16(a, b);
+        };
+        const __m128i first[3] = {splat(upper_[0]), splat(lower_[0]), splat(title_[0])};
+        const __m128i second[3] = {splat(upper_[k]), splat(lower_[k]), splat(title_[k])};
+        const auto load = [](const void *at) { return _mm_loadu_si128(static_cast<const __m128i *>(at)); };
+        for (; t + lanes <= end && t + k + lanes <= left_ && t + kindsReach <= kindsAfter_; t += lanes) {
+            const __m128i here = load(text_ + t);
+            const __m128i firstHere =
+                _mm_or_si128(_mm_or_si128(same(here, first[0]), same(here, first[1])), same(here, first[2]));
+            const int firsts = _mm_movemask_epi8(firstHere);
+            if (firsts == 0)
+                continue;
+            const __m128i there = load(text_ + t + k);
+            const __m128i secondThere =
+                _mm_or_si128(_mm_or_si128(same(there, second[0]), same(there, second[1])), same(there, second[2]));
+            int found = _mm_movemask_epi8(_mm_and_si128(firstHere, secondThere));
+            // Mark-up between may let a place without the pair match.
+            if (found != firsts && markupNearPair(t, lanes))
+                found = firsts;
+            if (found != 0)
+                return t + int32_t(unsigned(__builtin_ctz(unsigned(found))) / sizeof(Unit));
+        }
+#endif
+        return t;
+    }
+
+    // Whether the kinds t + 1 .. t + lanes - 1 + pairOffset_ hold anything
+    // that may be mark-up a match passes over between the pair (read only
+    // when skipping tags).
+    bool markupNearPair(int32_t t, int32_t lanes) const
+    {
+        if (!skipTags_)
+            return false;
+        const int32_t last = t + lanes + pairOffset_ - 8;  // the last load of eight
+#if defined(__SSE2__)
+        const auto load = [this](int32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(kinds_ + at)); };
+        __m128i any = load(last);
+        for (int32_t i = t + 1; i < last; i += 8)
+            any = _mm_or_si128(any, load(i));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, _mm_set1_epi16(short(0x8800))),
+                                                 _mm_setzero_si128())) != 0xFFFF;
+#else
+        uint16_t any = 0;
+        for (int32_t i = t + 1; i < last + 8; ++i)
+            any |= kinds_[i];
+        return (any & 0x8800) != 0;
+#endif
+    }
+
+#if defined(__x86_64__)
+    // The same, sixteen places a step.
+    [[gnu::target("avx2")]] int32_t widePairPlace(int32_t t, int32_t end) const
+    {
+        constexpr int32_t lanes = int32_t(32 / sizeof(Unit));
+        const int32_t k = pairOffset_;
+        const int64_t kindsReach = int64_t(k) + lanes;
+        __m256i first[3], second[3];
+        const Unit firstUnits[3] = {upper_[0], lower_[0], title_[0]};
+        const Unit secondUnits[3] = {upper_[k], lower_[k], title_[k]};
+        for (int i = 0; i < 3; ++i) {
+            if constexpr (sizeof(Unit) == 1) {
+                first[i] = _mm256_set1_epi8(char(firstUnits[i]));
+                second[i] = _mm256_set1_epi8(char(secondUnits[i]));
+            } else {
+                first[i] = _mm256_set1_epi16(short(firstUnits[i]));
+                second[i] = _mm256_set1_epi16(short(secondUnits[i]));
+            }
+        }
+        for (; t + lanes <= end && t + k + lanes <= left_ && t + kindsReach <= kindsAfter_; t += lanes) {
+            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text_ + t));
+            __m256i firstHere;
+            if constexpr (sizeof(Unit) == 1)
+                firstHere = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(here, first[0]), _mm256_cmpeq_epi8(here, first[1])),
+                                            _mm256_cmpeq_epi8(here, first[2]));
+            else
+                firstHere = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(here, first[0]), _mm256_cmpeq_epi16(here, first[1])),
+                                            _mm256_cmpeq_epi16(here, first[2]));
+            const unsigned firsts = unsigned(_mm256_movemask_epi8(firstHere));
+            if (firsts == 0)
+                continue;
+            const __m256i there = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text_ + t + k));
+            __m256i secondThere;
+            if constexpr (sizeof(Unit) == 1)
+                secondThere = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(there, second[0]), _mm256_cmpeq_epi8(there, second[1])),
+                                              _mm256_cmpeq_epi8(there, second[2]));
+            else
+                secondThere = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(there, second[0]), _mm256_cmpeq_epi16(there, second[1])),
+                                              _mm256_cmpeq_epi16(there, second[2]));
+            unsigned found = unsigned(_mm256_movemask_epi8(_mm256_and_si256(firstHere, secondThere)));
+            // Mark-up between may let a place without the pair match.
+            if (found != firsts && markupNearPair(t, lanes))
+                found = firsts;
+            if (found != 0)
+                return t + int32_t(unsigned(__builtin_ctz(found)) / sizeof(Unit));
+        }
+        return t;
+    }
+#endif
 
     // Passes the characters [from, to) as pass does, one by one. Most
     // characters are neither mark-up nor able to end a unit: for those only
@@ -336,22 +688,14 @@ private:
             pass(c);
         int32_t words = 0;
         bool inWord = inWord_;
-        for (int32_t c = plainFrom; c < plainTo; c += BlockPlaces) {
+        int32_t c = plainFrom;
+#if defined(__x86_64__)
+        if (HasWideLanes)
+            c = passWideBlocks(c, plainTo, words, inWord);
+#endif
+        for (; c < plainTo; c += BlockPlaces) {
             const int n = int(std::min<int32_t>(BlockPlaces, plainTo - c));
-            const TWordPlaces places = wordPlaces(kindBits(kinds_ + c, n), inWord);
-            int counted = 0;  // the places of the block whose words are counted
-            for (uint64_t own = passedOnTheirOwn(c, n); own != 0; own &= own - 1) {
-                const int at = __builtin_ctzll(own);
-                words += SetBitsOf(places.newWords & bitsBelow(at) & ~bitsBelow(counted));
-                countWords(words);
-                words = 0;
-                // pass follows the same rule for the in-word state as the bits.
-                inWord_ = at > 0 ? ((places.inWord >> (at - 1)) & 1) : inWord;
-                pass(c + at);
-                counted = at + 1;
-            }
-            words += SetBitsOf(places.newWords & ~bitsBelow(counted));
-            inWord = (places.inWord >> (n - 1)) & 1;
+            passBlock(c, n, kindBits(kinds_ + c, n), passedOnTheirOwn(c, n), words, inWord, SetBitsOf);
         }
         countWords(words);
         inWord_ = inWord;
@@ -359,24 +703,56 @@ private:
             pass(c);
     }
 
+    // Passes the n places of a block from c, given their kinds' bits and
+    // those of its places that may be passed on their own.
+    template <class CountBits>
+    [[gnu::always_inline]] void passBlock(int32_t c, int n, const TKindBits &bits, uint64_t maybeOwn, int32_t &words,
+                                          bool &inWord, CountBits countBits)
+    {
+        const TWordPlaces places = wordPlaces(bits, inWord);
+        int counted = 0;  // the places of the block whose words are counted
+        for (uint64_t own = maybeOwn; own != 0; own &= own - 1) {
+            const int at = __builtin_ctzll(own);
+            if (!passedOnItsOwn(c + at))
+                continue;
+            words += countBits(places.newWords & bitsBelow(at) & ~bitsBelow(counted));
+            countWords(words);
+            words = 0;
+            // pass follows the same rule for the in-word state as the bits.
+            inWord_ = at > 0 ? ((places.inWord >> (at - 1)) & 1) : inWord;
+            pass(c + at);
+            counted = at + 1;
+        }
+        words += countBits(places.newWords & ~bitsBelow(counted));
+        inWord = (places.inWord >> (n - 1)) & 1;
+    }
+
+#if defined(__x86_64__)
+    // The whole blocks of [c, to) sixteen lanes a step; where they end.
+    [[gnu::noinline, gnu::target("avx2,popcnt")]] int32_t passWideBlocks(int32_t c, int32_t to, int32_t &words, bool &inWord)
+    {
+        for (; c + BlockPlaces <= to; c += BlockPlaces) {
+            uint64_t maybe = 0;
+            const TKindBits bits = wideBlockBits(kinds_ + c, text_ + c, maybe);
+            passBlock(c, BlockPlaces, bits, maybe, words, inWord, wideSetBitsOf);
+        }
+        return c;
+    }
+#endif
+
     // Whether the place is passed on its own: mark-up, a marker, or a
     // character that may end a unit.
     bool passedOnItsOwn(int32_t c) const { return (kinds_[c] & KIND_MARKER) != 0 || mayEndAUnit(uint16_t(text_[c])); }
 
-    // One bit for each of the n places from c that is passed on its own.
+    // One bit for each of the n places from c that may be passed on its own
+    // (every one that is, and maybe others: passedOnItsOwn decides).
     uint64_t passedOnTheirOwn(int32_t c, int n) const
     {
-        uint64_t own = 0;
 #if defined(__SSE2__)
-        if (n == BlockPlaces) {
-            for (uint64_t maybe = unitEndCandidates(c); maybe != 0; maybe &= maybe - 1) {
-                const int at = __builtin_ctzll(maybe);
-                if (passedOnItsOwn(c + at))
-                    own |= uint64_t(1) << at;
-            }
-            return own;
-        }
+        if (n == BlockPlaces)
+            return unitEndCandidates(c);
 #endif
+        uint64_t own = 0;
         for (int i = 0; i < n; ++i)
             if (passedOnItsOwn(c + i))
                 own |= uint64_t(1) << i;
@@ -385,8 +761,8 @@ private:
 
 #if defined(__SSE2__)
     // The 64 places from c that may be passed on their own: mark-up and
-    // markers, the ASCII characters that may end a unit, and (in UTF-16) any
-    // character beyond ASCII.
+    // markers, the ASCII characters that may end a unit, and (in UTF-16) the
+    // units beyond ASCII outside the stretches where none can.
     uint64_t unitEndCandidates(int32_t c) const
     {
         uint64_t maybe = 0;
@@ -412,8 +788,12 @@ private:
         maybe = _mm_or_si128(maybe, _mm_or_si128(_mm_or_si128(is(ends[0]), is(ends[1])),
                                                  _mm_or_si128(_mm_or_si128(is(ends[2]), is(ends[3])), is(ends[4]))));
         if constexpr (sizeof(Unit) == 2) {
-            const __m128i beyondAscii = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
-            maybe = _mm_or_si128(maybe, _mm_xor_si128(_mm_cmpeq_epi16(beyondAscii, _mm_setzero_si128()), _mm_set1_epi16(-1)));
+            const auto atLeast = [units](char16_t bound) {
+                return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_set1_epi16(short(bound)), units), _mm_setzero_si128());
+            };
+            const __m128i pastFirst = atLeast(FirstUnitThatMayEndAUnit);
+            const __m128i inGap = _mm_andnot_si128(atLeast(char16_t(UnitEndGapTo + 1)), atLeast(UnitEndGapFrom));
+            maybe = _mm_or_si128(maybe, _mm_andnot_si128(inGap, pastFirst));
         }
         return maybe;
     }
@@ -803,11 +1183,19 @@ private:
     bool &inHeading_;
     bool endTags_[4] = {};
     bool inWord_ = false;
+    int32_t pairOffset_ = 0;  // see rarestPairOffset
     std::vector<TElem> elements_;
     std::vector<TFrame> frames_;
 };
 
 }  // namespace
+
+bool SetScannerWideSteps(bool wanted)
+{
+    const bool before = HasWideLanes;
+    HasWideLanes = wanted && MachineHasWideLanes;
+    return before;
+}
 
 const void *NewFindWantedInBuffer(const TFindWantedOptions &options, uint16_t &hitCharacters, uint16_t &exactHitLen,
                                   TSearchStatsRec &stats, bool &inHeading)

@@ -152,3 +152,9 @@ int64_t CountWordStarts(const uint16_t *kinds, int64_t count, bool &inWord);
 // kind outside [kindsStart, kindsEnd].
 const void *NewFindWantedInBuffer(const TFindWantedOptions &options, uint16_t &hitCharacters, uint16_t &exactHitLen,
                                   TSearchStatsRec &stats, bool &inHeading);
+
+// Whether the scanner looks at many places a step with the wider instructions
+// of machines that have them (on there by default); the narrower steps give
+// the same results. Gives the setting before; wide steps stay off on a
+// machine without them.
+bool SetScannerWideSteps(bool wanted);

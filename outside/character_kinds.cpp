@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -247,6 +250,79 @@ void setSurrogateKinds(const char16_t *text, int32_t count, uint16_t *kinds)
             kinds[i] = surrogateKindAt(text, i, count);
 }
 
+#if defined(__x86_64__)
+// The kinds of UTF-16 units looked up 32 at a time where the machine has the
+// wider instructions: a run of 32 ASCII units takes its kinds from the first
+// 128 entries of the table, held as eight rows of sixteen low bytes and
+// sixteen high bytes, each row looked up for every unit at once; a run that
+// holds any other unit is looked up one unit at a time, a surrogate with its
+// neighbours (unitKindAt).
+struct TAsciiKindRows {
+    alignas(32) uint8_t low[8][32];
+    alignas(32) uint8_t high[8][32];
+};
+
+const TAsciiKindRows &asciiKindRows()
+{
+    static const TAsciiKindRows rows = [] {
+        TAsciiKindRows r{};
+        const uint16_t *byUnit = bmpTables().kinds.data();
+        for (int u = 0; u < 128; ++u)
+            for (int lane = 0; lane < 2; ++lane) {
+                r.low[u / 16][lane * 16 + u % 16] = uint8_t(byUnit[u]);
+                r.high[u / 16][lane * 16 + u % 16] = uint8_t(byUnit[u] >> 8);
+            }
+        return r;
+    }();
+    return rows;
+}
+
+// The kinds of units [from, from + n) of a text of count units, into kinds.
+[[gnu::target("avx2")]] void unitKindsWide(const uint16_t *byUnit, const char16_t *whole, int32_t from, int32_t n,
+                                          int32_t count, uint16_t *kinds)
+{
+    const char16_t *text = whole + from;
+    const TAsciiKindRows &rows = asciiKindRows();
+    const __m256i beyondAscii = _mm256_set1_epi16(short(0xFF80));
+    int32_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + i + 16));
+        if (!_mm256_testz_si256(_mm256_or_si256(a, b), beyondAscii)) {
+            for (int32_t k = i; k < i + 32; ++k)
+                kinds[k] = unitKindAt(byUnit, whole, from + k, count);
+            continue;
+        }
+        // The 32 units as bytes, in order.
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+        __m256i low = _mm256_setzero_si256();
+        __m256i high = _mm256_setzero_si256();
+        for (int row = 0; row < 8; ++row) {
+            // Units of this row become 0x70 to 0x7F, the others 0x80 or
+            // more, which the shuffle turns into zero.
+            const __m256i index =
+                _mm256_adds_epu8(_mm256_sub_epi8(bytes, _mm256_set1_epi8(char(16 * row))), _mm256_set1_epi8(0x70));
+            low = _mm256_or_si256(low, _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i *>(rows.low[row])), index));
+            high = _mm256_or_si256(high, _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i *>(rows.high[row])), index));
+        }
+        const __m256i first = _mm256_unpacklo_epi8(low, high);   // units 0-7 and 16-23
+        const __m256i second = _mm256_unpackhi_epi8(low, high);  // units 8-15 and 24-31
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(kinds + i), _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(kinds + i + 16), _mm256_permute2x128_si256(first, second, 0x31));
+    }
+    for (; i < n; ++i)
+        kinds[i] = unitKindAt(byUnit, whole, from + i, count);
+}
+
+const bool MachineHasWideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}();
+#else
+constexpr bool MachineHasWideLanes = false;
+#endif
+bool HasWideLanes = MachineHasWideLanes;
+
 void typesOfUtf16(const char16_t *text, int32_t count, uint32_t infoType, uint16_t *kinds)
 {
     const TBmpTables &tables = bmpTables();
@@ -379,6 +455,21 @@ void AssignCharacterKinds(const char16_t *text, int32_t count, int32_t zerosAfte
     kinds.clear();
     kinds.reserve(end);
     const uint16_t *byUnit = bmpTables().kinds.data();
+#if defined(__x86_64__)
+    if (HasWideLanes) {
+        // Worked out a block at a time into room that stays in the cache,
+        // then appended: the vector's elements are still written once.
+        constexpr int32_t Block = 4096;
+        uint16_t staged[Block];
+        for (int32_t from = 0; from < count; from += Block) {
+            const int32_t n = std::min(Block, count - from);
+            unitKindsWide(byUnit, text, from, n, count, staged);
+            kinds.insert(kinds.end(), staged, staged + n);
+        }
+        kinds.resize(end);
+        return;
+    }
+#endif
     kinds.assign(TUnitKinds<char16_t>(byUnit, text, 0), TUnitKinds<char16_t>(byUnit, text, count));
     setSurrogateKinds(text, count, kinds.data());
     kinds.resize(end);
@@ -402,6 +493,13 @@ void AssignCharacterKinds8Bit(uint32_t LCID, const char *text, int32_t count, in
     const auto *bytes = reinterpret_cast<const uint8_t *>(text);
     kinds.assign(TUnitKinds<uint8_t>(byByte.data(), bytes, 0), TUnitKinds<uint8_t>(byByte.data(), bytes, count));
     kinds.resize(end);
+}
+
+bool SetCharacterKindsWideSteps(bool wanted)
+{
+    const bool before = HasWideLanes;
+    HasWideLanes = wanted && MachineHasWideLanes;
+    return before;
 }
 
 QList<uint16_t> StringTypesOf(QStringView text, uint32_t infoType)

@@ -81,3 +81,9 @@ QList<uint16_t> StringTypesOf(QStringView text, uint32_t infoType = CT_CTYPE1);
 // text the kind 0x0200 (defined and nothing else), so that they stay inside
 // the words they shape instead of cutting them.
 void SetZeroWidthJoinersToDefined(const char16_t *text, uint16_t *kinds, int32_t count);
+
+// Whether AssignCharacterKinds looks up many units a step with the wider
+// instructions of machines that have them (on there by default); the
+// narrower steps give the same kinds. Gives the setting before; wide steps
+// stay off on a machine without them.
+bool SetCharacterKindsWideSteps(bool wanted);

@@ -710,3 +710,177 @@ TEST_F(BufferScanner, LongEightBitBuffersCountAsTheirRecount)
     EXPECT_EQ(ended[TU_sentence].size(), size_t(40 * 3));
     EXPECT_EQ(ended[TU_paragraph].size(), size_t(40));
 }
+
+namespace {
+
+// A text of n characters with its kinds for the scanner, UTF-16 or 8-bit
+// (Latin-1 bytes of the same ASCII text); "<...>" is a marked tag as in TBuf.
+struct TLongBuf {
+    QString text;
+    QByteArray bytes;
+    std::vector<uint16_t> kinds;
+    bool wide;
+
+    TLongBuf(const QString &t, bool inUnicode) : text(t), wide(inUnicode)
+    {
+        const TBuf marked(t, true);
+        text = marked.text;
+        kinds = marked.kinds;
+        bytes = text.toLatin1();
+    }
+    const void *at(int from) const
+    {
+        return wide ? static_cast<const void *>(text.utf16() + from) : static_cast<const void *>(bytes.constData() + from);
+    }
+};
+
+// Every hit from the start, restarting after each, as the engine scans.
+std::vector<int> longHits(const TLongBuf &b, const QString &upper, const QString &lower, const QString &title,
+                          bool skipTags, TSearchStatsRec &stats)
+{
+    const QByteArray u8 = upper.toLatin1(), l8 = lower.toLatin1(), t8 = title.toLatin1();
+    std::vector<int> hits;
+    bool inHeading = false;
+    for (int from = 0; from <= b.text.size();) {
+        TFindWantedOptions o;
+        o.position = b.at(from);
+        o.left = int32_t(b.text.size() - from);
+        o.kinds = b.kinds.data() + from;
+        o.kindsStart = b.kinds.data();
+        o.kindsEnd = b.kinds.data() + b.text.size() + 1;
+        o.inUnicode = b.wide;
+        o.upperCopy = b.wide ? static_cast<const void *>(upper.utf16()) : u8.constData();
+        o.lowerCopy = b.wide ? static_cast<const void *>(lower.utf16()) : l8.constData();
+        o.titleCopy = b.wide ? static_cast<const void *>(title.utf16()) : t8.constData();
+        o.searchLength = uint16_t(upper.size());
+        o.SetWordFlags(SW_WHOLE_WORD);
+        o.skipTags = skipTags;
+        uint16_t chars = 0, exact = 0;
+        const void *hit = NewFindWantedInBuffer(o, chars, exact, stats, inHeading);
+        if (!hit)
+            break;
+        const int pos = int((static_cast<const char *>(hit) - static_cast<const char *>(b.at(0))) / (b.wide ? 2 : 1));
+        hits.push_back(pos);
+        from = pos + 1;
+    }
+    return hits;
+}
+
+}  // namespace
+
+// A word that begins with several letters is sought by a pair of them many
+// places a step: placed at every place of a text full of near misses (its
+// first letter alone, its rarest one alone, the pair without the rest), in
+// every case form, with a tag between the pair when tags are passed over, in
+// UTF-16 and 8-bit text and with either width of step, it is found exactly
+// where it stands, and the words counted are those of `wc -w`.
+TEST(BufferScannerMatching, WordsSoughtByAPairAreFoundAtEveryPlace)
+{
+    const QString misses = QStringLiteral("w wy way wary warrant awarranty warrantys xy ww ");
+    const struct {
+        const char *name;
+        QString planted;
+        bool skipTags;
+        bool found;
+    } cases[] = {
+        {"lower case", QStringLiteral("warranty"), false, true},
+        {"upper case", QStringLiteral("WARRANTY"), false, true},
+        {"title case", QStringLiteral("Warranty"), false, true},
+        {"a tag inside, passed over", QStringLiteral("war<b>ranty"), true, true},
+        {"a tag before the rarest letter", QStringLiteral("warrant<i>y"), true, true},
+        {"a tag inside, not passed over", QStringLiteral("war<b>ranty"), false, false},
+        {"one letter short", QStringLiteral("warrnty"), false, false},
+    };
+    const bool wideBefore = SetScannerWideSteps(true);
+    for (const bool wideSteps : {true, false}) {
+        SetScannerWideSteps(wideSteps);
+        for (const bool inUnicode : {true, false})
+            for (const auto &c : cases)
+                for (int place = 0; place < 2 * misses.size(); ++place) {
+                    // At a word start, after one to sixteen spaces: every
+                    // place of a step.
+                    if (place > 0 && misses.repeated(2)[place - 1] != u' ')
+                        continue;
+                    for (int pad = 1; pad <= 16; ++pad) {
+                        QString text = misses.repeated(3);
+                        text.insert(place, QString(pad, u' ') + c.planted + u' ');
+                        const TLongBuf b(text, inUnicode);
+                        const int at = place + pad;
+                        TSearchStatsRec stats;
+                        const std::vector<int> hits =
+                            longHits(b, QStringLiteral("WARRANTY"), QStringLiteral("warranty"), QStringLiteral("Warranty"),
+                                     c.skipTags, stats);
+                        const std::string what = std::string(c.name) + (inUnicode ? " UTF-16" : " 8-bit") +
+                                                 (wideSteps ? " wide" : " narrow") + " at " + std::to_string(at);
+                        EXPECT_EQ(hits, c.found ? std::vector<int>{at} : std::vector<int>{}) << what;
+                        if (!c.skipTags && !c.planted.contains(u'<'))
+                            EXPECT_EQ(stats.words, whitespaceWords(text)) << what;
+                    }
+                }
+    }
+    SetScannerWideSteps(wideBefore);
+}
+
+// Sentences and paragraphs ended by characters beyond ASCII (the scripts' own
+// full stops, question and exclamation marks, the line and paragraph
+// separators) in long texts of letters beyond ASCII, whose units the scan
+// looks at many a step: each end at every place of a step is found with
+// either width of step, and each unit holds the words put in it (no word
+// begins in lower case, so that every sentence mark ends one).
+TEST_F(BufferScanner, UnitEndsBeyondAsciiAmongLettersBeyondAsciiAreFoundAtEveryPlace)
+{
+    const char16_t sentenceEnds[] = {0x0589, 0x06D4, 0x3002, 0xFF0E, 0xFF61, 0x061F, 0x203C, 0xFF01, 0xFF1F};
+    const char16_t lineEnds[] = {0x2028, 0x2029};
+    const QString words[] = {QStringLiteral("\u041F\u0451\u0442\u0440"), QStringLiteral("\u4E2D\u6587"),
+                             QStringLiteral("\u00C9l\u00E8ve"), QStringLiteral("\uAC00\uB098")};
+    const bool wideBefore = SetScannerWideSteps(true);
+    for (const bool wideSteps : {true, false}) {
+        SetScannerWideSteps(wideSteps);
+        for (const char16_t end : sentenceEnds)
+            for (int pad = 0; pad < 16; ++pad) {
+                // Sentences of 1 to 5 words, the first after pad letters more.
+                QString text = QString(pad, QChar(0x0416)) + u' ';
+                std::vector<std::pair<int32_t, int32_t>> expected;
+                int32_t inSentence = pad > 0 ? 1 : 0;
+                for (int s = 0; s < 30; ++s) {
+                    const int count = 1 + s % 5;
+                    for (int w = 0; w < count; ++w)
+                        text += words[(s + w) % 4] + u' ';
+                    inSentence += count;
+                    text += QChar(end) + QStringLiteral(" ");
+                    expected.push_back({s + 1, inSentence});
+                    inSentence = 0;
+                }
+                ended = {};
+                const TBuf b(text);
+                TSearchStatsRec stats;
+                bool inHeading = false;
+                scan(b, Never, {}, stats, inHeading);
+                EXPECT_EQ(ended[TU_sentence], expected)
+                    << std::hex << int(end) << std::dec << " pad " << pad << (wideSteps ? " wide" : " narrow");
+            }
+        for (const char16_t end : lineEnds)
+            for (int pad = 0; pad < 16; ++pad) {
+                QString text = QString(pad, QChar(0x0416)) + u' ';
+                std::vector<std::pair<int32_t, int32_t>> expected;
+                int32_t inParagraph = pad > 0 ? 1 : 0;
+                for (int p = 0; p < 30; ++p) {
+                    const int count = 1 + p % 4;
+                    for (int w = 0; w < count; ++w)
+                        text += words[(p + w) % 4] + u' ';
+                    inParagraph += count;
+                    text += QChar(end);
+                    expected.push_back({p + 1, inParagraph});
+                    inParagraph = 0;
+                }
+                ended = {};
+                const TBuf b(text);
+                TSearchStatsRec stats;
+                bool inHeading = false;
+                scan(b, Never, {}, stats, inHeading);
+                EXPECT_EQ(ended[TU_paragraph], expected)
+                    << std::hex << int(end) << std::dec << " pad " << pad << (wideSteps ? " wide" : " narrow");
+            }
+    }
+    SetScannerWideSteps(wideBefore);
+}

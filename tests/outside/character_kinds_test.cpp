@@ -230,6 +230,56 @@ TEST(CharacterKinds, SurrogatesAtEveryPlaceOfALongerTextGetTheQuerysKinds)
     }
 }
 
+// Long texts are looked up many units a step where the machine allows (and,
+// to compare, in narrower steps): every
+// ASCII unit at every place of a step, steps broken by one unit beyond ASCII,
+// and pairs and lone surrogates across the steps' and the blocks' borders get
+// the kinds of the unit-by-unit query.
+TEST(CharacterKinds, LongTextsGetTheQuerysKindsAtEveryPlace)
+{
+    std::u16string everyAsciiEverywhere;
+    for (int shift = 0; shift < 70; ++shift)
+        for (int u = 0; u < 128; ++u)
+            everyAsciiEverywhere += char16_t((u + shift) % 128);
+    std::u16string brokenSteps;
+    for (int i = 0; i < 9000; ++i)
+        brokenSteps += i % 37 == 5 ? char16_t(0x00E9 + i % 300) : char16_t(u'a' + i % 26);
+    std::u16string pairsAtBorders(9000, u'x');
+    for (const size_t at : {size_t(31), size_t(63), size_t(4095), size_t(8191)}) {
+        pairsAtBorders[at] = 0xD835;  // U+1D400, a letter
+        pairsAtBorders[at + 1] = 0xDC00;
+    }
+    pairsAtBorders[4128] = 0xDC00;  // lone ones
+    pairsAtBorders[4159] = 0xD835;
+    const struct {
+        const char *name;
+        const std::u16string &text;
+    } cases[] = {
+        {"every ASCII unit at every place", everyAsciiEverywhere},
+        {"steps broken by units beyond ASCII", brokenSteps},
+        {"surrogates across borders", pairsAtBorders},
+    };
+    for (const auto &c : cases) {
+        const int32_t count = int32_t(c.text.size());
+        std::vector<uint16_t> expected(size_t(count) + 2, 0);
+        ASSERT_TRUE(GetStringTypeExNT2000(true, 1033, CT_CTYPE1, c.text.data(), count, expected.data())) << c.name;
+        for (int32_t i = 0; i < count; ++i)
+            if (!QChar::isSurrogate(c.text[size_t(i)]))
+                ASSERT_EQ(expected[size_t(i)], CharacterKindOf(c.text[size_t(i)])) << c.name << " at " << i;
+        const bool wideBefore = SetCharacterKindsWideSteps(true);
+        for (const bool wideSteps : {true, false}) {
+            SetCharacterKindsWideSteps(wideSteps);
+            std::vector<uint16_t> kinds(5, 0xFFFF);
+            AssignCharacterKinds(c.text.data(), count, 2, kinds);
+            ASSERT_EQ(kinds.size(), expected.size()) << c.name;
+            for (size_t i = 0; i < kinds.size(); ++i)
+                ASSERT_EQ(kinds[i], expected[i]) << c.name << " at " << i << (wideSteps ? " wide" : " narrow");
+        }
+        SetCharacterKindsWideSteps(wideBefore);
+    }
+    EXPECT_EQ(CharacterKindOf(0x1D400) & C1_ALPHA, C1_ALPHA);
+}
+
 // The kinds of 8-bit text written straight into a vector are the query's for
 // the LCID's page, byte by byte (every byte value, and a double-byte page's
 // pairs), followed by the zeros asked for, whatever the vector held.
