@@ -53,10 +53,11 @@ struct TClusterDoc : TComputeDoc {
     }
 };
 
-// The cluster computations' one-pass bound while it lives.
-struct TOnePassUnitsScope {
-    explicit TOnePassUnitsScope(std::optional<size_t> units) { SetClusterOnePassUnits(units); }
-    ~TOnePassUnitsScope() { SetClusterOnePassUnits(std::nullopt); }
+// The code units of words the cluster computations keep between their two
+// passes while it lives.
+struct TKeptWordUnitsScope {
+    explicit TKeptWordUnitsScope(std::optional<size_t> units) { SetClusterKeptWordUnits(units); }
+    ~TKeptWordUnitsScope() { SetClusterKeptWordUnits(std::nullopt); }
 };
 
 TClusterEntryRec Cluster(const char *text, int32_t frequency, int32_t length, const char *related = "")
@@ -490,8 +491,10 @@ TEST(ComputeClusters, RowsOfEqualFrequencyFollowTheirTextsCodeUnits)
 // every cluster kept, then only those seen twice, then only those seen more
 // often than any: rows, their order (most frequent first, then by code
 // units), lengths and the highest frequency seen equal a recount of the
-// same lines, counted in one pass and in two (from the first line on).
-// More distinct clusters than the counting table starts with.
+// same lines, whether the words of every line are kept between the two
+// passes of a minimum above one, of one line only (the others read from
+// the lines again), or of some. More distinct clusters than the counting
+// table starts with.
 TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
 {
     const QString letters = QStringLiteral("abcdefgabcdefg");
@@ -506,8 +509,9 @@ TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
     }
     for (const auto &[length, minimum, bound] : std::vector<std::tuple<int16_t, uint16_t, std::optional<size_t>>>{
              {2, 1, std::nullopt}, {2, 2, std::nullopt}, {3, 1, std::nullopt}, {3, 2, std::nullopt},
-             {2, 2, 0}, {3, 2, 0}, {2, 1000, 0}, {3, 1000, 0}}) {
-        const TOnePassUnitsScope scope(bound);
+             {2, 2, 0}, {3, 2, 0}, {2, 1000, 0}, {3, 1000, 0}, {2, 2, 500}, {3, 2, 2000}, {2, 3, 2000},
+             {3, 1000, 2000}}) {
+        const TKeptWordUnitsScope scope(bound);
         TClusterDoc f(3, 3, length, length);
         f.doc->fSettings.min_cluster_freq = minimum;
         std::map<std::u16string, int32_t> recount;
@@ -534,7 +538,7 @@ TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
         std::sort(expected.begin(), expected.end());
         ASSERT_GT(recount.size(), 1024u) << length;
         const std::vector<TClusterEntryRec> rows = f.Rows();
-        ASSERT_EQ(rows.size(), expected.size()) << length << " " << minimum;
+        ASSERT_EQ(rows.size(), expected.size()) << length << " " << minimum << " " << bound.value_or(SIZE_MAX);
         for (size_t i = 0; i < rows.size(); ++i) {
             ASSERT_EQ(rows[i].line.toStdU16String(), expected[i].second) << i;
             EXPECT_EQ(rows[i].frequency, -expected[i].first) << i;
