@@ -454,66 +454,72 @@ size_t KeptWordUnits = DefaultKeptWordUnits;
 // kept words are first given.
 constexpr size_t TypicalWordUnits = 8;
 
-// How often the candidates of each hash are met: the first of two passes
-// over the lines when a cluster is kept only from some frequency above one.
-// A hash counts every text that has it, so a text whose hash is met less
-// often than that frequency never reaches it, and the second pass counts
-// the texts of the other hashes only.
-class THashTally {
+// The slots of the tally below when set (tests set few, to make hashes
+// share them).
+std::optional<size_t> TallySlotsSet;
+
+// How often the candidates of each hash are met, as an upper bound: the
+// first of two passes over the lines when a cluster is kept only from some
+// frequency above one. A text is never met more often than the bound its
+// hash is given, so a text whose bound is below that frequency never
+// reaches it, and the second pass counts the texts of the other hashes
+// only. Two bytes a slot, so that the table stays in the cache far longer
+// than one holding whole hashes: the hash's top byte as a tag and a count
+// that stops at 255. A hash takes the first slot from its own on, within
+// a few, that is free or has its tag; where there is none, its home slot.
+// Hashes that share a slot only raise each other's bound. Slots never
+// change their tag once taken, so every meeting of a hash, and the look-up
+// after them, come to the same slot.
+class TSlotTally {
 public:
-    // Slots for up to `expected` hashes before it first grows, within a
-    // bound.
-    explicit THashTally(size_t expected)
-        : fSlots(std::bit_ceil(std::clamp(expected * MaxLoadDivisor / MaxLoadMultiplier + 1, InitialSlots, MostFirstSlots)))
+    // Two slots for each of up to `candidates` candidates (most of the
+    // candidates of many lines are met once), within a bound, unless the
+    // number is set.
+    explicit TSlotTally(size_t candidates)
+        : fSlots(std::bit_ceil(std::max<size_t>(
+              TallySlotsSet.value_or(std::clamp(candidates * SlotsPerCandidate, InitialSlots, MostSlots)), 1)))
     {
     }
     void Prefetch(uint32_t hash) const { __builtin_prefetch(&fSlots[hash & (fSlots.size() - 1)]); }
     void Add(uint32_t hash)
     {
         TSlot &slot = fSlots[slotOf(hash)];
-        if (slot.count == 0) {
-            slot.hash = hash;
-            if (++fUsed * MaxLoadDivisor > fSlots.size() * MaxLoadMultiplier) {
-                grow();
-                ++fSlots[slotOf(hash)].count;
-                return;
-            }
-        }
-        ++slot.count;
+        if (slot.count == 0)
+            slot.tag = TagOf(hash);
+        slot.count = uint8_t(slot.count + (slot.count < UINT8_MAX));
     }
-    uint32_t Count(uint32_t hash) const { return fSlots[slotOf(hash)].count; }
+    // Whether a text of this hash may have been met least times.
+    bool MayReach(uint32_t hash, uint32_t least) const
+    {
+        return fSlots[slotOf(hash)].count >= std::min<uint32_t>(least, UINT8_MAX);
+    }
 
 private:
     // A slot of count 0 is free.
     struct TSlot {
-        uint32_t hash = 0;
-        uint32_t count = 0;
+        uint8_t tag = 0;
+        uint8_t count = 0;
     };
     static constexpr size_t InitialSlots = 4096;  // a power of two, as every size after it
-    static constexpr size_t MostFirstSlots = size_t(1) << 22;  // 32 MB
-    static constexpr size_t MaxLoadMultiplier = 7;
-    static constexpr size_t MaxLoadDivisor = 10;
+    static constexpr size_t MostSlots = size_t(1) << 25;  // 64 MB
+    static constexpr size_t SlotsPerCandidate = 2;
+    static constexpr size_t ProbedSlots = 16;
 
-    // The slot of hash, or the free one where it would go.
+    static uint8_t TagOf(uint32_t hash) { return uint8_t(hash >> 24); }
     size_t slotOf(uint32_t hash) const
     {
         const size_t mask = fSlots.size() - 1;
-        size_t at = hash & mask;
-        while (fSlots[at].count != 0 && fSlots[at].hash != hash)
-            at = (at + 1) & mask;
-        return at;
-    }
-    void grow()
-    {
-        std::vector<TSlot> old(fSlots.size() * 2);
-        old.swap(fSlots);
-        for (const TSlot &slot : old)
-            if (slot.count != 0)
-                fSlots[slotOf(slot.hash)] = slot;
+        const size_t home = hash & mask;
+        const uint8_t tag = TagOf(hash);
+        for (size_t k = 0; k < ProbedSlots; ++k) {
+            const size_t at = (home + k) & mask;
+            if (fSlots[at].count == 0 || fSlots[at].tag == tag)
+                return at;
+        }
+        return home;
     }
 
     std::vector<TSlot> fSlots;
-    size_t fUsed = 0;
 };
 
 // The words of lines kept between two passes over them, so that the second
@@ -608,7 +614,7 @@ struct TClusterRun {
     TClusterCounts counts;
     // When set, only candidates whose hash it met at least `least` times
     // are counted.
-    const THashTally *tally = nullptr;
+    const TSlotTally *tally = nullptr;
     uint32_t least = 0;
 };
 
@@ -668,13 +674,13 @@ void TakeHashedCandidates(TClusterRun &run, const Table &table, const Take &take
 void CountCandidates(TClusterRun &run)
 {
     TakeHashedCandidates(run, run.counts, [&run](const TClusterRun::TCandidate &c) {
-        if (!run.tally || run.tally->Count(c.hash) >= run.least)
+        if (!run.tally || run.tally->MayReach(c.hash, run.least))
             run.counts.Add(CandidateText(run, c), c.length, c.hash);
     });
 }
 
 // Tallies the candidates of a line by their hashes only.
-void TallyCandidates(TClusterRun &run, THashTally &tally)
+void TallyCandidates(TClusterRun &run, TSlotTally &tally)
 {
     TakeHashedCandidates(run, tally, [&tally](const TClusterRun::TCandidate &c) { tally.Add(c.hash); });
 }
@@ -708,7 +714,7 @@ int32_t CountForAMinimum(const T_WholeConcordHolder &doc, TConcordanceList &line
 {
     const auto lineCount = size_t(lines.Count());
     const size_t spans = size_t(run.last - run.first + 1);
-    THashTally tally(lineCount * spans * size_t(run.longest - run.shortest + 1));
+    TSlotTally tally(lineCount * spans * size_t(run.longest - run.shortest + 1));
     TKeptLineWords kept(lineCount, spans, std::min(KeptWordUnits, lineCount * spans * TypicalWordUnits));
     int32_t walkAgainFrom = -1;
     EachLinesWords(doc, lines, keepCase, run.first, run.last, codePage, run.words, [&](int32_t line) {
@@ -787,6 +793,8 @@ void ListClusters(T_WholeConcordHolder &doc, TConcordanceClusterTree &tree, int3
 }  // namespace
 
 void SetClusterKeptWordUnits(std::optional<size_t> units) { KeptWordUnits = units.value_or(DefaultKeptWordUnits); }
+
+void SetClusterTallySlots(std::optional<size_t> slotCount) { TallySlotsSet = slotCount; }
 
 bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
 {

@@ -24,3 +24,8 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
 // them unless set; nullopt sets that again) and read from the lines again
 // past that. Its clusters are the same whatever the number.
 void SetClusterKeptWordUnits(std::optional<size_t> units);
+// The slots of the first pass's tally of hashes (nullopt: two for each
+// candidate the lines may hold, within a bound; rounded up to a power of
+// two). Hashes that share a slot let each other's texts through to be
+// counted, so the clusters are the same at any number.
+void SetClusterTallySlots(std::optional<size_t> slotCount);
