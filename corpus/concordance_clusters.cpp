@@ -612,8 +612,8 @@ struct TClusterRun {
     QString candidateTexts;
     std::vector<TCandidate> candidates;
     TClusterCounts counts;
-    // When set, only candidates whose hash it met at least `least` times
-    // are counted.
+    // When set, only candidates whose hash it may have met at least
+    // `least` times are counted.
     const TSlotTally *tally = nullptr;
     uint32_t least = 0;
 };
@@ -653,15 +653,16 @@ QStringView CandidateText(const TClusterRun &run, const TClusterRun::TCandidate 
     return QStringView(run.candidateTexts).sliced(c.at, c.units);
 }
 
-// Hashes the candidates of the line in hand and asks table for the slot of
-// each before take(candidate) looks at the first, so that the waits for
-// memory overlap; the line's candidates are done with then.
-template <class Table, class Take>
-void TakeHashedCandidates(TClusterRun &run, const Table &table, const Take &take)
+// Hashes the candidates of the line in hand and asks, by prefetch(hash),
+// for the slot each is first looked up in before take(candidate) looks at
+// the first, so that the waits for memory overlap; the line's candidates
+// are done with then.
+template <class Prefetch, class Take>
+void TakeHashedCandidates(TClusterRun &run, const Prefetch &prefetch, const Take &take)
 {
     for (TClusterRun::TCandidate &c : run.candidates) {
         c.hash = TClusterCounts::HashOf(CandidateText(run, c));
-        table.Prefetch(c.hash);
+        prefetch(c.hash);
     }
     for (const TClusterRun::TCandidate &c : run.candidates)
         take(c);
@@ -673,7 +674,13 @@ void TakeHashedCandidates(TClusterRun &run, const Table &table, const Take &take
 // it has one).
 void CountCandidates(TClusterRun &run)
 {
-    TakeHashedCandidates(run, run.counts, [&run](const TClusterRun::TCandidate &c) {
+    const auto prefetch = [&run](uint32_t hash) {
+        if (run.tally)
+            run.tally->Prefetch(hash);
+        else
+            run.counts.Prefetch(hash);
+    };
+    TakeHashedCandidates(run, prefetch, [&run](const TClusterRun::TCandidate &c) {
         if (!run.tally || run.tally->MayReach(c.hash, run.least))
             run.counts.Add(CandidateText(run, c), c.length, c.hash);
     });
@@ -682,7 +689,9 @@ void CountCandidates(TClusterRun &run)
 // Tallies the candidates of a line by their hashes only.
 void TallyCandidates(TClusterRun &run, TSlotTally &tally)
 {
-    TakeHashedCandidates(run, tally, [&tally](const TClusterRun::TCandidate &c) { tally.Add(c.hash); });
+    TakeHashedCandidates(
+        run, [&tally](uint32_t hash) { tally.Prefetch(hash); },
+        [&tally](const TClusterRun::TCandidate &c) { tally.Add(c.hash); });
 }
 
 // Counts the candidates of the lines from line `from` on.
