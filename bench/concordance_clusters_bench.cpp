@@ -22,9 +22,11 @@
 // files of about 1 MB, an open vocabulary drawn by Zipf's law, one rank in 40
 // a word outside ASCII) at two sizes, 10 MB and 100 MB, or TEXTWORK_BENCH_MB
 // and ten times it (TEXTWORK_BENCH_MB=100 for the sizes that count, 100 MB
-// and 1 GB). Every cluster and its frequency must equal the pipeline's; the
-// run ends with the ratio at both sizes, the growth (goal at most 11) and
-// the peak memory of both sides.
+// and 1 GB). Ours runs three times at each size, each run at the large size
+// after one at the small, and its run of least processor time counts.
+// Every cluster and its frequency must equal the pipeline's; the run ends
+// with the ratio at both sizes, the growth (goal at most 11) and the peak
+// memory of both sides.
 //
 // A disagreement ends the run with a non-zero exit.
 
@@ -329,16 +331,16 @@ constexpr uint16_t UserMinimum = 2;
 // Our clusters at the size last counted, cluster (UTF-8) to frequency.
 std::map<QByteArray, int64_t> UserClusters;
 
-// The hit lines of the corpus of MEGABYTES, made when first asked for, and
-// their windows upper-cased for the pipeline.
+// The hit lines of the corpus of MEGABYTES, made when first asked for and
+// kept (the small size's for the large size's runs), and their windows
+// upper-cased for the pipeline.
 TBenchLines &UserLines(int megabytes)
 {
-    static std::unique_ptr<TBenchLines> lines;
-    static int made = 0;
-    if (!lines || made != megabytes) {
+    static std::map<int, std::unique_ptr<TBenchLines>> made;
+    std::unique_ptr<TBenchLines> &lines = made[megabytes];
+    if (!lines) {
         lines = std::make_unique<TBenchLines>();
         lines->doc = std::make_unique<T_WholeConcordHolder>();
-        made = megabytes;
         const TUserCorpusHolder &corpus = UserCorpusOfSize(megabytes, UserCorpusNode());
         if (!corpus.made.ok)
             return *lines;
@@ -374,23 +376,55 @@ TBenchLines &UserLines(int megabytes)
     return *lines;
 }
 
+// One run of ours over the lines B: the clusters of each length, counted
+// into CLUSTERS when given.
+TSideRun CountUserClusters(TBenchLines &b, std::map<QByteArray, int64_t> *clusters)
+{
+    TSideRun ours;
+    b.doc->fSettings.min_cluster_freq = UserMinimum;
+    for (int16_t length = ShortestCluster; length <= LongestCluster; ++length) {
+        b.doc->fSettings.cluster_words = {length, length};
+        ours = ours + TimedAtPeak([&] { b.doc->ComputeClusters(true); });
+        if (clusters)
+            for (int32_t i = 0; i < b.doc->ClusterList().Count(); ++i) {
+                const TClusterEntryRec d = b.doc->ClusterList().ClusterData(i);
+                (*clusters)[d.line.toUtf8()] += d.frequency;
+            }
+    }
+    return ours;
+}
+
+// The load of a shared machine can stretch one run by half, and it changes
+// from minute to minute: ours runs this many times at each size, and the
+// run of least processor time counts. At the large size each run follows a
+// run at the small size, whose times are kept when they are less than
+// before (its peak is that of its own benchmark, taken while it alone was
+// held), so that the growth compares runs made under the same load.
+constexpr int UserRuns = 3;
+
 void BM_ClustersOnUserTexts(benchmark::State &state)
 {
-    TBenchLines &b = UserLines(int(state.range(0)));
+    const int megabytes = int(state.range(0));
+    TBenchLines &b = UserLines(megabytes);
     TUserSizeRun *run = UserSizeRunOrSkip(state, UserGrowth(), b.made, UserLinesMissing);
     if (!run)
         return;
+    const int smallMegabytes = EngineCorpusMegabytes();
+    TBenchLines *small = megabytes != smallMegabytes ? &UserLines(smallMegabytes) : nullptr;
+    TUserSizeRun &smallRun = UserGrowth().At(smallMegabytes);
     for (auto _ : state) {
-        UserClusters.clear();
-        run->ours = {};
-        b.doc->fSettings.min_cluster_freq = UserMinimum;
-        for (int16_t length = ShortestCluster; length <= LongestCluster; ++length) {
-            b.doc->fSettings.cluster_words = {length, length};
-            run->ours = run->ours + TimedAtPeak([&] { b.doc->ComputeClusters(true); });
-            for (int32_t i = 0; i < b.doc->ClusterList().Count(); ++i) {
-                const TClusterEntryRec d = b.doc->ClusterList().ClusterData(i);
-                UserClusters[d.line.toUtf8()] += d.frequency;
+        for (int attempt = 0; attempt < UserRuns; ++attempt) {
+            if (small && small->made) {
+                const TSideRun again = CountUserClusters(*small, nullptr);
+                if (again.cpu_seconds < smallRun.ours.cpu_seconds) {
+                    smallRun.ours.cpu_seconds = again.cpu_seconds;
+                    smallRun.ours.seconds = again.seconds;
+                }
             }
+            UserClusters.clear();
+            const TSideRun ours = CountUserClusters(b, &UserClusters);
+            if (attempt == 0 || ours.cpu_seconds < run->ours.cpu_seconds)
+                run->ours = ours;
         }
     }
     state.counters["lines"] = double(b.doc->ConcordanceList().Count());

@@ -25,7 +25,9 @@
 // by name prints its time and its speed against find | sort | uniq at both
 // sizes (goal 1x at 100,000 files), the fastest of nine runs of each, and
 // the growth from the small tree to the large (time at 100,000 over time at
-// 10,000, goal at most 11x).
+// 10,000, goal at most 11x), each run over the large tree after one over the
+// small, whose fastest time is kept when it is less than before. The peak
+// memory printed is the process's peak resident size after the search.
 
 #include "outside/file_chunker.h"
 #include "outside/file_comparer.h"
@@ -396,13 +398,28 @@ QSet<QByteArray> BaselineNameSet(const TDupTree &tree)
     return names;
 }
 
+// The peak resident size of the search by name of each tree.
+std::map<int, double> duplicatesPeakMB;
+
 void BM_Duplicates_ByName(benchmark::State &state)
 {
     const int files = int(state.range(0));
     const TDupTree &tree = DupTree(files);
     std::vector<QString> handed;
+    // The load of a shared machine changes from minute to minute: at the
+    // large size each run follows a run over the small tree, whose fastest
+    // time is kept when it is less than before, so that the growth compares
+    // runs made under the same load.
+    const TDupTree *small = files == kLargeTree ? &DupTree(kSmallTree) : nullptr;
+    std::vector<QString> handedSmall;
     for (auto _ : state)
-        duplicatesSeconds[files] = FastestOf([&] { SeekOnce(tree, false, handed); });
+        duplicatesSeconds[files] = FastestOf([&] { SeekOnce(tree, false, handed); }, kSearchRuns, [&] {
+            if (!small)
+                return;
+            const double seconds = SecondsOf([&] { SeekOnce(*small, false, handedSmall); });
+            double &best = duplicatesSeconds[kSmallTree];
+            best = best > 0 ? std::min(best, seconds) : seconds;
+        });
     const QSet<QByteArray> names = DistinctNames(handed);
     const QSet<QByteArray> baseline = BaselineNameSet(tree);
     if (names != baseline || BaselineOutput(tree, true).trimmed().toInt() != int(baseline.size()))
@@ -411,7 +428,7 @@ void BM_Duplicates_ByName(benchmark::State &state)
                                       .arg(names.size())
                                       .arg(baseline.size()));
     state.counters["names"] = double(names.size());
-    state.counters["peak_rss_MB"] = PeakRssMB();
+    state.counters["peak_rss_MB"] = duplicatesPeakMB[files] = PeakRssMB();
 }
 
 void BM_Duplicates_ByNameAndSize(benchmark::State &state)
@@ -431,8 +448,8 @@ void BM_Duplicates_find_sort_uniq(benchmark::State &state)
     double seconds = 0;
     for (auto _ : state)
         seconds = FastestOf([&tree] { BaselineOutput(tree, true); });
-    std::fprintf(stderr, "duplicates by name at %d files: ours %.3f s, find | sort | uniq %.3f s\n", files,
-                 duplicatesSeconds[files], seconds);
+    std::fprintf(stderr, "duplicates by name at %d files: ours %.3f s, peak %.0f MB; find | sort | uniq %.3f s\n",
+                 files, duplicatesSeconds[files], duplicatesPeakMB[files], seconds);
     const std::string what = "duplicates by name at " + std::to_string(files) + " files (find | sort | uniq)";
     state.counters["ratio"] = ReportSpeedRatio(what.c_str(), duplicatesSeconds[files], seconds,
                                                files == kLargeTree ? kSpeedGoal : 0);

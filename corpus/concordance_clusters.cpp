@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -38,6 +39,9 @@ namespace {
 constexpr QChar ClusterWordSeparator = QLatin1Char(' ');
 constexpr QChar RelatedItemSeparator = QLatin1Char(',');
 constexpr uint32_t FallbackCodePage = 1252;
+// The pass over kept words lets the event loop run once every so many
+// lines (a power of two).
+constexpr size_t LinesBetweenYields = 256;
 
 int32_t ClippedSpan(int32_t span) { return std::clamp<int32_t>(span, 0, HighestSpan); }
 
@@ -88,15 +92,16 @@ void TakeSpanWords(TConcordanceList &lines, const TConcordEntryRec &copy, int32_
 
 bool TextIsEmpty(const TConcordEntryRec &d) { return d.conc_line.IsNull() || d.conc_line.IsEmpty(); }
 
-// The words from span first to last of each line neither deleted nor empty
-// into words, then take(); false as soon as take() answers false, true
-// when every line was taken (or the stop flag ended the walk).
+// The words from span first to last of each line from line `from` on
+// neither deleted nor empty into words, then take(its index); false as
+// soon as take() answers false, true when every line was taken (or the
+// stop flag ended the walk).
 template <class Take>
 bool EachLinesWords(const T_WholeConcordHolder &doc, TConcordanceList &lines, bool keepCase, int32_t first,
-                    int32_t last, uint32_t codePage, TSpanWords &words, const Take &take)
+                    int32_t last, uint32_t codePage, TSpanWords &words, const Take &take, int32_t from = 0)
 {
     const int32_t count = lines.Count();
-    for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
+    for (int32_t i = from; i < count && panic_mode < 2; ++i) {
         TConcordanceEntry *line = lines.Line(i);
         if (!line || lines.EntryDeleted(i) || TextIsEmpty(line->fData))
             continue;
@@ -104,7 +109,7 @@ bool EachLinesWords(const T_WholeConcordHolder &doc, TConcordanceList &lines, bo
         int32_t limit = 0;
         const TConcordEntryRec copy = WorkingCopy(doc, line->fData, keepCase, limit);
         TakeSpanWords(lines, copy, limit, first, last, codePage, words);
-        if (!take())
+        if (!take(i))
             return false;
     }
     return true;
@@ -229,6 +234,12 @@ public:
             Reserve(std::max({fSize + units, fCapacity * 2, InitialUnits}));
         fSize += units;
     }
+    // Room for at least units in all, asked for at once.
+    void ReserveAtLeast(size_t units)
+    {
+        if (units > fCapacity)
+            Reserve(units);
+    }
     // The block, for texts to share: it is not written again.
     const QString &Block() const { return fBlock; }
     // Empty, the block let go.
@@ -291,8 +302,7 @@ public:
         fStore[TextAt(counted) + units] = u'\0';
     }
 
-    // The code units the counted texts take.
-    size_t Units() const { return fStore.size(); }
+
     // Nothing counted, the room let go.
     void Clear()
     {
@@ -436,66 +446,147 @@ private:
     size_t fCounted = 0;  // the records in fStore
 };
 
-// The code units of counted texts past which a cluster computation counts
-// in two passes.
-constexpr size_t DefaultOnePassUnits = size_t(32) << 20;  // 64 MB
-size_t OnePassUnits = DefaultOnePassUnits;
+// The code units of the lines' words a cluster computation that counts in
+// two passes keeps for the second.
+constexpr size_t DefaultKeptWordUnits = size_t(32) << 20;  // 64 MB
+size_t KeptWordUnits = DefaultKeptWordUnits;
+// The code units a word is expected to take at most, for the room the
+// kept words are first given.
+constexpr size_t TypicalWordUnits = 8;
 
-// How often the candidates of each hash are met: the first of two passes
-// over the lines when a cluster is kept only from some frequency above one.
-// A hash counts every text that has it, so a text whose hash is met less
-// often than that frequency never reaches it, and the second pass keeps
-// the texts of the other hashes only: a small part of all the texts met
-// over many lines, which would otherwise all be kept until the end.
-class THashTally {
+// The slots of the tally below when set (tests set few, to make hashes
+// share them).
+std::optional<size_t> TallySlotsSet;
+
+// How often the candidates of each hash are met, as an upper bound: the
+// first of two passes over the lines when a cluster is kept only from some
+// frequency above one. A text is never met more often than the bound its
+// hash is given, so a text whose bound is below that frequency never
+// reaches it, and the second pass counts the texts of the other hashes
+// only. Two bytes a slot, so that the table stays in the cache far longer
+// than one holding whole hashes: the hash's top byte as a tag and a count
+// that stops at 255. A hash takes the first slot from its own on, within
+// a few, that is free or has its tag; where there is none, its home slot.
+// Hashes that share a slot only raise each other's bound. Slots never
+// change their tag once taken, so every meeting of a hash, and the look-up
+// after them, come to the same slot.
+class TSlotTally {
 public:
-    THashTally() : fSlots(InitialSlots) {}
+    // Two slots for each of up to `candidates` candidates (most of the
+    // candidates of many lines are met once), within a bound, unless the
+    // number is set.
+    explicit TSlotTally(size_t candidates)
+        : fSlots(std::bit_ceil(std::max<size_t>(
+              TallySlotsSet.value_or(std::clamp(candidates * SlotsPerCandidate, InitialSlots, MostSlots)), 1)))
+    {
+    }
     void Prefetch(uint32_t hash) const { __builtin_prefetch(&fSlots[hash & (fSlots.size() - 1)]); }
     void Add(uint32_t hash)
     {
         TSlot &slot = fSlots[slotOf(hash)];
-        if (slot.count == 0) {
-            slot.hash = hash;
-            if (++fUsed * MaxLoadDivisor > fSlots.size() * MaxLoadMultiplier) {
-                grow();
-                ++fSlots[slotOf(hash)].count;
-                return;
-            }
-        }
-        ++slot.count;
+        if (slot.count == 0)
+            slot.tag = TagOf(hash);
+        slot.count = uint8_t(slot.count + (slot.count < UINT8_MAX));
     }
-    uint32_t Count(uint32_t hash) const { return fSlots[slotOf(hash)].count; }
+    // Whether a text of this hash may have been met least times.
+    bool MayReach(uint32_t hash, uint32_t least) const
+    {
+        return fSlots[slotOf(hash)].count >= std::min<uint32_t>(least, UINT8_MAX);
+    }
 
 private:
     // A slot of count 0 is free.
     struct TSlot {
-        uint32_t hash = 0;
-        uint32_t count = 0;
+        uint8_t tag = 0;
+        uint8_t count = 0;
     };
     static constexpr size_t InitialSlots = 4096;  // a power of two, as every size after it
-    static constexpr size_t MaxLoadMultiplier = 7;
-    static constexpr size_t MaxLoadDivisor = 10;
+    static constexpr size_t MostSlots = size_t(1) << 25;  // 64 MB
+    static constexpr size_t SlotsPerCandidate = 2;
+    static constexpr size_t ProbedSlots = 16;
 
-    // The slot of hash, or the free one where it would go.
+    static uint8_t TagOf(uint32_t hash) { return uint8_t(hash >> 24); }
     size_t slotOf(uint32_t hash) const
     {
         const size_t mask = fSlots.size() - 1;
-        size_t at = hash & mask;
-        while (fSlots[at].count != 0 && fSlots[at].hash != hash)
-            at = (at + 1) & mask;
-        return at;
-    }
-    void grow()
-    {
-        std::vector<TSlot> old(fSlots.size() * 2);
-        old.swap(fSlots);
-        for (const TSlot &slot : old)
-            if (slot.count != 0)
-                fSlots[slotOf(slot.hash)] = slot;
+        const size_t home = hash & mask;
+        const uint8_t tag = TagOf(hash);
+        for (size_t k = 0; k < ProbedSlots; ++k) {
+            const size_t at = (home + k) & mask;
+            if (fSlots[at].count == 0 || fSlots[at].tag == tag)
+                return at;
+        }
+        return home;
     }
 
     std::vector<TSlot> fSlots;
-    size_t fUsed = 0;
+};
+
+// The words of lines kept between two passes over them, so that the second
+// does not take them from the lines again: for each line its words from the
+// window's first span to its last, their code units one after another in
+// one block, with each one's number of units (NoWord where there is none)
+// and the boundary level after it.
+class TKeptLineWords {
+public:
+    // Room for the words of up to `lines` lines of `spans` spans each, in
+    // about `units` code units.
+    TKeptLineWords(size_t lines, size_t spans, size_t units)
+    {
+        fLineStarts.reserve(lines);
+        fLengths.reserve(lines * spans);
+        fBarriers.reserve(lines * spans);
+        fUnits.ReserveAtLeast(units);
+    }
+    // The code units the words kept take.
+    size_t Units() const { return fUnits.size(); }
+    size_t Lines() const { return fLineStarts.size(); }
+
+    // Keeps the words from span first to last; false, with nothing kept,
+    // for a word too long to be kept.
+    bool Keep(const TSpanWords &words, int32_t first, int32_t last)
+    {
+        for (int32_t span = first; span <= last; ++span)
+            if (words.word[size_t(span)].size() >= NoWord)
+                return false;
+        fLineStarts.push_back(fUnits.size());
+        for (int32_t span = first; span <= last; ++span) {
+            const QString &word = words.word[size_t(span)];
+            fLengths.push_back(word.isNull() ? NoWord : uint16_t(word.size()));
+            fBarriers.push_back(words.barrier[size_t(span)]);
+            const size_t at = fUnits.size();
+            fUnits.Extend(size_t(word.size()));
+            std::copy(word.utf16(), word.utf16() + word.size(), &fUnits[at]);
+        }
+        return true;
+    }
+    // The words of kept line `line` into words, as texts that read the
+    // kept units in place: they last while these words are kept.
+    void Give(size_t line, int32_t first, int32_t last, TSpanWords &words) const
+    {
+        const size_t spans = size_t(last - first + 1);
+        const char16_t *units = &fUnits[0] + fLineStarts[line];
+        for (size_t k = 0; k < spans; ++k) {
+            const uint16_t length = fLengths[line * spans + k];
+            QString &word = words.word[size_t(first) + k];
+            if (length == NoWord) {
+                word = QString();
+            } else if (length == 0) {
+                word = QStringLiteral("");
+            } else {
+                word = QString::fromRawData(reinterpret_cast<const QChar *>(units), qsizetype(length));
+                units += length;
+            }
+            words.barrier[size_t(first) + k] = fBarriers[line * spans + k];
+        }
+    }
+
+private:
+    static constexpr uint16_t NoWord = UINT16_MAX;
+    std::vector<size_t> fLineStarts;  // where each line's units start
+    std::vector<uint16_t> fLengths;   // span by span
+    std::vector<uint8_t> fBarriers;
+    TGrowingUnits fUnits;
 };
 
 // The window and lengths of one cluster computation, and what its lines
@@ -521,9 +612,9 @@ struct TClusterRun {
     QString candidateTexts;
     std::vector<TCandidate> candidates;
     TClusterCounts counts;
-    // When set, only candidates whose hash it met at least `least` times
-    // are counted.
-    const THashTally *tally = nullptr;
+    // When set, only candidates whose hash it may have met at least
+    // `least` times are counted.
+    const TSlotTally *tally = nullptr;
     uint32_t least = 0;
 };
 
@@ -557,35 +648,106 @@ void ListLineClusters(TClusterRun &run)
     }
 }
 
-// Counts the candidates of a line: their slots in the table are all asked
-// for before the first is looked at, so that the waits for memory overlap.
-void CountCandidates(TClusterRun &run)
+QStringView CandidateText(const TClusterRun &run, const TClusterRun::TCandidate &c)
 {
-    const auto textOf = [&](const TClusterRun::TCandidate &c) {
-        return QStringView(run.candidateTexts).sliced(c.at, c.units);
-    };
+    return QStringView(run.candidateTexts).sliced(c.at, c.units);
+}
+
+// Hashes the candidates of the line in hand and asks, by prefetch(hash),
+// for the slot each is first looked up in before take(candidate) looks at
+// the first, so that the waits for memory overlap; the line's candidates
+// are done with then.
+template <class Prefetch, class Take>
+void TakeHashedCandidates(TClusterRun &run, const Prefetch &prefetch, const Take &take)
+{
     for (TClusterRun::TCandidate &c : run.candidates) {
-        c.hash = TClusterCounts::HashOf(textOf(c));
-        run.counts.Prefetch(c.hash);
+        c.hash = TClusterCounts::HashOf(CandidateText(run, c));
+        prefetch(c.hash);
     }
     for (const TClusterRun::TCandidate &c : run.candidates)
-        if (!run.tally || run.tally->Count(c.hash) >= run.least)
-            run.counts.Add(textOf(c), c.length, c.hash);
+        take(c);
     run.candidates.clear();
     run.candidateTexts.resize(0);
 }
 
-// The first pass's count of a line's candidates, by their hashes only.
-void TallyCandidates(TClusterRun &run, THashTally &tally)
+// Counts the candidates of a line (only those the run's tally admits, when
+// it has one).
+void CountCandidates(TClusterRun &run)
 {
-    for (TClusterRun::TCandidate &c : run.candidates) {
-        c.hash = TClusterCounts::HashOf(QStringView(run.candidateTexts).sliced(c.at, c.units));
-        tally.Prefetch(c.hash);
+    const auto prefetch = [&run](uint32_t hash) {
+        if (run.tally)
+            run.tally->Prefetch(hash);
+        else
+            run.counts.Prefetch(hash);
+    };
+    TakeHashedCandidates(run, prefetch, [&run](const TClusterRun::TCandidate &c) {
+        if (!run.tally || run.tally->MayReach(c.hash, run.least))
+            run.counts.Add(CandidateText(run, c), c.length, c.hash);
+    });
+}
+
+// Tallies the candidates of a line by their hashes only.
+void TallyCandidates(TClusterRun &run, TSlotTally &tally)
+{
+    TakeHashedCandidates(
+        run, [&tally](uint32_t hash) { tally.Prefetch(hash); },
+        [&tally](const TClusterRun::TCandidate &c) { tally.Add(c.hash); });
+}
+
+// Counts the candidates of the lines from line `from` on.
+void CountLines(const T_WholeConcordHolder &doc, TConcordanceList &lines, bool keepCase, uint32_t codePage,
+                TClusterRun &run, int32_t from)
+{
+    EachLinesWords(
+        doc, lines, keepCase, run.first, run.last, codePage, run.words,
+        [&run](int32_t) {
+            ListLineClusters(run);
+            CountCandidates(run);
+            return true;
+        },
+        from);
+}
+
+// Counts the candidates of every line for a tree that keeps the clusters
+// met at least its minimum frequency (above one) and hands it those; the
+// highest frequency of the texts counted, which are only those that may
+// reach the minimum.
+//
+// The candidates of every line are tallied by hash, and a second pass
+// counts those whose hash the tally met often enough: a small part of all
+// the texts met over many lines, which would otherwise all be kept until
+// the end. The lines' words are kept for the second pass while they take
+// up to KeptWordUnits, and taken from the lines again past that.
+int32_t CountForAMinimum(const T_WholeConcordHolder &doc, TConcordanceList &lines, bool keepCase, uint32_t codePage,
+                         TConcordanceClusterTree &tree, TClusterRun &run)
+{
+    const auto lineCount = size_t(lines.Count());
+    const size_t spans = size_t(run.last - run.first + 1);
+    TSlotTally tally(lineCount * spans * size_t(run.longest - run.shortest + 1));
+    TKeptLineWords kept(lineCount, spans, std::min(KeptWordUnits, lineCount * spans * TypicalWordUnits));
+    int32_t walkAgainFrom = -1;
+    EachLinesWords(doc, lines, keepCase, run.first, run.last, codePage, run.words, [&](int32_t line) {
+        ListLineClusters(run);
+        TallyCandidates(run, tally);
+        if (walkAgainFrom < 0 && (kept.Units() > KeptWordUnits || !kept.Keep(run.words, run.first, run.last)))
+            walkAgainFrom = line;
+        return true;
+    });
+    run.tally = &tally;
+    run.least = uint32_t(tree.fminimum_frequency);
+    for (size_t line = 0; line < kept.Lines() && panic_mode < 2; ++line) {
+        if ((line & (LinesBetweenYields - 1)) == 0)
+            MyYieldProcess();
+        kept.Give(line, run.first, run.last, run.words);
+        ListLineClusters(run);
+        CountCandidates(run);
     }
-    for (const TClusterRun::TCandidate &c : run.candidates)
-        tally.Add(c.hash);
-    run.candidates.clear();
-    run.candidateTexts.resize(0);
+    // The words given read the kept units, which go with kept.
+    run.words = TSpanWords();
+    if (walkAgainFrom >= 0)
+        CountLines(doc, lines, keepCase, codePage, run, walkAgainFrom);
+    run.tally = nullptr;
+    return run.counts.HandTo(tree);
 }
 
 // The records of the tree's kept clusters most frequent first, those of
@@ -639,7 +801,9 @@ void ListClusters(T_WholeConcordHolder &doc, TConcordanceClusterTree &tree, int3
 
 }  // namespace
 
-void SetClusterOnePassUnits(std::optional<size_t> units) { OnePassUnits = units.value_or(DefaultOnePassUnits); }
+void SetClusterKeptWordUnits(std::optional<size_t> units) { KeptWordUnits = units.value_or(DefaultKeptWordUnits); }
+
+void SetClusterTallySlots(std::optional<size_t> slotCount) { TallySlotsSet = slotCount; }
 
 bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
 {
@@ -672,42 +836,20 @@ bool T_WholeConcordHolder::ComputeClusters(bool After_Options_Chosen)
         ProgressReporter->ProgressShortMessage(QString(_MVClusters));
         const uint32_t codePage = LineCodePage(lines);
         const bool keepCase = fSettings.keep_case_for_clusters != 0;
-        // Each line's candidates to takeCandidates; false when the texts
-        // counted outgrew unitsBound first.
-        const auto eachLine = [&](const auto &takeCandidates, size_t unitsBound) {
-            return EachLinesWords(*this, lines, keepCase, run.first, run.last, codePage, run.words, [&] {
-                ListLineClusters(run);
-                takeCandidates();
-                return run.counts.Units() <= unitsBound;
-            });
+        const auto countEveryText = [&] {
+            CountLines(*this, lines, keepCase, codePage, run, 0);
+            return run.counts.HandTo(tree);
         };
-        const auto countCandidates = [&run] { CountCandidates(run); };
-        constexpr size_t Unbounded = SIZE_MAX;
         int32_t highest = 0;
-        bool counted = false;
-        // Every text met is counted in one pass while they are few; once
-        // they are many, and a cluster must be met more than once to be
-        // kept, the count starts again in two passes, which keep only the
-        // texts that may reach that frequency.
-        if (tree.fminimum_frequency > 1 && !eachLine(countCandidates, OnePassUnits)) {
-            run.counts.Clear();
-            THashTally tally;
-            eachLine([&] { TallyCandidates(run, tally); }, Unbounded);
-            run.tally = &tally;
-            run.least = uint32_t(tree.fminimum_frequency);
-            eachLine(countCandidates, Unbounded);
-            highest = run.counts.HandTo(tree);
-            run.tally = nullptr;
+        if (tree.fminimum_frequency <= 1) {
+            highest = countEveryText();
+        } else {
+            highest = CountForAMinimum(*this, lines, keepCase, codePage, tree, run);
             // Without a cluster kept, the highest frequency of all may be
-            // that of a text the second pass left out: every text is counted.
-            counted = highest >= tree.fminimum_frequency;
-            if (!counted)
-                eachLine(countCandidates, Unbounded);
-        } else if (tree.fminimum_frequency <= 1) {
-            eachLine(countCandidates, Unbounded);
+            // that of a text left out: every text is counted.
+            if (highest < tree.fminimum_frequency)
+                highest = countEveryText();
         }
-        if (!counted)
-            highest = run.counts.HandTo(tree);
         ListClusters(*this, tree, highest, run.shortest, run.longest);
         ProgressReporter->ProgressShortMessage(QString());
     }
@@ -734,7 +876,7 @@ bool T_WholeConcordHolder::ComputePatterns()
     const uint32_t codePage = LineCodePage(lines);
     const bool keepCase = fSettings.keep_case != 0;
     TSpanWords words;
-    EachLinesWords(*this, lines, keepCase, FirstPatternCode, LastPatternCode, codePage, words, [&] {
+    EachLinesWords(*this, lines, keepCase, FirstPatternCode, LastPatternCode, codePage, words, [&](int32_t) {
         for (int32_t span = FirstPatternCode; span <= LastPatternCode; ++span)
             if (const QString &w = words.word[size_t(span)]; !w.isEmpty())
                 trees[size_t(span - FirstPatternCode)]->AddWord(w);

@@ -17,9 +17,15 @@
 // gives up at a stop flag of 2 or more.
 void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32_t longest);
 
-// The code units of counted cluster texts (64 MB of them unless set;
-// nullopt sets that again) past which a computation whose clusters must be
-// met more than once stops counting every text and counts again in two
-// passes: the first counts the texts' hashes only, the second keeps the
-// texts of the hashes met that often. Its clusters are the same either way.
-void SetClusterOnePassUnits(std::optional<size_t> units);
+// A computation whose clusters must be met more than once counts in two
+// passes: the first tallies the hashes of every line's candidates, the
+// second counts only the texts of the hashes met that often. The lines'
+// words are kept for the second pass up to this many code units (64 MB of
+// them unless set; nullopt sets that again) and read from the lines again
+// past that. Its clusters are the same whatever the number.
+void SetClusterKeptWordUnits(std::optional<size_t> units);
+// The slots of the first pass's tally of hashes (nullopt: two for each
+// candidate the lines may hold, within a bound; rounded up to a power of
+// two). Hashes that share a slot let each other's texts through to be
+// counted, so the clusters are the same at any number.
+void SetClusterTallySlots(std::optional<size_t> slotCount);

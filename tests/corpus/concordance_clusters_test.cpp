@@ -53,10 +53,19 @@ struct TClusterDoc : TComputeDoc {
     }
 };
 
-// The cluster computations' one-pass bound while it lives.
-struct TOnePassUnitsScope {
-    explicit TOnePassUnitsScope(std::optional<size_t> units) { SetClusterOnePassUnits(units); }
-    ~TOnePassUnitsScope() { SetClusterOnePassUnits(std::nullopt); }
+// The code units of words the cluster computations keep between their two
+// passes, and the slots of their tally of hashes, while it lives.
+struct TTwoPassScope {
+    TTwoPassScope(std::optional<size_t> units, std::optional<size_t> tallySlots)
+    {
+        SetClusterKeptWordUnits(units);
+        SetClusterTallySlots(tallySlots);
+    }
+    ~TTwoPassScope()
+    {
+        SetClusterKeptWordUnits(std::nullopt);
+        SetClusterTallySlots(std::nullopt);
+    }
 };
 
 TClusterEntryRec Cluster(const char *text, int32_t frequency, int32_t length, const char *related = "")
@@ -490,8 +499,12 @@ TEST(ComputeClusters, RowsOfEqualFrequencyFollowTheirTextsCodeUnits)
 // every cluster kept, then only those seen twice, then only those seen more
 // often than any: rows, their order (most frequent first, then by code
 // units), lengths and the highest frequency seen equal a recount of the
-// same lines, counted in one pass and in two (from the first line on).
-// More distinct clusters than the counting table starts with.
+// same lines, whether the words of every line are kept between the two
+// passes of a minimum above one, of one line only (the others read from
+// the lines again), or of some, and whether the tally of the first pass
+// has room for every hash or far too few slots (hashes share them, most of
+// them from their own on taken). More distinct clusters than the counting
+// table starts with.
 TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
 {
     const QString letters = QStringLiteral("abcdefgabcdefg");
@@ -504,10 +517,20 @@ TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
                                    : letters.mid(qsizetype(random.bounded(7)), 1 + qsizetype(random.bounded(7))));
         lines.push_back(words);
     }
-    for (const auto &[length, minimum, bound] : std::vector<std::tuple<int16_t, uint16_t, std::optional<size_t>>>{
-             {2, 1, std::nullopt}, {2, 2, std::nullopt}, {3, 1, std::nullopt}, {3, 2, std::nullopt},
-             {2, 2, 0}, {3, 2, 0}, {2, 1000, 0}, {3, 1000, 0}}) {
-        const TOnePassUnitsScope scope(bound);
+    struct TCase {
+        int16_t length;
+        uint16_t minimum;
+        std::optional<size_t> keptUnits;
+        std::optional<size_t> tallySlots;
+    };
+    constexpr std::nullopt_t All = std::nullopt;
+    for (const auto &[length, minimum, bound, tallySlots] : std::vector<TCase>{
+             {2, 1, All, All},  {2, 2, All, All},   {3, 1, All, All},     {3, 2, All, All},
+             {2, 2, 0, All},    {3, 2, 0, All},     {2, 1000, 0, All},    {3, 1000, 0, All},
+             {2, 2, 500, All},  {3, 2, 2000, All},  {2, 3, 2000, All},    {3, 1000, 2000, All},
+             {2, 2, All, 1},    {3, 2, All, 16},    {2, 3, 500, 256},     {3, 2, All, 1024},
+             {2, 1000, All, 16}}) {
+        const TTwoPassScope scope(bound, tallySlots);
         TClusterDoc f(3, 3, length, length);
         f.doc->fSettings.min_cluster_freq = minimum;
         std::map<std::u16string, int32_t> recount;
@@ -534,7 +557,8 @@ TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
         std::sort(expected.begin(), expected.end());
         ASSERT_GT(recount.size(), 1024u) << length;
         const std::vector<TClusterEntryRec> rows = f.Rows();
-        ASSERT_EQ(rows.size(), expected.size()) << length << " " << minimum;
+        ASSERT_EQ(rows.size(), expected.size()) << length << " " << minimum << " " << bound.value_or(SIZE_MAX) << " "
+                                              << tallySlots.value_or(SIZE_MAX);
         for (size_t i = 0; i < rows.size(); ++i) {
             ASSERT_EQ(rows[i].line.toStdU16String(), expected[i].second) << i;
             EXPECT_EQ(rows[i].frequency, -expected[i].first) << i;
