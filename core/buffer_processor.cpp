@@ -659,7 +659,7 @@ bool TBufferProcessor::ReadAndProcess(int32_t fnum)
             // The stream cuts chunks back to line breaks, so a text may need a
             // chunk more than its size says: go on while it has more to read.
             for (int32_t i = 0; i <= fChunksToDo; ++i) {
-                if (result && panic_mode == 0) {
+                if (result && RunContext().panic_mode == StopLevelGoOn) {
                     if (keeping_log)
                         AddToLogFile(fone_data_to_process.base.file_name + QStringLiteral(" chunk ") +
                                          QString::number(i + 1) + QStringLiteral(" of ") +
@@ -672,14 +672,14 @@ bool TBufferProcessor::ReadAndProcess(int32_t fnum)
                 HandleTextStatsAtEndOfBuffer(i + 1, fChunksToDo + 1);
             }
         } else {
-            result = panic_mode == 0 && ReadAndProcessAChunk(0, -1, stream);
+            result = RunContext().panic_mode == StopLevelGoOn && ReadAndProcessAChunk(0, -1, stream);
         }
     } catch (...) {
         FinishPreParsedFile(false);
         fPreParsedIn.reset();
         throw;
     }
-    FinishPreParsedFile(result && panic_mode == 0 && fChunksWritten == fChunksToDo + 1);
+    FinishPreParsedFile(result && RunContext().panic_mode == StopLevelGoOn && fChunksWritten == fChunksToDo + 1);
     fPreParsedIn.reset();
     if (keeping_log)
         AddToLogFile(QStringLiteral("TEXT FILE analysed. Size = ") + QString::number(FileHandledInfo.size) +

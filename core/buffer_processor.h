@@ -30,6 +30,7 @@
 #include "outside/file_utils.h"
 #include "outside/mdef.h"
 #include "outside/mdef_section_starts.h"
+#include "outside/run_context.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -49,6 +50,9 @@ public:
     // The tool the document belongs to (a TToolNumber: WordlistTool for
     // word lists).
     virtual int32_t CurrentTool() const = 0;
+    // The run the document's texts are read in: its stop level is what ends
+    // a text's reading early.
+    virtual TRunContext &Run() const { return ProcessRunContext(); }
 };
 
 // The text-selection entries: entries 1 to RequiredSelectionEntries form
@@ -209,6 +213,8 @@ public:
     TOnUnicodeChangeEvent fOnUnicodeChange;
     TUpdateAllFileHandledInfoEvent fOnUpdateAllFileHandledInfo;
     TBufferDocument *WH = nullptr;
+    // The run the texts are read in: the document's, or the process's.
+    TRunContext &RunContext() const { return WH ? WH->Run() : ProcessRunContext(); }
     bool Removing_Punctuation = false;
     TFileHandledRec FileHandledInfo;
     // The text's encoding as the shared decision has it (the text memory

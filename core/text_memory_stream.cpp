@@ -35,7 +35,6 @@
 
 #include <sys/stat.h>
 
-bool Global_run_without_error_messages = false;
 
 EFOpenError::EFOpenError(const QString &fileName)
     : Exception(QStringLiteral("Cannot open file \"%1\".").arg(fileName))

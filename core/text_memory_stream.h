@@ -50,6 +50,7 @@
 
 #include "outside/mdef.h"
 #include "outside/rtl_exceptions.h"
+#include "outside/run_context.h"
 #include "outside/text_file_encoding.h"
 
 #include <QByteArray>
@@ -73,8 +74,8 @@ constexpr int64_t LargestTextFile = (int64_t(1) << 31) - 1;
 // text alike, and room for a reader that looks one unit ahead.
 constexpr int PreparedTextTerminatorBytes = 4;
 
-// Suppresses the questions the reader would otherwise ask (batch runs).
-extern bool Global_run_without_error_messages;
+// Global_run_without_error_messages (outside/run_context.h) suppresses the
+// questions the reader would otherwise ask (batch runs).
 
 // A text file that cannot be opened.
 class EFOpenError : public Exception {

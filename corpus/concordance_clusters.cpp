@@ -101,7 +101,7 @@ bool EachLinesWords(const T_WholeConcordHolder &doc, TConcordanceList &lines, bo
                     int32_t last, uint32_t codePage, TSpanWords &words, const Take &take, int32_t from = 0)
 {
     const int32_t count = lines.Count();
-    for (int32_t i = from; i < count && panic_mode < 2; ++i) {
+    for (int32_t i = from; i < count && doc.Run().panic_mode < StopLevelNow; ++i) {
         TConcordanceEntry *line = lines.Line(i);
         if (!line || lines.EntryDeleted(i) || TextIsEmpty(line->fData))
             continue;
@@ -159,7 +159,7 @@ void AddRelated(TClusterEntryRec &to, const std::vector<const TClusterEntryRec *
 
 }  // namespace
 
-void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32_t longest)
+void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32_t longest, const TRunContext &run)
 {
     ProgressReporter->ProgressLongMessage(Format(QString(_MVProcessingNRelatedClusters),
                                                  {double(kept.size()), double(shortest), double(longest)}));
@@ -176,7 +176,7 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
     // in the list (as a walk over every pair in order adds them).
     std::vector<std::vector<uint32_t>> partners(n);
     std::vector<qsizetype> spaces;
-    for (size_t a = 0; a < n && panic_mode < 2; ++a) {
+    for (size_t a = 0; a < n && run.panic_mode < StopLevelNow; ++a) {
         if ((a & 0xFFF) == 0) {
             ProgressReporter->OverallPercent(int32_t(int64_t(a) * 100 / int64_t(n)));
             MyYieldProcess();
@@ -202,7 +202,7 @@ void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32
             }
     }
     std::vector<const TClusterEntryRec *> others;
-    for (size_t a = 0; a < n && panic_mode < 2; ++a) {
+    for (size_t a = 0; a < n && run.panic_mode < StopLevelNow; ++a) {
         std::vector<uint32_t> &mine = partners[a];
         if (mine.empty())
             continue;
@@ -735,7 +735,7 @@ int32_t CountForAMinimum(const T_WholeConcordHolder &doc, TConcordanceList &line
     });
     run.tally = &tally;
     run.least = uint32_t(tree.fminimum_frequency);
-    for (size_t line = 0; line < kept.Lines() && panic_mode < 2; ++line) {
+    for (size_t line = 0; line < kept.Lines() && doc.Run().panic_mode < StopLevelNow; ++line) {
         if ((line & (LinesBetweenYields - 1)) == 0)
             MyYieldProcess();
         kept.Give(line, run.first, run.last, run.words);
@@ -783,7 +783,7 @@ void ListClusters(T_WholeConcordHolder &doc, TConcordanceClusterTree &tree, int3
         related.reserve(kept.size());
         for (TClusterEntryRec *d : kept)
             related.push_back(std::move(*d));
-        RelateClusters(related, shortest, longest);
+        RelateClusters(related, shortest, longest, doc.Run());
         for (size_t i = 0; i < kept.size(); ++i)
             *kept[i] = std::move(related[i]);
     }

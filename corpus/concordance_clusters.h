@@ -3,6 +3,7 @@
 // document's ComputeClusters and ComputePatterns, concordance_clusters.cpp).
 
 #include "corpus/conc_cluster_list.h"
+#include "outside/run_context.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,9 @@
 // other's "text (frequency)" added to its related_line, items joined by
 // ",", unless that very item is there already. shortest and longest name
 // the lengths in the progress message. Quadratic; yields per comparison and
-// gives up at a stop flag of 2 or more.
-void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32_t longest);
+// gives up once the run's stop level is StopLevelNow or above.
+void RelateClusters(std::vector<TClusterEntryRec> &kept, int32_t shortest, int32_t longest,
+                    const TRunContext &run = ProcessRunContext());
 
 // A computation whose clusters must be met more than once counts in two
 // passes: the first tallies the hashes of every line's candidates, the

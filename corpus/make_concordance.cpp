@@ -62,21 +62,22 @@ void Log(const QString &text)
 // under fast minimal processing.
 void RunFollowUpComputations(T_WholeConcordHolder &doc, bool jumping_to_SW_place)
 {
-    Global_process_times.fill(0);
-    Global_process_times[ConcordanceTiming] = doc.ElapsedTime(true);
+    auto &times = doc.Run().Global_process_times;
+    times.fill(0);
+    times[ConcordanceTiming] = doc.ElapsedTime(true);
     if (GetFastMinimalProcessing(int32_t(current_tool_var)))
         return;
     doc.ComputeCollocates();
-    Global_process_times[CollocatesTiming] = doc.ElapsedTime(true);
+    times[CollocatesTiming] = doc.ElapsedTime(true);
     doc.ComputeClusters(false);
-    Global_process_times[ClustersTiming] = doc.ElapsedTime(true);
+    times[ClustersTiming] = doc.ElapsedTime(true);
     doc.ComputePatterns();
-    Global_process_times[PatternsTiming] = doc.ElapsedTime(true);
+    times[PatternsTiming] = doc.ElapsedTime(true);
     if (!jumping_to_SW_place)
         doc.ComputePlot(false);
-    Global_process_times[PlotTiming] = doc.ElapsedTime(true);
+    times[PlotTiming] = doc.ElapsedTime(true);
     doc.ComputeTimeline();
-    Global_process_times[TimelineTiming] = doc.ElapsedTime(true);
+    times[TimelineTiming] = doc.ElapsedTime(true);
 }
 
 }  // namespace
@@ -130,7 +131,7 @@ bool ReadTheText(T_WholeConcordHolder &doc, TConcordBufferProcessor &processor, 
             processor.file_analysed = false;
             continue;
         }
-        if (!Global_run_without_error_messages)
+        if (!doc.Run().Global_run_without_error_messages)
             StoppedWhenProcessingX(fullName + QStringLiteral(": ") + BugReportText());
         return false;
     }
@@ -238,11 +239,11 @@ struct TConcordanceRun {
 int32_t StartTheRun(TConcordanceRun &run)
 {
     // A message left by an earlier run would be taken for one of this run.
-    Global_FailureMessage.clear();
+    run.doc.Run().Global_FailureMessage.clear();
     run.doc.StartTiming();
     SetTimesEndOfTextHeaderCut(0);
     run.convertedToUnicode = 0;
-    panic_mode = 0;
+    run.doc.Run().panic_mode = StopLevelGoOn;
     run.doc.batch_mode = run.batchMode;
     ProgressReporter->ClearBarsOnly();
     const int32_t texts = run.texts.FileCount();
@@ -316,7 +317,7 @@ void ConcordanceEachText(TConcordanceRun &run, TSearchAndDoEngine &engine)
         lines.sws_found_counter.append(0);
     const int32_t wanted = doc.fSettings.entries_wanted_per_sw;
     for (int32_t i = 0; i < run.textCount; ++i) {
-        if (panic_mode != 0 || lines.LineLimitReached(wanted) || !run.result)
+        if (doc.Run().panic_mode != StopLevelGoOn || lines.LineLimitReached(wanted) || !run.result)
             continue;
         const TChosenFileDetailsFullRec d = run.texts.GetFullFileDetails(i);
         const int32_t before = lines.Count();
@@ -422,7 +423,7 @@ void SortAndTimeTheLines(TConcordanceRun &run)
     lines.ToggleASortAscends(0);
     lines.ToggleASortAscends(1);
     lines.ToggleASortAscends(2);
-    Global_process_times[FinalSortTiming] = doc.ElapsedTime(false);
+    doc.Run().Global_process_times[FinalSortTiming] = doc.ElapsedTime(false);
     doc.AddATimingNote(ConcordanceTiming);
     doc.AddATimingNote(FinalSortTiming);
     if (!GetFastMinimalProcessing(int32_t(current_tool_var)))

@@ -188,6 +188,7 @@ private:
         explicit TDocumentForReader(T_WholeWordlistHolder &doc) : doc_(doc) {}
         textsett_rec32 &TextSettings() override { return doc_.TextSettings; }
         int32_t CurrentTool() const override;
+        TRunContext &Run() const override { return doc_.Run(); }
 
     private:
         T_WholeWordlistHolder &doc_;

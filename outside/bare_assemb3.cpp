@@ -17,8 +17,6 @@
 #include <immintrin.h>
 #endif
 
-int32_t Global_LowestJumpTo = 0;
-bool Global_in_heading = false;
 std::array<TUnitEndHandler, 4> UnitEndHandlers;
 
 namespace {

@@ -63,16 +63,14 @@
 //   reported to the unit's handler with its number and length.
 
 #include "outside/mdef.h"
+#include "outside/run_context.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 
-// Where searching a buffer begins, in bytes from its start; 0 (or below)
-// means the start. Set by the text reader from a text's jump-to positions.
-extern int32_t Global_LowestJumpTo;
-// Whether the scan is inside a heading; the scanner keeps it up to date.
-extern bool Global_in_heading;
+// Where searching a buffer begins (Global_LowestJumpTo) and whether the scan
+// is inside a heading (Global_in_heading) are fields of the run context.
 
 // The four units the scanner counts, in the order of TSearchStatsRec.
 enum TTextUnitKind { TU_sentence = 0, TU_paragraph = 1, TU_heading = 2, TU_section = 3 };

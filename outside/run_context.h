@@ -10,8 +10,9 @@
 // process context's fields are also reachable by their long-standing names
 // (panic_mode in mykpsmall.h, my_default_sort in my_string_functions.h,
 // Global_FailureMessage in shared_globals.h, Global_process_times in
-// notes_runtime.h, Global_OneTextStats in mdef.h): each of those names is
-// the field of that one context, not a copy.
+// notes_runtime.h, Global_OneTextStats in mdef.h, and the scanner's and the
+// reader's fields below): each of those names is the field of that one
+// context, not a copy.
 //
 // A step that changes a field for a while and must put it back (a search
 // that compares case-blind, a batch that keeps the stop level) does so with
@@ -49,6 +50,15 @@ struct TRunContext {
     std::array<double, MaxListType + 1> Global_process_times{};
     // The counts of the text being read.
     one_text_stats_rec Global_OneTextStats;
+    // Where searching a text's buffer begins, in bytes from its start; 0 (or
+    // below) means the start. Set by the text reader from a text's jump-to
+    // positions.
+    int32_t Global_LowestJumpTo = 0;
+    // Whether the scan is inside a heading; the scanner keeps it up to date.
+    bool Global_in_heading = false;
+    // Suppresses the questions the text reader would otherwise ask (batch
+    // runs).
+    bool Global_run_without_error_messages = false;
 
     TRunContext() = default;
     TRunContext(const TRunContext &) = delete;
@@ -57,6 +67,14 @@ struct TRunContext {
 
 // The context of the process: the one the programs' jobs run in.
 TRunContext &ProcessRunContext();
+
+// The fields of the process context that the text reader, the scanner and
+// the search engines share by name: they take no run of their own yet, so a
+// job whose document has a context of its own still passes its jump
+// position and heading state through the process's.
+extern int32_t &Global_LowestJumpTo;
+extern bool &Global_in_heading;
+extern bool &Global_run_without_error_messages;
 
 // Keeps the stop level of a context for a scope: at its end the level is
 // put back, raised to any stop asked for meanwhile, so that a nested step

@@ -45,6 +45,15 @@ TEST(RunContextNames, EachOldNameIsTheFieldOfTheProcessContext)
         {"Global_OneTextStats", [] { Global_OneTextStats.running_words = 41; },
          [&] { return run.Global_OneTextStats.running_words == 41; }, [&] { run.Global_OneTextStats.types = 9; },
          [] { return Global_OneTextStats.types == 9; }, [] { ClearGlobalOneTextStats(); }},
+        {"Global_LowestJumpTo", [] { Global_LowestJumpTo = 12; }, [&] { return run.Global_LowestJumpTo == 12; },
+         [&] { run.Global_LowestJumpTo = 7; }, [] { return Global_LowestJumpTo == 7; },
+         [&] { run.Global_LowestJumpTo = 0; }},
+        {"Global_in_heading", [] { Global_in_heading = true; }, [&] { return run.Global_in_heading; },
+         [&] { run.Global_in_heading = false; }, [] { return !Global_in_heading; }, [] {}},
+        {"Global_run_without_error_messages", [] { Global_run_without_error_messages = true; },
+         [&] { return run.Global_run_without_error_messages; },
+         [&] { run.Global_run_without_error_messages = false; }, [] { return !Global_run_without_error_messages; },
+         [] {}},
     };
     for (const TNamedField &c : cases) {
         c.writeByName();
