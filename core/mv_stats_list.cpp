@@ -339,30 +339,30 @@ void TMVStatsList::SetBase(TMVBaseListObject *p, uint8_t)
 {
     auto *entry = static_cast<TStatsEntry *>(p);
     const TStatsDatum datum = DataFromSort(sort_system, entry->fdata);
-    base_compare_int = int32_t(std::lround(datum.value));
-    base_compare_float = float(datum.value);
-    base_compare_widestring = entry->FullFilename();
+    SortBase.number = int32_t(std::lround(datum.value));
+    SortBase.value = float(datum.value);
+    SortBase.widestring = entry->FullFilename();
 }
 
-int32_t TMVStatsList::CompareFullNames(TMVBaseListObject *Item)
+int32_t TMVStatsList::CompareFullNames(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    const int c = static_cast<TStatsEntry *>(Item)->FullFilename().compare(base_compare_widestring,
+    const int c = static_cast<TStatsEntry *>(Item)->FullFilename().compare(key.widestring,
                                                                             Qt::CaseInsensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-int32_t TMVStatsList::CompareValues(TMVBaseListObject *Item)
+int32_t TMVStatsList::CompareValues(TMVBaseListObject *Item, const TCompareKey &key)
 {
     const TStatsDatum datum = DataFromSort(sort_system, static_cast<TStatsEntry *>(Item)->fdata);
     if (datum.isText)
-        return CompareWithBaseWideString(datum.text);
-    return FloatComparison(float(datum.value));
+        return CompareWithBaseWideString(datum.text, key);
+    return FloatComparison(float(datum.value), key);
 }
 
-int32_t TMVStatsList::CompareRoundedCounts(TMVBaseListObject *Item)
+int32_t TMVStatsList::CompareRoundedCounts(TMVBaseListObject *Item, const TCompareKey &key)
 {
     const TStatsDatum datum = DataFromSort(sort_system, static_cast<TStatsEntry *>(Item)->fdata);
-    return IntegerComparison(int32_t(std::lround(datum.value)));
+    return IntegerComparison(int32_t(std::lround(datum.value)), key);
 }
 
 // --- finds

@@ -180,9 +180,9 @@ public:
     one_text_stats_rec Overall_stats;
 
 private:
-    int32_t CompareFullNames(TMVBaseListObject *Item);
-    int32_t CompareValues(TMVBaseListObject *Item);
-    int32_t CompareRoundedCounts(TMVBaseListObject *Item);
+    int32_t CompareFullNames(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareValues(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareRoundedCounts(TMVBaseListObject *Item, const TCompareKey &key);
     void resetAfterFailedRead();
 };
 

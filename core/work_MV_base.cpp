@@ -176,16 +176,16 @@ void TMVBaseDataClass::AdjustStopListWordLengths(TMVBaseListObject *) {}
 bool TMVBaseDataClass::MayRemoveEntry(int32_t) { return true; }
 void TMVBaseDataClass::CheckCustomSortLevels() {}
 
-int32_t TMVBaseDataClass::CompareReversedWithBase(TMVBaseListObject *Item)
+int32_t TMVBaseDataClass::CompareReversedWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     TStoredWord copy = Item->ThisListsMainWord();
     copy.Reverse();
     return comparefunct(fLCID, copy, freverse_word);
 }
 
-int32_t TMVBaseDataClass::CompareWordLength(TMVBaseListObject *Item)
+int32_t TMVBaseDataClass::CompareWordLength(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(Item->MyWordLength(fOperatingInUnicode));
+    return IntegerComparison(Item->MyWordLength(fOperatingInUnicode), key);
 }
 
 void TMVBaseDataClass::AfterSort() {}
@@ -271,8 +271,11 @@ void TMVBaseDataClass::SetUnicode(bool Value)
 int32_t TMVBaseDataClass::OverallCount() { return 0; }
 void TMVBaseDataClass::TellLemmasNoLongerJoined(int32_t) {}
 
-int32_t TMVBaseDataClass::DefaultFindWordPos(TMVBaseListObject *, bool, bool, bool) { return -1; }
-int32_t TMVBaseDataClass::DefaultCompareWords(TMVBaseListObject *) { return -1; }
+int32_t TMVBaseDataClass::DefaultFindWordPos(TMVBaseListObject *, const TCompareKey &, bool, bool, bool)
+{
+    return -1;
+}
+int32_t TMVBaseDataClass::DefaultCompareWords(TMVBaseListObject *, const TCompareKey &) { return -1; }
 
 // ---------------------------------------------------------------------------
 // The entry array

@@ -442,6 +442,23 @@ TMVEntryRef EntryClassOf(TMVBaseDataClass *AParent, bool using_Unicode)
     return CreateEntry<T>(AParent, using_Unicode);
 }
 
+// What a list's compare routines compare an entry with: the word sought by
+// a find, or the pivot of a sort that the list's SetBase filled from an entry.
+// A routine reads the fields its column needs; the string compares run in
+// sort_mode (0 or NORM_IGNORECASE, the mode of my_default_sort).
+struct TCompareKey {
+    TStoredWord word;
+    TStoredWord prefix;
+    TStoredWord suffix;
+    int32_t number = 0;
+    float value = 0;
+    QByteArray ansistring;
+    QString widestring;
+    QString prefix_string;
+    QString suffix_string;
+    uint32_t sort_mode = 0;
+};
+
 // Where a run of look-ups in ascending order stands in a list sorted
 // alphabetically (see TMVBaseDataClass::Find_WordFrom).
 struct TFindWalk {
@@ -463,21 +480,35 @@ struct TFindWalk {
 // A compare routine: a method of the list (code and object) that compares
 // an entry with the base the list's SetBase prepared; negative when the entry
 // sorts before the base, 0 when equal, positive after.
+// The routine takes the key it compares with; a routine of the older form
+// (no key) reads the base its list's SetBase left in the list's own fields.
 struct TMVBaseListSortCompare {
-    using Method = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item);
+    using Method = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item, const TCompareKey &key);
+    using UnkeyedMethod = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item);
     Method code = nullptr;
     TMVBaseDataClass *data = nullptr;
+    UnkeyedMethod unkeyed = nullptr;
 
-    explicit operator bool() const { return code != nullptr && data != nullptr; }
-    int32_t operator()(TMVBaseListObject *Item) const { return (data->*code)(Item); }
-    bool SameRoutine(const TMVBaseListSortCompare &other) const { return code == other.code; }
+    explicit operator bool() const { return (code != nullptr || unkeyed != nullptr) && data != nullptr; }
+    int32_t operator()(TMVBaseListObject *Item, const TCompareKey &key) const
+    {
+        return code ? (data->*code)(Item, key) : (data->*unkeyed)(Item);
+    }
+    bool SameRoutine(const TMVBaseListSortCompare &other) const
+    {
+        return code == other.code && unkeyed == other.unkeyed;
+    }
 };
 
 // A compare routine from a method of a descendant list.
 template <class L>
-TMVBaseListSortCompare SortCompareOf(L *list, int32_t (L::*method)(TMVBaseListObject *))
+TMVBaseListSortCompare SortCompareOf(L *list, int32_t (L::*method)(TMVBaseListObject *, const TCompareKey &))
 {
-    return {static_cast<TMVBaseListSortCompare::Method>(method), list};
+    return {static_cast<TMVBaseListSortCompare::Method>(method), list, nullptr};
+}
+template <class L> TMVBaseListSortCompare SortCompareOf(L *list, int32_t (L::*method)(TMVBaseListObject *))
+{
+    return {nullptr, list, static_cast<TMVBaseListSortCompare::UnkeyedMethod>(method)};
 }
 
 struct TSortFurtherDetails {
@@ -815,9 +846,9 @@ public:
     // Whole-word compare of two stored words.
     using TCompareFunct = int32_t (*)(uint32_t LCID, const TStoredWord &a, const TStoredWord &b);
     using TStringCompareFunct = int32_t (*)(QStringView a, QStringView b);
-    using TFindWordPosMethod = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item, bool at_start, bool at_end,
-                                                            bool is_number);
-    using TCompareWordsMethod = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item);
+    using TFindWordPosMethod = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item, const TCompareKey &key,
+                                                            bool at_start, bool at_end, bool is_number);
+    using TCompareWordsMethod = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item, const TCompareKey &key);
 
     // The list's own overrides of SetUnicode and EnsureAlphabeticalAscendingSort
     // are not reached from here: a descendant whose overrides matter calls
@@ -835,8 +866,8 @@ public:
     virtual void AdjustStopListWordLengths(TMVBaseListObject *entry);
     virtual bool MayRemoveEntry(int32_t n);
     virtual void CheckCustomSortLevels();
-    virtual int32_t CompareReversedWithBase(TMVBaseListObject *Item);
-    virtual int32_t CompareWordLength(TMVBaseListObject *Item);
+    virtual int32_t CompareReversedWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    virtual int32_t CompareWordLength(TMVBaseListObject *Item, const TCompareKey &key);
     virtual void AfterSort();
     virtual bool GetEntryFileStatus(int32_t n);
     virtual void SetEntryFileStatus(int32_t n, bool status);
@@ -883,8 +914,15 @@ public:
     virtual int32_t Find_Word(const TStoredWord &w);
     // The entry of word w with this prefix and suffix.
     virtual int32_t Find_Word(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix);
-    virtual int32_t Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix,
+    virtual int32_t Find_Word(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix,
                               int32_t upto);
+    // The entry that compares equal to the key among the first upto (all
+    // entries when the list is not sorted alphabetically), the compares run
+    // in the key's sort mode.
+    int32_t Find_Word(const TCompareKey &key, int32_t upto);
+    // A key for finding w with this prefix and suffix in the current sort
+    // mode.
+    TCompareKey FindKey(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix) const;
     // The entry Find_Word (w, prefix, suffix) finds, for a run of look-ups
     // in ascending order: on a list sorted alphabetically the search starts
     // at from when the entry before it sorts before w, and from becomes the
@@ -1016,15 +1054,18 @@ public:
                             int32_t from_row);
 
     // --- comparisons with the base (work_MV_comparisons.cpp)
+    static int32_t IntegerComparison(int32_t x, const TCompareKey &key);
+    // The same against base_compare_int, for routines that take no key.
     int32_t IntegerComparison(int32_t x) const;
     static int32_t IntegerComparisonSwapped(int32_t original) { return -original; }
-    int32_t FloatComparison(float x) const;
-    int32_t AnsiStringComparison(const QByteArray &x) const;
-    int32_t CompareWithBaseWideString(const QString &x) const;
+    static int32_t FloatComparison(float x, const TCompareKey &key);
+    int32_t AnsiStringComparison(const QByteArray &x, const TCompareKey &key) const;
+    static int32_t CompareWithBaseWideString(const QString &x, const TCompareKey &key);
     void SetReverseBaseWord(const TStoredWord &p);
-    int32_t CompareJoinedCountWithBase(TMVBaseListObject *Item);
-    int32_t CompareCategoryWithBase(TMVBaseListObject *Item);
-    int32_t CompareBoundedWithBase(TMVBaseListObject *Item, bool at_start, bool at_end, bool is_number);
+    int32_t CompareJoinedCountWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareCategoryWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareBoundedWithBase(TMVBaseListObject *Item, const TCompareKey &key, bool at_start, bool at_end,
+                                   bool is_number);
     static bool BeginsWithCapital(const QString &w);
     // The annotation text of entry index in column col, then its colour in
     // decimal digits.
@@ -1125,6 +1166,9 @@ public:
     int32_t lemma_entries_added = 0;
     int32_t compare_ID_with = 0;
     int32_t compare_ID_base = 0;
+    // The pivot of the sort level running, filled by SetBase.
+    TCompareKey SortBase;
+    // The base of lists whose compare routines take no key.
     int32_t base_compare_int = 0;
     int32_t MarcacoesExistentes = 0;
     int32_t Codepage = 0;
@@ -1139,14 +1183,7 @@ public:
     uint8_t OutputMode = 0;
     QList<uint8_t> Alignments;
     QString decimal_places_string = QStringLiteral("00");
-    float base_compare_float = 0;
-    QByteArray base_compare_ansistring;
-    TStoredWord base_compare_prefix_Pointer;
-    TStoredWord base_compare_suffix_Pointer;
     TStoredWord base_compare_pointer;
-    QString base_compare_prefix_string;
-    QString base_compare_suffix_string;
-    QString base_compare_widestring;
     QStringList CustomSortStringList;
     TStoredListInfoHolder StoredListInfo;
     TStringCompareFunct CustomCompareFunct = nullptr;
@@ -1160,8 +1197,9 @@ protected:
     // EnsureAlphabeticalAscendingSortBy with the sort settings, the others
     // with the hooks.
     // The defaults of FindWordPosFunct and CompareWordsFunct: no match.
-    int32_t DefaultFindWordPos(TMVBaseListObject *Item, bool at_start, bool at_end, bool is_number);
-    int32_t DefaultCompareWords(TMVBaseListObject *Item);
+    int32_t DefaultFindWordPos(TMVBaseListObject *Item, const TCompareKey &key, bool at_start, bool at_end,
+                               bool is_number);
+    int32_t DefaultCompareWords(TMVBaseListObject *Item, const TCompareKey &key);
     // The word comparisons a list's finds always search with: Find_PosWord
     // and the two shorter Find_Word forms install them before searching,
     // because other operations (merging, lemma look-ups) put comparisons of
@@ -1197,7 +1235,9 @@ private:
     void quickSort(TSortLevelOrder &order, int32_t lo, int32_t hi);
     void sortRuns(int32_t level, int32_t start, int32_t finish);
     bool sortStillValid() const;
-    int32_t bisect(int32_t upto);
+    int32_t bisect(const TCompareKey &key, int32_t upto);
+    // Find_WordStr's search: w in the case mode asked.
+    int32_t findWordInMode(const TStoredWord &w, bool case_sensitive);
     bool undoOrRedo(bool undoing);
     bool undoZap(TZapHolderList &zapped);
     bool redoZap(TZapHolderList &zapped);

@@ -28,26 +28,31 @@ int32_t comparePosition(const Text &item, const Text &sought, bool at_start, boo
 
 }  // namespace
 
+int32_t TMVBaseDataClass::IntegerComparison(int32_t x, const TCompareKey &key)
+{
+    return x == key.number ? 0 : (x > key.number ? 1 : -1);
+}
+
 int32_t TMVBaseDataClass::IntegerComparison(int32_t x) const
 {
     return x == base_compare_int ? 0 : (x > base_compare_int ? 1 : -1);
 }
 
-int32_t TMVBaseDataClass::FloatComparison(float x) const
+int32_t TMVBaseDataClass::FloatComparison(float x, const TCompareKey &key)
 {
-    return x == base_compare_float ? 0 : (x > base_compare_float ? 1 : -1);
+    return x == key.value ? 0 : (x > key.value ? 1 : -1);
 }
 
-int32_t TMVBaseDataClass::AnsiStringComparison(const QByteArray &x) const
+int32_t TMVBaseDataClass::AnsiStringComparison(const QByteArray &x, const TCompareKey &key) const
 {
     const QString a = ConvertedToWideString(x, uint32_t(Codepage));
-    const QString b = ConvertedToWideString(base_compare_ansistring, uint32_t(Codepage));
+    const QString b = ConvertedToWideString(key.ansistring, uint32_t(Codepage));
     return CompareSign(a.compare(b));
 }
 
-int32_t TMVBaseDataClass::CompareWithBaseWideString(const QString &x) const
+int32_t TMVBaseDataClass::CompareWithBaseWideString(const QString &x, const TCompareKey &key)
 {
-    return Compare2Strings(x, base_compare_widestring);
+    return Compare2Strings(x, key.widestring);
 }
 
 void TMVBaseDataClass::SetReverseBaseWord(const TStoredWord &p)
@@ -56,15 +61,15 @@ void TMVBaseDataClass::SetReverseBaseWord(const TStoredWord &p)
     freverse_word.Reverse();
 }
 
-int32_t TMVBaseDataClass::CompareJoinedCountWithBase(TMVBaseListObject *Item)
+int32_t TMVBaseDataClass::CompareJoinedCountWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     TMVBaseListObject *entry = compare_ID_with >= 0 && compare_ID_with < fCount
                                    ? CurrentList[size_t(compare_ID_with)].get()
                                    : Item;
-    return IntegerComparison(entry ? entry->JoinedCount() : 0);
+    return IntegerComparison(entry ? entry->JoinedCount() : 0, key);
 }
 
-int32_t TMVBaseDataClass::CompareCategoryWithBase(TMVBaseListObject *Item)
+int32_t TMVBaseDataClass::CompareCategoryWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     TMVBaseListObject *entry = compare_ID_with >= 0 && compare_ID_with < fCount
                                    ? CurrentList[size_t(compare_ID_with)].get()
@@ -72,18 +77,18 @@ int32_t TMVBaseDataClass::CompareCategoryWithBase(TMVBaseListObject *Item)
     if (!entry)
         return 0;
     const TStringColumnAndColourRec rec = entry->GetCategory(current_sort_column);
-    const QString key = rec.text + QString::number(rec.colour);
+    const QString category = rec.text + QString::number(rec.colour);
     if (!SortLevelAscends(FSortStage))
-        return Compare2Strings(base_compare_widestring, key);
+        return Compare2Strings(key.widestring, category);
     const QString last(QChar(0xFFFF));
-    const QString base = base_compare_widestring.isEmpty() ? last : base_compare_widestring;
-    if (key.isEmpty())
+    const QString base = key.widestring.isEmpty() ? last : key.widestring;
+    if (category.isEmpty())
         return Compare2Strings(last, base);
-    return Compare2Strings(base, key);
+    return Compare2Strings(base, category);
 }
 
-int32_t TMVBaseDataClass::CompareBoundedWithBase(TMVBaseListObject *Item, bool at_start, bool at_end,
-                                                 bool is_number)
+int32_t TMVBaseDataClass::CompareBoundedWithBase(TMVBaseListObject *Item, const TCompareKey &key, bool at_start,
+                                                 bool at_end, bool is_number)
 {
     TStoredWord word = Item->ThisListsMainWord();
     if (!comparing_case_sensitively) {
@@ -92,7 +97,7 @@ int32_t TMVBaseDataClass::CompareBoundedWithBase(TMVBaseListObject *Item, bool a
         else if (!word.IsNull())
             word = TStoredWord::Ansi(WinUpperCased(QByteArrayView(word.AnsiText()), fLCID));
     }
-    return ComparePosFunct(fLCID, &word, &base_compare_pointer, at_start, at_end, is_number);
+    return ComparePosFunct(fLCID, &word, &key.word, at_start, at_end, is_number);
 }
 
 bool TMVBaseDataClass::BeginsWithCapital(const QString &w)

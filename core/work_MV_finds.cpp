@@ -29,13 +29,15 @@ int32_t TMVBaseDataClass::Find_PosWord(const TStoredWord &w, bool, bool at_start
 {
     if (fOwnFindWordPos)
         FindWordPosFunct = fOwnFindWordPos;
-    base_compare_pointer = w;
+    TCompareKey key;
+    key.word = w;
+    key.sort_mode = my_default_sort;
     for (int32_t i = std::max(0, from_row); i < fCount; ++i) {
         MyYieldProcess();
         if (i >= fCount)
             break;
         TMVBaseListObject *entry = CurrentList[size_t(i)].get();
-        if (entry && (this->*FindWordPosFunct)(entry, at_start, at_end, is_number) == 0)
+        if (entry && (this->*FindWordPosFunct)(entry, key, at_start, at_end, is_number) == 0)
             return i;
     }
     return -1;
@@ -46,30 +48,49 @@ int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w)
     if (fOwnCompareWords)
         CompareWordsFunct = fOwnCompareWords;
     const TStoredWord nowt = fOperatingInUnicode ? TStoredWord::Wide(QString()) : TStoredWord::Ansi(QByteArray());
-    return Find_Word(w, nowt, nowt, fCount);
+    return Find_Word(FindKey(w, nowt, nowt), fCount);
 }
 
 int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix)
 {
     if (fOwnCompareWords)
         CompareWordsFunct = fOwnCompareWords;
-    // The full form takes the suffix before the prefix.
-    return Find_Word(w, suffix, prefix, fCount);
+    return Find_Word(FindKey(w, prefix, suffix), fCount);
 }
 
-int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w, const TStoredWord &suffix, const TStoredWord &prefix,
+int32_t TMVBaseDataClass::Find_Word(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix,
                                     int32_t upto)
 {
-    base_compare_pointer = w;
-    base_compare_prefix_Pointer = prefix;
-    base_compare_suffix_Pointer = suffix;
+    return Find_Word(FindKey(w, prefix, suffix), upto);
+}
+
+TCompareKey TMVBaseDataClass::FindKey(const TStoredWord &w, const TStoredWord &prefix,
+                                      const TStoredWord &suffix) const
+{
+    TCompareKey key;
+    key.word = w;
+    key.prefix = prefix;
+    key.suffix = suffix;
+    // Routines that compare whole texts read the word as text.
+    key.widestring = w.ToWideString(uint32_t(Codepage));
+    if (!w.IsUnicode())
+        key.ansistring = w.AnsiText();
+    key.sort_mode = my_default_sort;
+    return key;
+}
+
+int32_t TMVBaseDataClass::Find_Word(const TCompareKey &key, int32_t upto)
+{
     if (upto <= 0)
         return -1;
+    // The string compares read the process's mode: the key's holds while
+    // this search runs.
+    const QScopedValueRollback<uint32_t> mode(my_default_sort, key.sort_mode);
     if (SortSettings.sort_is_alph_ascending)
-        return bisect(std::min(upto, fCount));
+        return bisect(key, std::min(upto, fCount));
     for (int32_t i = 0; i < fCount; ++i) {
         TMVBaseListObject *entry = CurrentList[size_t(i)].get();
-        if (entry && (this->*CompareWordsFunct)(entry) == 0)
+        if (entry && (this->*CompareWordsFunct)(entry, key) == 0)
             return i;
     }
     return -1;
@@ -164,14 +185,12 @@ int32_t TMVBaseDataClass::Find_WordFrom(const TStoredWord &w, const TStoredWord 
         return Find_Word(w, prefix, suffix);
     if (fOwnCompareWords)
         CompareWordsFunct = fOwnCompareWords;
-    base_compare_pointer = w;
-    base_compare_prefix_Pointer = prefix;
-    base_compare_suffix_Pointer = suffix;
-    const auto order = [this](int32_t i) {
-        return CompareSign((this->*CompareWordsFunct)(CurrentList[size_t(i)].get()));
+    const TCompareKey key = FindKey(w, prefix, suffix);
+    const auto order = [this, &key](int32_t i) {
+        return CompareSign((this->*CompareWordsFunct)(CurrentList[size_t(i)].get(), key));
     };
     const bool edgeHolds = walk.list == this && walk.stamp == fChangeStamp && walk.LCID == fLCID
-                           && walk.sortMode == my_default_sort && walk.edge > 0 && walk.edge < fCount;
+                           && walk.sortMode == key.sort_mode && walk.edge > 0 && walk.edge < fCount;
     TSortedStretch stretch;
     stretch.hi = fCount;
     if (!narrowByWalk(walk, edgeHolds, fCount, order, stretch))
@@ -182,7 +201,7 @@ int32_t TMVBaseDataClass::Find_WordFrom(const TStoredWord &w, const TStoredWord 
     walk.list = this;
     walk.stamp = fChangeStamp;
     walk.LCID = fLCID;
-    walk.sortMode = my_default_sort;
+    walk.sortMode = key.sort_mode;
     if (hi == fCount || stretch.hiOrder != 0) {
         // The entry before hi sorts before w and hi after it.
         if (hi > 0 && hi < fCount)
@@ -194,7 +213,7 @@ int32_t TMVBaseDataClass::Find_WordFrom(const TStoredWord &w, const TStoredWord 
     if (hi + 1 < fCount) {
         const int32_t next = order(hi + 1);
         if (next == 0)
-            return bisect(fCount);
+            return bisect(key, fCount);
         if (next > 0)
             walk.edge = hi + 1;
     }
@@ -202,7 +221,7 @@ int32_t TMVBaseDataClass::Find_WordFrom(const TStoredWord &w, const TStoredWord 
     return hi;
 }
 
-int32_t TMVBaseDataClass::bisect(int32_t upto)
+int32_t TMVBaseDataClass::bisect(const TCompareKey &key, int32_t upto)
 {
     if (upto <= 0)
         return -1;
@@ -215,7 +234,7 @@ int32_t TMVBaseDataClass::bisect(int32_t upto)
         mid = int32_t((int64_t(lo) + hi) / 2);
         // The sign of the whole result decides: a compare routine may answer
         // any integer, and only its sign means before, equal or after.
-        rc = CompareSign((this->*CompareWordsFunct)(CurrentList[size_t(mid)].get()));
+        rc = CompareSign((this->*CompareWordsFunct)(CurrentList[size_t(mid)].get(), key));
         step = (hi - lo) / 2;
         if (rc < 0)
             lo += step;
@@ -228,28 +247,30 @@ int32_t TMVBaseDataClass::bisect(int32_t upto)
 
 int32_t TMVBaseDataClass::Find_WordStr(const QString &w, bool case_sensitive)
 {
-    base_compare_widestring = w;
-    // The search compares in its own mode; the old one comes back however
-    // it ends.
-    const QScopedValueRollback<uint32_t> mode(my_default_sort, case_sensitive ? 0 : NORM_IGNORECASE);
     if (w.isEmpty())
         return -1;
-    if (fOperatingInUnicode)
-        return Find_Word(TStoredWord::Wide(w));
-    return Find_Word(TStoredWord::Ansi(WideCharToMultiByte(uint32_t(Codepage), 0, w)));
+    const TStoredWord sought =
+        fOperatingInUnicode ? TStoredWord::Wide(w) : TStoredWord::Ansi(WideCharToMultiByte(uint32_t(Codepage), 0, w));
+    return findWordInMode(sought, case_sensitive);
 }
 
 int32_t TMVBaseDataClass::Find_WordStr(const QByteArray &w, bool case_sensitive)
 {
-    base_compare_ansistring = w;
-    // The search compares in its own mode; the old one comes back however
-    // it ends.
-    const QScopedValueRollback<uint32_t> mode(my_default_sort, case_sensitive ? 0 : NORM_IGNORECASE);
     if (w.isEmpty())
         return -1;
-    if (fOperatingInUnicode)
-        return Find_Word(TStoredWord::Wide(ConvertedToWideString(w, uint32_t(Codepage))));
-    return Find_Word(TStoredWord::Ansi(w));
+    const TStoredWord sought = fOperatingInUnicode ? TStoredWord::Wide(ConvertedToWideString(w, uint32_t(Codepage)))
+                                                   : TStoredWord::Ansi(w);
+    return findWordInMode(sought, case_sensitive);
+}
+
+int32_t TMVBaseDataClass::findWordInMode(const TStoredWord &w, bool case_sensitive)
+{
+    if (fOwnCompareWords)
+        CompareWordsFunct = fOwnCompareWords;
+    const TStoredWord nowt = fOperatingInUnicode ? TStoredWord::Wide(QString()) : TStoredWord::Ansi(QByteArray());
+    TCompareKey key = FindKey(w, nowt, nowt);
+    key.sort_mode = case_sensitive ? 0 : NORM_IGNORECASE;
+    return Find_Word(key, fCount);
 }
 
 int32_t TMVBaseDataClass::Find_PosWordStr(const QString &w, bool case_sensitive, bool at_start, bool at_end,

@@ -211,7 +211,7 @@ public:
         list_.compare_ID_with = index;
         if (keys_)
             return keys_->Compare(keys_->heads[size_t(index - lo_)], pivotKey_);
-        return routine_(list_.CurrentList[size_t(index)].get());
+        return routine_(list_.CurrentList[size_t(index)].get(), list_.SortBase);
     }
 
     void Swap(int32_t i, int32_t j)
@@ -332,7 +332,7 @@ void TMVBaseDataClass::sortRuns(int32_t level, int32_t start, int32_t finish)
             compare_ID_base = base;
             SetBase(CurrentList[size_t(base)].get(), uint8_t(k));
             compare_ID_with = at;
-            equal = routine && routine(CurrentList[size_t(at)].get()) == 0;
+            equal = routine && routine(CurrentList[size_t(at)].get(), SortBase) == 0;
         }
         if (level > 1) {
             FSortStage = uint8_t(level - 1);
@@ -355,7 +355,7 @@ void TMVBaseDataClass::sortRuns(int32_t level, int32_t start, int32_t finish)
         // range stay where they are.
         while (runEnd <= finish) {
             compare_ID_with = runEnd;
-            if (previous(CurrentList[size_t(runEnd)].get()) != 0 || !equalFurtherUp(runStart, runEnd))
+            if (previous(CurrentList[size_t(runEnd)].get(), SortBase) != 0 || !equalFurtherUp(runStart, runEnd))
                 break;
             ++runEnd;
         }
@@ -389,7 +389,7 @@ int32_t TMVBaseDataClass::TopIdenticallySorted(int t)
     int32_t last = 0;
     while (last + 1 < fCount) {
         compare_ID_with = last + 1;
-        if (routine(CurrentList[size_t(last + 1)].get()) != 0)
+        if (routine(CurrentList[size_t(last + 1)].get(), SortBase) != 0)
             break;
         ++last;
     }

@@ -356,7 +356,7 @@ void TCollocateList::SetSortKey(int level, TCollocateSort key)
         SetMainSortAlphabetical(false);
     }
     fcurrentsort[size_t(level)] = key;
-    static constexpr std::array<int32_t (TCollocateList::*)(TMVBaseListObject *), 3> levels{
+    static constexpr std::array<int32_t (TCollocateList::*)(TMVBaseListObject *, const TCompareKey &), 3> levels{
         &TCollocateList::CompareLevel0, &TCollocateList::CompareLevel1, &TCollocateList::CompareLevel2};
     SortSettings.mainsorts[size_t(level)] = SortCompareOf(this, levels[size_t(level)]);
     if (level == 0 && (key == col_word || key == col_customsort))
@@ -439,30 +439,30 @@ int32_t TCollocateList::CompareSortKey(int level, TCollocateEntry &e)
     }
 }
 
-int32_t TCollocateList::CompareLevel0(TMVBaseListObject *Item)
+int32_t TCollocateList::CompareLevel0(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TCollocateEntry *>(Item);
     return e ? CompareSortKey(0, *e) : 0;
 }
 
-int32_t TCollocateList::CompareLevel1(TMVBaseListObject *Item)
+int32_t TCollocateList::CompareLevel1(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TCollocateEntry *>(Item);
     return e ? CompareSortKey(1, *e) : 0;
 }
 
-int32_t TCollocateList::CompareLevel2(TMVBaseListObject *Item)
+int32_t TCollocateList::CompareLevel2(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TCollocateEntry *>(Item);
     return e ? CompareSortKey(2, *e) : 0;
 }
 
-int32_t TCollocateList::CompareWord(TMVBaseListObject *Item)
+int32_t TCollocateList::CompareWord(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TCollocateEntry *>(Item);
     if (!e)
         return -1;
-    return comparefunct(LCID(), e->ThisListsMainWord(), base_compare_pointer);
+    return comparefunct(LCID(), e->ThisListsMainWord(), key.word);
 }
 
 void TCollocateList::CompleteResort(uint32_t newLCID, int32_t ACol, int32_t start, int32_t finish, bool with_undo)

@@ -165,10 +165,10 @@ public:
     // The compare routines of the sort keys.
     // Compares with the base SetBase stored for that level.
     int32_t CompareSortKey(int level, TCollocateEntry &e);
-    int32_t CompareLevel0(TMVBaseListObject *Item);
-    int32_t CompareLevel1(TMVBaseListObject *Item);
-    int32_t CompareLevel2(TMVBaseListObject *Item);
-    int32_t CompareWord(TMVBaseListObject *Item);
+    int32_t CompareLevel0(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareLevel1(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareLevel2(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareWord(TMVBaseListObject *Item, const TCompareKey &key);
 
     T_WholeConcordHolder *Document() const { return fpatrao; }
     bool LemmaModeOn() const;

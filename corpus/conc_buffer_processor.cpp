@@ -139,9 +139,11 @@ public:
         fLine = &line;
         fCutDone = false;
         TTagHandlerState kept(fTagHandler);
-        const int32_t jump = Global_LowestJumpTo;
-        const bool ok = SetupTheBuffer() && ReadAndProcess(-1);
-        Global_LowestJumpTo = jump;
+        bool ok = false;
+        {
+            const QScopedValueRollback<int32_t> jump(Global_LowestJumpTo);
+            ok = SetupTheBuffer() && ReadAndProcess(-1);
+        }
         fLine = nullptr;
         return ok && fCutDone;
     }
@@ -232,7 +234,7 @@ TConcordRunSettings::TConcordRunSettings(const T_WholeConcordHolder *document)
     ActiveRunSettings = this;
 }
 
-TConcordRunSettings::~TConcordRunSettings() { ActiveRunSettings = outer_; }
+TConcordRunSettings::~TConcordRunSettings() = default;
 
 const TConcordRunSettings *TConcordRunSettings::For(const T_WholeConcordHolder *document)
 {
@@ -439,10 +441,11 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
 {
     (void)filenum;
     (void)chunksToDo;
-    if (panic_mode >= 2) {
+    const std::atomic<int> &stop = run().panic_mode;
+    if (stop >= StopLevelNow) {
         if (keeping_log)
             AddToLogFile(QStringLiteral("**** ") + QString(_MVPanicMode) + QStringLiteral(" = ") +
-                             QString::number(panic_mode),
+                             QString::number(stop.load()),
                          false);
         return false;
     }
@@ -472,7 +475,7 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
     std::optional<int32_t> bufferWords;
     while (lines.sws_found_counter.size() < words)
         lines.sws_found_counter.append(0);
-    for (int i = 0; i < words && panic_mode == 0; ++i) {
+    for (int i = 0; i < words && stop == StopLevelGoOn; ++i) {
         engine.current_search_number = i;
         fSearchWordItems->SetCurrentSearch(i);
         MyYieldProcess();
@@ -491,7 +494,7 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
             SweepNearbyHits(chunkStartCount, wordStartCount, i);
     }
     fWordsBeforeBuffer += bufferWords ? *bufferWords : WordsInKinds(kinds, Count());
-    Global_OneTextStats.tokens_used = fWordsBeforeBuffer;
+    run().Global_OneTextStats.tokens_used = fWordsBeforeBuffer;
     return true;
 }
 
@@ -500,7 +503,7 @@ void TConcordBufferProcessor::ChunkPassedOver(int32_t filenum, int32_t chunknum)
     (void)filenum;
     (void)chunknum;
     fWordsBeforeBuffer += WordsInKinds(WChar_Kinds_Start(), Count());
-    Global_OneTextStats.tokens_used = fWordsBeforeBuffer;
+    run().Global_OneTextStats.tokens_used = fWordsBeforeBuffer;
 }
 
 void TConcordBufferProcessor::DoWordCount(TSearchAndDoEngine *engine, TSearchStatsRec &stats)
@@ -801,12 +804,7 @@ bool TConcordBufferProcessor::ContextChecksPass(const TSearchFound_Rec &hit, con
     const TWindow window = WindowOf(line, positions, fContextSpan.left, fContextSpan.right);
     // The window is searched from its first character, not from the text's
     // jump-to position.
-    const int32_t savedJump = Global_LowestJumpTo;
-    Global_LowestJumpTo = 0;
-    struct TRestore {
-        int32_t value;
-        ~TRestore() { Global_LowestJumpTo = value; }
-    } restore{savedJump};
+    const QScopedValueRollback<int32_t> fromTheWindowStart(Global_LowestJumpTo, 0);
 
     if (exclusionInUse && ExclusionWordInWindow(line, window))
         return false;

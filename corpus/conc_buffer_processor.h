@@ -25,6 +25,7 @@
 #include "corpus/concordance_document.h"
 
 #include <QLibrary>
+#include <QScopedValueRollback>
 
 #include <cstdint>
 #include <functional>
@@ -98,7 +99,8 @@ public:
 
 private:
     const T_WholeConcordHolder *document_ = nullptr;
-    const TConcordRunSettings *outer_ = nullptr;
+    // The one in force before this one, back when this one ends.
+    QScopedValueRollback<const TConcordRunSettings *> outer_;
 };
 
 class TConcordBufferProcessor : private TConcordBufferDocumentLink, public TBufferProcessor {
@@ -155,6 +157,8 @@ private:
 
     T_WholeConcordHolder &Doc() const { return *fDocument; }
     TConcordanceList &Lines() const { return *fDocument->fConcordanceList; }
+    // The run the document makes: its Stop and its text counts.
+    TRunContext &run() const { return fDocument ? fDocument->Run() : ProcessRunContext(); }
     void BindUserFilter();
     bool BuildLine(TSearchFound_Rec &hit, TConcordEntryRec &d, TConcordLineCut &line, TSpanPositions &positions);
     // A line cut from the buffer that would reach past the chunk into the

@@ -221,13 +221,13 @@ void TConcordanceClusterList::SetBase(TMVBaseListObject *P, uint8_t)
     if (!e)
         return;
     fBaseLine = e->data.line;
-    base_compare_int = e->data.frequency;
-    base_compare_widestring = e->data.related_line;
+    SortBase.number = e->data.frequency;
+    SortBase.widestring = e->data.related_line;
     switch (fcurrentsort) {
-    case cs_cluster_set: base_compare_widestring = CategorySortKey(IndexOf(e), ClusterSetColumn); break;
-    case cs_by_cluster_length: base_compare_int = e->data.cluster_length; break;
+    case cs_cluster_set: SortBase.widestring = CategorySortKey(IndexOf(e), ClusterSetColumn); break;
+    case cs_by_cluster_length: SortBase.number = e->data.cluster_length; break;
     case cs_customsort:
-        base_compare_widestring = NormalisedLineForCustomSort(e->data.line, CustomSortStringList, LCID());
+        SortBase.widestring = NormalisedLineForCustomSort(e->data.line, CustomSortStringList, LCID());
         break;
     default: break;
     }
@@ -237,7 +237,7 @@ void TConcordanceClusterList::SetSort(TClusterSort to_)
 {
     const bool kindChanged = to_ != fcurrentsort;
     fcurrentsort = to_;
-    auto set = [this](int level, int32_t (TConcordanceClusterList::*m)(TMVBaseListObject *)) {
+    auto set = [this](int level, int32_t (TConcordanceClusterList::*m)(TMVBaseListObject *, const TCompareKey &)) {
         SortSettings.mainsorts[size_t(level)] = SortCompareOf(this, m);
     };
     for (auto &routine : SortSettings.mainsorts)
@@ -273,43 +273,43 @@ void TConcordanceClusterList::SetSort(TClusterSort to_)
     SetMainSortAlphabetical(to_ == cs_by_cluster || to_ == cs_customsort);
 }
 
-int32_t TConcordanceClusterList::CompareClusterText(TMVBaseListObject *Item)
+int32_t TConcordanceClusterList::CompareClusterText(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TConcordanceClusterEntry *>(Item);
     return e ? compareTexts(e->data.line, fBaseLine) : 0;
 }
 
-int32_t TConcordanceClusterList::CompareFrequency(TMVBaseListObject *Item)
+int32_t TConcordanceClusterList::CompareFrequency(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TConcordanceClusterEntry *>(Item);
-    return e ? IntegerComparison(e->data.frequency) : 0;
+    return e ? IntegerComparison(e->data.frequency, key) : 0;
 }
 
-int32_t TConcordanceClusterList::CompareLength(TMVBaseListObject *Item)
+int32_t TConcordanceClusterList::CompareLength(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TConcordanceClusterEntry *>(Item);
-    return e ? IntegerComparison(e->data.cluster_length) : 0;
+    return e ? IntegerComparison(e->data.cluster_length, key) : 0;
 }
 
-int32_t TConcordanceClusterList::CompareRelatedLine(TMVBaseListObject *Item)
+int32_t TConcordanceClusterList::CompareRelatedLine(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TConcordanceClusterEntry *>(Item);
-    return e ? CompareWithBaseWideString(e->data.related_line) : 0;
+    return e ? CompareWithBaseWideString(e->data.related_line, key) : 0;
 }
 
-int32_t TConcordanceClusterList::CompareCategory(TMVBaseListObject *Item)
+int32_t TConcordanceClusterList::CompareCategory(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TConcordanceClusterEntry *>(Item);
-    return e ? CompareWithBaseWideString(CategorySortKey(IndexOf(e), ClusterSetColumn)) : 0;
+    return e ? CompareWithBaseWideString(CategorySortKey(IndexOf(e), ClusterSetColumn), key) : 0;
 }
 
-int32_t TConcordanceClusterList::CompareCustom(TMVBaseListObject *Item)
+int32_t TConcordanceClusterList::CompareCustom(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TConcordanceClusterEntry *>(Item);
     if (!e)
         return 0;
-    const QString key = NormalisedLineForCustomSort(e->data.line, CustomSortStringList, LCID());
-    return CustomCompareFunct ? CustomCompareFunct(key, base_compare_widestring) : ordered(key, base_compare_widestring);
+    const QString line = NormalisedLineForCustomSort(e->data.line, CustomSortStringList, LCID());
+    return CustomCompareFunct ? CustomCompareFunct(line, key.widestring) : ordered(line, key.widestring);
 }
 
 void TConcordanceClusterList::SetClusterLengths()

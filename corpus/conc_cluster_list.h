@@ -94,12 +94,12 @@ public:
     // cluster_length := 1 + the spaces inside each trimmed cluster text.
     void SetClusterLengths();
 
-    int32_t CompareClusterText(TMVBaseListObject *Item);
-    int32_t CompareFrequency(TMVBaseListObject *Item);
-    int32_t CompareLength(TMVBaseListObject *Item);
-    int32_t CompareRelatedLine(TMVBaseListObject *Item);
-    int32_t CompareCategory(TMVBaseListObject *Item);
-    int32_t CompareCustom(TMVBaseListObject *Item);
+    int32_t CompareClusterText(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareFrequency(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareLength(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareRelatedLine(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareCategory(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareCustom(TMVBaseListObject *Item, const TCompareKey &key);
 
     TClusterSort fcurrentsort = cs_by_cluster;
 

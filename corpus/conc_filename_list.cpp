@@ -223,10 +223,10 @@ int32_t TConcordFilenamelist::IndexOfAFilename(const QString &fname) const
     return -1;
 }
 
-int32_t TConcordFilenamelist::CompareFilename(TMVBaseListObject *Item)
+int32_t TConcordFilenamelist::CompareFilename(TMVBaseListObject *Item, const TCompareKey &key)
 {
     const QString &name = static_cast<TConcordFilenameEntry *>(Item)->fData.base.full_filename;
-    const int c = name.compare(base_compare_widestring, Qt::CaseInsensitive);
+    const int c = name.compare(key.widestring, Qt::CaseInsensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -239,7 +239,7 @@ void TConcordFilenamelist::SetSortToFNameSort()
 
 void TConcordFilenamelist::SetBase(TMVBaseListObject *P, uint8_t)
 {
-    base_compare_widestring = static_cast<TConcordFilenameEntry *>(P)->fData.base.full_filename;
+    SortBase.widestring = static_cast<TConcordFilenameEntry *>(P)->fData.base.full_filename;
 }
 
 int32_t TConcordFilenamelist::Find_PosWord(const TStoredWord &w, bool case_sensitive, bool at_start, bool at_end,

@@ -137,5 +137,5 @@ public:
     uint8_t fTextFilesStillInPlace = FilesNotChecked;
 
 private:
-    int32_t CompareFilename(TMVBaseListObject *Item);
+    int32_t CompareFilename(TMVBaseListObject *Item, const TCompareKey &key);
 };

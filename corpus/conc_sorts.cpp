@@ -222,7 +222,7 @@ int32_t TConcordanceList::compareWords(const TStoredWord &a, const TStoredWord &
 
 void TConcordanceList::SetSortBase(TMVBaseListObject *P, uint8_t SortStage)
 {
-    base_compare_pointer = TStoredWord();
+    SortBase.word = TStoredWord();
     base_compare_file = NoBaseFile;
     // The list holds lines only (as Line assumes).
     auto *pivot = static_cast<TConcordanceEntry *>(P);
@@ -232,63 +232,63 @@ void TConcordanceList::SetSortBase(TMVBaseListObject *P, uint8_t SortStage)
     const uint8_t kind = SortKind(SortStage);
     if (IsWordSortKind(kind)) {
         fcurrentsort_span = SortSpanFromSort(kind);
-        base_compare_int = GetSortInfoAtSpan(d, fcurrentsort_span).word_length;
-        base_compare_pointer = SpanWord(d, fcurrentsort_span);
+        SortBase.number = GetSortInfoAtSpan(d, fcurrentsort_span).word_length;
+        SortBase.word = SpanWord(d, fcurrentsort_span);
         return;
     }
     switch (kind) {
     case cst_context_word:
-        base_compare_pointer = FirstContextWord(d);
-        base_compare_widestring = base_compare_pointer.ToWideString(uint32_t(std::max(CodepageFromLCID(), 0)));
-        base_compare_int = 0;
+        SortBase.word = FirstContextWord(d);
+        SortBase.widestring = SortBase.word.ToWideString(uint32_t(std::max(CodepageFromLCID(), 0)));
+        SortBase.number = 0;
         break;
     case cst_category: {
         const int32_t index = entryIndex(P);
-        base_compare_widestring = index >= 0 ? CategorySortKey(index, PredefinedSetColumnNumber[ListType()]) : QString();
+        SortBase.widestring = index >= 0 ? CategorySortKey(index, PredefinedSetColumnNumber[ListType()]) : QString();
         break;
     }
     case cst_filename: {
         const int32_t file = SourceFileIndex(d);
         base_compare_file = file;
-        base_compare_widestring = file >= 0 ? fpatrao->fFilenames->FullFilename(file) : QString();
+        SortBase.widestring = file >= 0 ? fpatrao->fFilenames->FullFilename(file) : QString();
         break;
     }
     case cst_date:
         base_compare_date = d.textfile_date;
         break;
     case cst_tag_context:
-        base_compare_pointer = TagContextForSorting(d);
-        base_compare_int = 0;
+        SortBase.word = TagContextForSorting(d);
+        SortBase.number = 0;
         break;
     case cst_tag_context_distance:
-        base_compare_int = d.tag_context_distance_from_SW;
+        SortBase.number = d.tag_context_distance_from_SW;
         break;
     case cst_percent_of_file:
-        base_compare_int = d.percent_of_file;
+        SortBase.number = d.percent_of_file;
         break;
     case cst_word_number:
-        base_compare_int = d.word_num;
+        SortBase.number = d.word_num;
         break;
     case cst_mean_word_rank:
-        base_compare_int = pivot->ComputeMeanWordRank();
+        SortBase.number = pivot->ComputeMeanWordRank();
         break;
     case cst_highlight_count:
-        base_compare_int = HighlightCount(*pivot);
+        SortBase.number = HighlightCount(*pivot);
         break;
     case cst_line_text:
         // The pivot's own text: a sort by line text compares lines with it.
-        base_compare_pointer = d.conc_line;
+        SortBase.word = d.conc_line;
         break;
     default:
         if (IsUnitNumberKind(kind))
-            base_compare_int = d.extras.unit_numbers[UnitOfKind(kind)];
+            SortBase.number = d.extras.unit_numbers[UnitOfKind(kind)];
         else if (kind >= cst_sentence_position && kind <= cst_section_position)
-            base_compare_float = UnitPosition(d, UnitOfKind(kind), showRawNumbers());
+            SortBase.value = UnitPosition(d, UnitOfKind(kind), showRawNumbers());
         break;
     }
 }
 
-int32_t TConcordanceList::CompareAtLevel(int level, TMVBaseListObject *Item)
+int32_t TConcordanceList::CompareAtLevel(int level, TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *line = static_cast<TConcordanceEntry *>(Item);
     if (!line || !validLevel(level))
@@ -298,23 +298,23 @@ int32_t TConcordanceList::CompareAtLevel(int level, TMVBaseListObject *Item)
     if (IsWordSortKind(kind)) {
         // Two UTF-16 words compare as compareWords compares them, without
         // copying either.
-        if (d.conc_line.IsUnicode() && base_compare_pointer.IsUnicode()) {
+        if (d.conc_line.IsUnicode() && key.word.IsUnicode()) {
             const uint32_t flags = uint32_t(fSpecialCmpFlags[size_t(level)]);
             TConcordText::TWideScratch scratch;
             return CompareStringW(LCID(), flags, WideSpanWord(d, fcurrentsort_span, scratch),
-                                  base_compare_pointer.WideText()) -
+                                  key.word.WideText()) -
                    CSTR_EQUAL;
         }
-        return compareWords(SpanWord(d, fcurrentsort_span), base_compare_pointer, level);
+        return compareWords(SpanWord(d, fcurrentsort_span), key.word, level);
     }
     switch (kind) {
     case cst_context_word:
         return Compare2Strings(FirstContextWord(d).ToWideString(uint32_t(std::max(CodepageFromLCID(), 0))),
-                               base_compare_widestring);
+                               key.widestring);
     case cst_category: {
         const int32_t index = entryIndex(Item);
-        const QString key = index >= 0 ? CategorySortKey(index, PredefinedSetColumnNumber[ListType()]) : QString();
-        return Compare2Strings(key, base_compare_widestring);
+        const QString category = index >= 0 ? CategorySortKey(index, PredefinedSetColumnNumber[ListType()]) : QString();
+        return Compare2Strings(category, key.widestring);
     }
     case cst_filename: {
         // Lines of the base's own text have its very name: no collation needed.
@@ -322,29 +322,29 @@ int32_t TConcordanceList::CompareAtLevel(int level, TMVBaseListObject *Item)
         if (file == base_compare_file)
             return 0;
         return Compare2Strings(file >= 0 ? fpatrao->fFilenames->FullFilename(file) : QString(),
-                               base_compare_widestring);
+                               key.widestring);
     }
     case cst_date:
         return CompareJulianDates(d.textfile_date, base_compare_date);
     case cst_tag_context:
-        return comparefunct(LCID(), TagContextForSorting(d), base_compare_pointer);
+        return comparefunct(LCID(), TagContextForSorting(d), key.word);
     case cst_tag_context_distance:
-        return IntegerComparison(d.tag_context_distance_from_SW);
+        return IntegerComparison(d.tag_context_distance_from_SW, key);
     case cst_percent_of_file:
-        return IntegerComparison(d.percent_of_file);
+        return IntegerComparison(d.percent_of_file, key);
     case cst_word_number:
-        return IntegerComparison(d.word_num);
+        return IntegerComparison(d.word_num, key);
     case cst_mean_word_rank:
-        return IntegerComparison(line->ComputeMeanWordRank());
+        return IntegerComparison(line->ComputeMeanWordRank(), key);
     case cst_highlight_count:
-        return IntegerComparison(HighlightCount(*line));
+        return IntegerComparison(HighlightCount(*line), key);
     case cst_line_text:
-        return comparefunct(LCID(), d.conc_line, base_compare_pointer);
+        return comparefunct(LCID(), d.conc_line, key.word);
     default:
         if (IsUnitNumberKind(kind))
-            return IntegerComparison(d.extras.unit_numbers[UnitOfKind(kind)]);
+            return IntegerComparison(d.extras.unit_numbers[UnitOfKind(kind)], key);
         if (kind >= cst_sentence_position && kind <= cst_section_position)
-            return FloatComparison(UnitPosition(d, UnitOfKind(kind), showRawNumbers()));
+            return FloatComparison(UnitPosition(d, UnitOfKind(kind), showRawNumbers()), key);
         return 0;
     }
 }

@@ -103,7 +103,7 @@ T_WholeConcordHolder::T_WholeConcordHolder(list_type AThisList, const TConcordHo
     fFilenames = std::make_unique<TConcordFilenamelist>(&EntryClassOf<TConcordFilenameEntry>, signature, unicode,
                                                         codepage, lcid, ListTypeOf(TListKind::FileNames));
     MVBaseFilenames = fFilenames.get();
-    panic_mode = 0;
+    Run().panic_mode = StopLevelGoOn;
     ThisList = AThisList;
     GetConcSaveRec(fSettings);
     fConcordanceList = std::make_unique<TConcordanceList>(&EntryClassOf<TConcordanceEntry>, this, signature, ThisList,

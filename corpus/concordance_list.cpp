@@ -159,16 +159,16 @@ int32_t TConcordanceList::SourceFileIndex(const TConcordEntryRec &d) const
     return index >= 0 && index < fpatrao->fFilenames->Count() ? int32_t(index) : -1;
 }
 
-int32_t TConcordanceList::CompareReversedWithBase(TMVBaseListObject *Item)
+int32_t TConcordanceList::CompareReversedWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     TStoredWord copy = static_cast<TConcordanceEntry *>(Item)->fData.conc_line;
     copy.Reverse();
     return comparefunct(LCID(), copy, freverse_word);
 }
 
-int32_t TConcordanceList::CompareLineText(TMVBaseListObject *Item)
+int32_t TConcordanceList::CompareLineText(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return comparefunct(LCID(), static_cast<TConcordanceEntry *>(Item)->fData.conc_line, base_compare_pointer);
+    return comparefunct(LCID(), static_cast<TConcordanceEntry *>(Item)->fData.conc_line, key.word);
 }
 
 int32_t TConcordanceList::Add(TMVEntryRef AObject)

@@ -115,7 +115,7 @@ public:
                      list_type ListType, uint8_t AGridKind);
     ~TConcordanceList() override;
 
-    int32_t CompareReversedWithBase(TMVBaseListObject *Item) override;
+    int32_t CompareReversedWithBase(TMVBaseListObject *Item, const TCompareKey &key) override;
     int32_t Add(TMVEntryRef AObject) override;
     int32_t Cumulative_distinguisher() override { return -1; }
     void DoASort(int32_t ACol, int32_t start, int32_t finish, bool with_undo) override;
@@ -227,10 +227,10 @@ public:
     // the reach of the collocate horizons; stored in the line unless the
     // highlight position lies outside that reach.
     int32_t HighlightCount(TConcordanceEntry &line);
-    int32_t CompareLevel0(TMVBaseListObject *Item) { return CompareAtLevel(0, Item); }
-    int32_t CompareLevel1(TMVBaseListObject *Item) { return CompareAtLevel(1, Item); }
-    int32_t CompareLevel2(TMVBaseListObject *Item) { return CompareAtLevel(2, Item); }
-    int32_t CompareAtLevel(int level, TMVBaseListObject *Item);
+    int32_t CompareLevel0(TMVBaseListObject *Item, const TCompareKey &key) { return CompareAtLevel(0, Item, key); }
+    int32_t CompareLevel1(TMVBaseListObject *Item, const TCompareKey &key) { return CompareAtLevel(1, Item, key); }
+    int32_t CompareLevel2(TMVBaseListObject *Item, const TCompareKey &key) { return CompareAtLevel(2, Item, key); }
+    int32_t CompareAtLevel(int level, TMVBaseListObject *Item, const TCompareKey &key);
     // The base the sort of level SortStage compares lines with.
     void SetSortBase(TMVBaseListObject *P, uint8_t SortStage);
 
@@ -283,6 +283,6 @@ private:
     int32_t entryIndex(const TMVBaseListObject *Item) const;
     // Locale comparison with the flags of the level being compared.
     int32_t compareWords(const TStoredWord &a, const TStoredWord &b, int level) const;
-    int32_t CompareLineText(TMVBaseListObject *Item);
+    int32_t CompareLineText(TMVBaseListObject *Item, const TCompareKey &key);
     void markSourceMoved(int32_t fileIndex);
 };

@@ -137,9 +137,9 @@ private:
 // What one plot run works from and what it builds: the tables of the texts
 // and search words, the overall row and the cells by their place.
 struct TPlotRun {
-    TPlotRun(const TConcordanceList &lines, const TConcplotChoices &options, bool grouped, int32_t divisions,
-             int32_t nF, int32_t nS)
-        : lines(lines), options(options), grouped(grouped), divisions(divisions), nF(nF), nS(nS),
+    TPlotRun(const TRunContext &context, const TConcordanceList &lines, const TConcplotChoices &options, bool grouped,
+             int32_t divisions, int32_t nF, int32_t nS)
+        : context(context), lines(lines), options(options), grouped(grouped), divisions(divisions), nF(nF), nS(nS),
           layout(grouped, options, nF, nS)
     {
     }
@@ -155,6 +155,8 @@ struct TPlotRun {
         return t >= 0 && t < nF && s >= 0 && s < nS ? line : nullptr;
     }
 
+    // Whose Stop the passes hear.
+    const TRunContext &context;
     const TConcordanceList &lines;
     const TConcplotChoices &options;
     const bool grouped;
@@ -223,7 +225,7 @@ void LabelGroupedCells(TPlotRun &run)
     const QString textsNumbered = QString(_MVTextsNString);
     const QString swsNumbered = QString(_MVSearchWordsNString);
     const int32_t count = run.lines.Count();
-    for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
+    for (int32_t i = 0; i < count && run.context.panic_mode < StopLevelNow; ++i) {
         ReportLineProgress(i, count);
         int32_t t = 0, s = 0;
         if (!run.LineInRange(i, t, s))
@@ -277,7 +279,7 @@ void PlaceLinePoints(TPlotRun &run, const TGeneralPlotSettings &settings)
 {
     const bool withContext = settings.with_context != 0;
     const int32_t count = run.lines.Count();
-    for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
+    for (int32_t i = 0; i < count && run.context.panic_mode < StopLevelNow; ++i) {
         ReportLineProgress(i, count);
         int32_t t = 0, s = 0;
         TConcordanceEntry *line = run.LineInRange(i, t, s);
@@ -348,7 +350,7 @@ bool T_WholeConcordHolder::ComputePlot(bool After_Options_Chosen)
         throw Exception(QStringLiteral("ComputePlot error: no search-words"));
 
     TListBusyGuard busy(plot);
-    TPlotRun run(lines, plot_options, After_Options_Chosen, divisions, nF, nS);
+    TPlotRun run(Run(), lines, plot_options, After_Options_Chosen, divisions, nF, nS);
     ProgressReporter->ProgressShortMessage(QString(_MVPlots));
     StartOverallRow(run, plot);
     TakeTextsAndSearchWords(run, plot, Filenames(), SearchWords());

@@ -45,7 +45,10 @@ float HitsPer1000(const TTimeLineDataRec &d)
 // counts, the periods, the overall record and one record per search word,
 // and which texts' words have been counted already.
 struct TTimelineRun {
-    TTimelineRun(const TConcordanceList &lines, int32_t nF, int32_t nS) : lines(lines), nF(nF), nS(nS) {}
+    TTimelineRun(const TRunContext &context, const TConcordanceList &lines, int32_t nF, int32_t nS)
+        : context(context), lines(lines), nF(nF), nS(nS)
+    {
+    }
 
     // The text of a line the timeline counts, or -1.
     int32_t TextOfLine(int32_t i, int32_t &sw) const
@@ -63,6 +66,8 @@ struct TTimelineRun {
         return KnownDate(julian) ? PeriodNumberFor(start, JulianDateToYearMonthDayRemovingConst(julian), base) : -1;
     }
 
+    // Whose Stop the passes hear.
+    const TRunContext &context;
     const TConcordanceList &lines;
     const int32_t nF;
     const int32_t nS;
@@ -97,7 +102,7 @@ void FindPeriods(TTimelineRun &run)
     double earliest = YearMonthDayToJulianAddingConst({LatestKnownYear, 0, 0});
     double latest = YearMonthDayToJulianAddingConst({EarliestKnownYear, 0, 0});
     const int32_t count = run.lines.Count();
-    for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
+    for (int32_t i = 0; i < count && run.context.panic_mode < StopLevelNow; ++i) {
         ReportLineProgress(i, count);
         int32_t sw = 0;
         const int32_t t = run.TextOfLine(i, sw);
@@ -158,7 +163,7 @@ void CountLines(TTimelineRun &run)
     run.textMet.assign(size_t(run.nF), false);
     run.textMetWithSW.assign(size_t(run.nF) * size_t(run.nS), false);
     const int32_t count = run.lines.Count();
-    for (int32_t i = 0; i < count && panic_mode < 2; ++i) {
+    for (int32_t i = 0; i < count && run.context.panic_mode < StopLevelNow; ++i) {
         ReportLineProgress(i, count);
         int32_t s = 0;
         const int32_t t = run.TextOfLine(i, s);
@@ -174,7 +179,7 @@ void CountLines(TTimelineRun &run)
 // The texts that gave no line add their words overall and to their period.
 void CountUnusedTexts(TTimelineRun &run, const TUnusedFileList &unusedFiles)
 {
-    for (int u = 0; u < unusedFiles.Count() && panic_mode < 2; ++u) {
+    for (int u = 0; u < unusedFiles.Count() && run.context.panic_mode < StopLevelNow; ++u) {
         const TUnusedFileRec unused = unusedFiles.Items(u);
         const int32_t words = WordsOf(unused.words);
         AddSaturated(run.overall.word_count, words);
@@ -215,7 +220,7 @@ bool T_WholeConcordHolder::ComputeTimeline()
 
     TListBusyGuard busy(timeline);
     ProgressReporter->ProgressShortMessage(QString(_MVTimelines));
-    TTimelineRun run(lines, Filenames().Count(), SearchWords().Count());
+    TTimelineRun run(Run(), lines, Filenames().Count(), SearchWords().Count());
     run.overall.plot_base = GetTimeLinePlotBase();
     run.base = run.overall.plot_base;
     TakeTextDates(run, Filenames());

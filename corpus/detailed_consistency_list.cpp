@@ -273,13 +273,13 @@ void TDetailedConsistencyRelationsList::SetBase(TMVBaseListObject *P, uint8_t So
 {
     const TInterFileRelation &rec = static_cast<TDetailedConsistencyRelationsEntry *>(P)->dcr_data;
     switch (fcurrentsort[SortStage % 3]) {
-    case dcrss_relation: base_compare_float = rec.relation; break;
-    case dcrss_word_matches: base_compare_int = rec.word_type_matches; break;
-    case dcrss_file1_Total: base_compare_int = rec.file1_Total; break;
-    case dcrss_file2_total: base_compare_int = rec.file2_total; break;
-    case dcrss_file1_name: base_compare_widestring = rec.file1_name; break;
-    case dcrss_file2_name: base_compare_widestring = rec.file2_name; break;
-    case dcrss_category: base_compare_widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
+    case dcrss_relation: SortBase.value = rec.relation; break;
+    case dcrss_word_matches: SortBase.number = rec.word_type_matches; break;
+    case dcrss_file1_Total: SortBase.number = rec.file1_Total; break;
+    case dcrss_file2_total: SortBase.number = rec.file2_total; break;
+    case dcrss_file1_name: SortBase.widestring = rec.file1_name; break;
+    case dcrss_file2_name: SortBase.widestring = rec.file2_name; break;
+    case dcrss_category: SortBase.widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
     default: break;
     }
 }
@@ -293,34 +293,34 @@ const TInterFileRelation &RelationOf(TMVBaseListObject *Item)
 
 }  // namespace
 
-int32_t TDetailedConsistencyRelationsList::CompareRelation(TMVBaseListObject *Item)
+int32_t TDetailedConsistencyRelationsList::CompareRelation(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return FloatComparison(RelationOf(Item).relation);
+    return FloatComparison(RelationOf(Item).relation, key);
 }
 
-int32_t TDetailedConsistencyRelationsList::CompareWordMatches(TMVBaseListObject *Item)
+int32_t TDetailedConsistencyRelationsList::CompareWordMatches(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(RelationOf(Item).word_type_matches);
+    return IntegerComparison(RelationOf(Item).word_type_matches, key);
 }
 
-int32_t TDetailedConsistencyRelationsList::CompareFile1Total(TMVBaseListObject *Item)
+int32_t TDetailedConsistencyRelationsList::CompareFile1Total(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(RelationOf(Item).file1_Total);
+    return IntegerComparison(RelationOf(Item).file1_Total, key);
 }
 
-int32_t TDetailedConsistencyRelationsList::CompareFile2Total(TMVBaseListObject *Item)
+int32_t TDetailedConsistencyRelationsList::CompareFile2Total(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(RelationOf(Item).file2_total);
+    return IntegerComparison(RelationOf(Item).file2_total, key);
 }
 
-int32_t TDetailedConsistencyRelationsList::CompareFile1Name(TMVBaseListObject *Item)
+int32_t TDetailedConsistencyRelationsList::CompareFile1Name(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return CompareWithBaseWideString(RelationOf(Item).file1_name);
+    return CompareWithBaseWideString(RelationOf(Item).file1_name, key);
 }
 
-int32_t TDetailedConsistencyRelationsList::CompareFile2Name(TMVBaseListObject *Item)
+int32_t TDetailedConsistencyRelationsList::CompareFile2Name(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return CompareWithBaseWideString(RelationOf(Item).file2_name);
+    return CompareWithBaseWideString(RelationOf(Item).file2_name, key);
 }
 
 // ---------------------------------------------------------------------------
@@ -560,61 +560,61 @@ void TDetailedConsistencyList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 {
     const TDetailedConsistency_rec &rec = entryOf(P)->data;
     const size_t level = SortStage % 3;
-    base_compare_pointer = rec.w;
+    SortBase.word = rec.w;
     switch (fcurrentsort[level]) {
-    case dc_case_sensitive: base_compare_int = BeginsWithCapital(storedText(rec.w)) ? 1 : 0; break;
+    case dc_case_sensitive: SortBase.number = BeginsWithCapital(storedText(rec.w)) ? 1 : 0; break;
     case dc_reverse_alphabetical: SetReverseBaseWord(rec.w); break;
-    case dc_word_length: base_compare_int = ::MyWordLength(storedText(rec.w)); break;
-    case dc_n_files: base_compare_int = rec.n_files; break;
-    case dc_total: base_compare_int = rec.total; break;
+    case dc_word_length: SortBase.number = ::MyWordLength(storedText(rec.w)); break;
+    case dc_n_files: SortBase.number = rec.n_files; break;
+    case dc_total: SortBase.number = rec.total; break;
     case dc_freq: {
         const int32_t f = freqOf(rec, current_dc_freqnum[level]);
-        base_compare_int = f;
-        base_compare_float = float(double(f) * 100.0 / std::max(rec.total, 1));
+        SortBase.number = f;
+        SortBase.value = float(double(f) * 100.0 / std::max(rec.total, 1));
         break;
     }
-    case dc_category: base_compare_widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
-    case dc_lemmas: base_compare_int = JoinedCount(compare_ID_base); break;
+    case dc_category: SortBase.widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
+    case dc_lemmas: SortBase.number = JoinedCount(compare_ID_base); break;
     case dc_customsort:
-        base_compare_widestring = NormalisedLineForCustomSort(storedText(rec.w), CustomSortStringList, LCID());
+        SortBase.widestring = NormalisedLineForCustomSort(storedText(rec.w), CustomSortStringList, LCID());
         break;
     default: break;
     }
 }
 
-int32_t TDetailedConsistencyList::CompareWordWithBase(TMVBaseListObject *Item)
+int32_t TDetailedConsistencyList::CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return comparefunct(LCID(), entryOf(Item)->data.w, base_compare_pointer);
+    return comparefunct(LCID(), entryOf(Item)->data.w, key.word);
 }
 
-int32_t TDetailedConsistencyList::CompareCapitalWithBase(TMVBaseListObject *Item)
+int32_t TDetailedConsistencyList::CompareCapitalWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(BeginsWithCapital(storedText(entryOf(Item)->data.w)) ? 1 : 0);
+    return IntegerComparison(BeginsWithCapital(storedText(entryOf(Item)->data.w)) ? 1 : 0, key);
 }
 
-int32_t TDetailedConsistencyList::CompareNFilesWithBase(TMVBaseListObject *Item)
+int32_t TDetailedConsistencyList::CompareNFilesWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(entryOf(Item)->data.n_files);
+    return IntegerComparison(entryOf(Item)->data.n_files, key);
 }
 
-int32_t TDetailedConsistencyList::CompareTotalWithBase(TMVBaseListObject *Item)
+int32_t TDetailedConsistencyList::CompareTotalWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(entryOf(Item)->data.total);
+    return IntegerComparison(entryOf(Item)->data.total, key);
 }
 
-int32_t TDetailedConsistencyList::CompareFreqWithBase(TMVBaseListObject *Item)
+int32_t TDetailedConsistencyList::CompareFreqWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     const TDetailedConsistency_rec &rec = entryOf(Item)->data;
     const int32_t f = freqOf(rec, current_dc_freqnum[FSortStage % 3]);
     if (DetConsistSettings.show_as_percentages)
-        return FloatComparison(float(double(f) * 100.0 / std::max(rec.total, 1)));
-    return IntegerComparison(f);
+        return FloatComparison(float(double(f) * 100.0 / std::max(rec.total, 1)), key);
+    return IntegerComparison(f, key);
 }
 
-int32_t TDetailedConsistencyList::CompareCustomSortWithBase(TMVBaseListObject *Item)
+int32_t TDetailedConsistencyList::CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    const QString key = NormalisedLineForCustomSort(storedText(entryOf(Item)->data.w), CustomSortStringList, LCID());
-    return CustomCompareFunct(QStringView(key), QStringView(base_compare_widestring));
+    const QString line = NormalisedLineForCustomSort(storedText(entryOf(Item)->data.w), CustomSortStringList, LCID());
+    return CustomCompareFunct(QStringView(line), QStringView(key.widestring));
 }
 
 // ---------------------------------------------------------------------------

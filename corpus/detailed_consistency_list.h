@@ -168,12 +168,12 @@ public:
     {
         return static_cast<TDetailedConsistencyRelationsEntry *>(GetEntry(index));
     }
-    int32_t CompareRelation(TMVBaseListObject *Item);
-    int32_t CompareWordMatches(TMVBaseListObject *Item);
-    int32_t CompareFile1Total(TMVBaseListObject *Item);
-    int32_t CompareFile2Total(TMVBaseListObject *Item);
-    int32_t CompareFile1Name(TMVBaseListObject *Item);
-    int32_t CompareFile2Name(TMVBaseListObject *Item);
+    int32_t CompareRelation(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareWordMatches(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareFile1Total(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareFile2Total(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareFile1Name(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareFile2Name(TMVBaseListObject *Item, const TCompareKey &key);
 
     std::array<uint8_t, 3> fcurrentsort{};
     TMorvelinholder *fpatrao = nullptr;
@@ -230,12 +230,12 @@ public:
     }
     TDetailedConsistencyRelationsList &Relations() const { return *fDetailedConsistencyRelationsList; }
 
-    int32_t CompareWordWithBase(TMVBaseListObject *Item);
-    int32_t CompareCapitalWithBase(TMVBaseListObject *Item);
-    int32_t CompareNFilesWithBase(TMVBaseListObject *Item);
-    int32_t CompareTotalWithBase(TMVBaseListObject *Item);
-    int32_t CompareFreqWithBase(TMVBaseListObject *Item);
-    int32_t CompareCustomSortWithBase(TMVBaseListObject *Item);
+    int32_t CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareCapitalWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareNFilesWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareTotalWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareFreqWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key);
 
     bool has_col_totals = false;
     bool most_frequent = false;

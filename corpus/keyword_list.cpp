@@ -411,22 +411,22 @@ void TKeyWordList::installSort(uint8_t l, uint8_t kind)
 void TKeyWordList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 {
     const TKeyword_entry_rec &rec = entryOf(P)->data;
-    base_compare_pointer = TStoredWord::Wide(rec.kw_word);
-    base_compare_prefix_Pointer = TStoredWord::Wide(rec.kw_prefix);
-    base_compare_suffix_Pointer = TStoredWord::Wide(rec.kw_suffix);
+    SortBase.word = TStoredWord::Wide(rec.kw_word);
+    SortBase.prefix = TStoredWord::Wide(rec.kw_prefix);
+    SortBase.suffix = TStoredWord::Wide(rec.kw_suffix);
     switch (fcurrentsort[SortStage % 3]) {
-    case kw_case_sensitive: base_compare_int = BeginsWithCapital(rec.kw_word) ? 1 : 0; break;
+    case kw_case_sensitive: SortBase.number = BeginsWithCapital(rec.kw_word) ? 1 : 0; break;
     case kw_reverse_alphabetical: SetReverseBaseWord(entryOf(P)->ThisListsMainWord()); break;
-    case kw_word_length: base_compare_int = ::MyWordLength(rec.kw_word); break;
-    case kw_frequency_in_current_text: base_compare_int = rec.kw_freq; break;
-    case kw_frequency_in_reference_corpus: base_compare_int = rec.kw_rc_freq; break;
-    case kw_keyness: base_compare_float = rec.kw_keyness; break;
-    case kw_positive_keyness: base_compare_float = std::fabs(rec.kw_keyness); break;
-    case kw_texts: base_compare_int = rec.kw_texts; break;
-    case kw_category: base_compare_widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
-    case kw_lemmas: base_compare_int = JoinedCount(compare_ID_base); break;
+    case kw_word_length: SortBase.number = ::MyWordLength(rec.kw_word); break;
+    case kw_frequency_in_current_text: SortBase.number = rec.kw_freq; break;
+    case kw_frequency_in_reference_corpus: SortBase.number = rec.kw_rc_freq; break;
+    case kw_keyness: SortBase.value = rec.kw_keyness; break;
+    case kw_positive_keyness: SortBase.value = std::fabs(rec.kw_keyness); break;
+    case kw_texts: SortBase.number = rec.kw_texts; break;
+    case kw_category: SortBase.widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
+    case kw_lemmas: SortBase.number = JoinedCount(compare_ID_base); break;
     case kw_customsort:
-        base_compare_widestring = NormalisedLineForCustomSort(rec.kw_word, CustomSortStringList, LCID());
+        SortBase.widestring = NormalisedLineForCustomSort(rec.kw_word, CustomSortStringList, LCID());
         break;
     default: break;
     }
@@ -437,14 +437,14 @@ int32_t TKeyWordList::compareTexts(const QString &a, const QString &b) const
     return ComparePWidechar(LCID(), QStringView(a), QStringView(b));
 }
 
-int32_t TKeyWordList::CompareWords(TMVBaseListObject *Item)
+int32_t TKeyWordList::CompareWords(TMVBaseListObject *Item, const TCompareKey &key)
 {
     const TKeyword_entry_rec &rec = entryOf(Item)->data;
-    int32_t result = compareTexts(rec.kw_word, base_compare_pointer.ToWideString(uint32_t(Codepage)));
+    int32_t result = compareTexts(rec.kw_word, key.word.ToWideString(uint32_t(Codepage)));
     if (result == 0) {
-        result = ComparePrefixWithBase(Item);
+        result = ComparePrefixWithBase(Item, key);
         if (result == 0)
-            result = CompareSuffixWithBase(Item);
+            result = CompareSuffixWithBase(Item, key);
         return result;
     }
     if (typed_search && !SortSettings.ascending_orders[0])
@@ -452,29 +452,29 @@ int32_t TKeyWordList::CompareWords(TMVBaseListObject *Item)
     return result;
 }
 
-int32_t TKeyWordList::ComparePrefixWithBase(TMVBaseListObject *Item)
+int32_t TKeyWordList::ComparePrefixWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return compareTexts(entryOf(Item)->data.kw_prefix, base_compare_prefix_Pointer.ToWideString(uint32_t(Codepage)));
+    return compareTexts(entryOf(Item)->data.kw_prefix, key.prefix.ToWideString(uint32_t(Codepage)));
 }
 
-int32_t TKeyWordList::CompareSuffixWithBase(TMVBaseListObject *Item)
+int32_t TKeyWordList::CompareSuffixWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return compareTexts(entryOf(Item)->data.kw_suffix, base_compare_suffix_Pointer.ToWideString(uint32_t(Codepage)));
+    return compareTexts(entryOf(Item)->data.kw_suffix, key.suffix.ToWideString(uint32_t(Codepage)));
 }
 
-int32_t TKeyWordList::CompareCapitalWithBase(TMVBaseListObject *Item)
+int32_t TKeyWordList::CompareCapitalWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(BeginsWithCapital(entryOf(Item)->data.kw_word) ? 1 : 0);
+    return IntegerComparison(BeginsWithCapital(entryOf(Item)->data.kw_word) ? 1 : 0, key);
 }
 
-int32_t TKeyWordList::CompareFrequencyWithBase(TMVBaseListObject *Item)
+int32_t TKeyWordList::CompareFrequencyWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     // The field follows the kind of the level being compared, the one
     // SetBase prepared the base for.
     const TKeyword_entry_rec &rec = entryOf(Item)->data;
     switch (fcurrentsort[FSortStage % 3]) {
-    case kw_frequency_in_current_text: return IntegerComparison(rec.kw_freq);
-    case kw_frequency_in_reference_corpus: return IntegerComparison(rec.kw_rc_freq);
+    case kw_frequency_in_current_text: return IntegerComparison(rec.kw_freq, key);
+    case kw_frequency_in_reference_corpus: return IntegerComparison(rec.kw_rc_freq, key);
     default: return 0;
     }
 }
@@ -507,30 +507,31 @@ bool TKeyWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys
     return true;
 }
 
-int32_t TKeyWordList::CompareKeynessWithBase(TMVBaseListObject *Item)
+int32_t TKeyWordList::CompareKeynessWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return FloatComparison(entryOf(Item)->data.kw_keyness);
+    return FloatComparison(entryOf(Item)->data.kw_keyness, key);
 }
 
-int32_t TKeyWordList::ComparePositiveKeynessWithBase(TMVBaseListObject *Item)
+int32_t TKeyWordList::ComparePositiveKeynessWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return FloatComparison(std::fabs(entryOf(Item)->data.kw_keyness));
+    return FloatComparison(std::fabs(entryOf(Item)->data.kw_keyness), key);
 }
 
-int32_t TKeyWordList::CompareTextsWithBase(TMVBaseListObject *Item)
+int32_t TKeyWordList::CompareTextsWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(entryOf(Item)->data.kw_texts);
+    return IntegerComparison(entryOf(Item)->data.kw_texts, key);
 }
 
-int32_t TKeyWordList::CompareCustomSortWithBase(TMVBaseListObject *Item)
+int32_t TKeyWordList::CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    const QString key = NormalisedLineForCustomSort(entryOf(Item)->data.kw_word, CustomSortStringList, LCID());
-    return CustomCompareFunct(QStringView(key), QStringView(base_compare_widestring));
+    const QString line = NormalisedLineForCustomSort(entryOf(Item)->data.kw_word, CustomSortStringList, LCID());
+    return CustomCompareFunct(QStringView(line), QStringView(key.widestring));
 }
 
-int32_t TKeyWordList::CompareBoundedWordWithBase(TMVBaseListObject *Item, bool at_start, bool at_end, bool is_number)
+int32_t TKeyWordList::CompareBoundedWordWithBase(TMVBaseListObject *Item, const TCompareKey &key, bool at_start,
+                                                 bool at_end, bool is_number)
 {
-    return CompareBoundedWithBase(Item, at_start, at_end, is_number);
+    return CompareBoundedWithBase(Item, key, at_start, at_end, is_number);
 }
 
 // ---------------------------------------------------------------------------

@@ -158,16 +158,17 @@ public:
     uint8_t GetSortSystem(uint8_t level) const;
     void SetSortSystem(uint8_t level, uint8_t kind);
 
-    int32_t CompareWords(TMVBaseListObject *Item);
-    int32_t ComparePrefixWithBase(TMVBaseListObject *Item);
-    int32_t CompareSuffixWithBase(TMVBaseListObject *Item);
-    int32_t CompareCapitalWithBase(TMVBaseListObject *Item);
-    int32_t CompareFrequencyWithBase(TMVBaseListObject *Item);
-    int32_t CompareKeynessWithBase(TMVBaseListObject *Item);
-    int32_t ComparePositiveKeynessWithBase(TMVBaseListObject *Item);
-    int32_t CompareTextsWithBase(TMVBaseListObject *Item);
-    int32_t CompareCustomSortWithBase(TMVBaseListObject *Item);
-    int32_t CompareBoundedWordWithBase(TMVBaseListObject *Item, bool at_start, bool at_end, bool is_number);
+    int32_t CompareWords(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t ComparePrefixWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareSuffixWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareCapitalWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareFrequencyWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareKeynessWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t ComparePositiveKeynessWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareTextsWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareBoundedWordWithBase(TMVBaseListObject *Item, const TCompareKey &key, bool at_start, bool at_end,
+                                       bool is_number);
 
     bool is_negative = false;
     TMorvelinholder *fpatrao = nullptr;

@@ -176,34 +176,37 @@ void TKWClusterList::SetSort(uint8_t to_) { kwlists::ApplySortKind(*this, fcurre
 void TKWClusterList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 {
     const TKWLinkClusterRec &d = dataOf(P);
-    base_compare_pointer = TStoredWord::Wide(d.cluster);
-    base_compare_int = d.freq;
+    SortBase.word = TStoredWord::Wide(d.cluster);
+    SortBase.number = d.freq;
     switch (fcurrentsort[SortStage % 3]) {
     case kwcluster_customsort:
-        base_compare_widestring = NormalisedLineForCustomSort(d.cluster, CustomSortStringList, LCID());
+        SortBase.widestring = NormalisedLineForCustomSort(d.cluster, CustomSortStringList, LCID());
         break;
     case kwcluster_category:
-        base_compare_widestring = CategorySortKey(compare_ID_base, current_sort_column);
+        SortBase.widestring = CategorySortKey(compare_ID_base, current_sort_column);
         break;
     default: break;
     }
 }
 
-int32_t TKWClusterList::CompareClusterWithBase(TMVBaseListObject *Item)
+int32_t TKWClusterList::CompareClusterWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     int32_t result = ComparePWidechar(LCID(), QStringView(dataOf(Item).cluster),
-                                      QStringView(base_compare_pointer.ToWideString(uint32_t(Codepage))));
+                                      QStringView(key.word.ToWideString(uint32_t(Codepage))));
     if (result != 0 && typed_search && !SortLevelAscends(0))
         result = -result;
     return result;
 }
 
-int32_t TKWClusterList::CompareFreqWithBase(TMVBaseListObject *Item) { return IntegerComparison(dataOf(Item).freq); }
-
-int32_t TKWClusterList::CompareCustomSortWithBase(TMVBaseListObject *Item)
+int32_t TKWClusterList::CompareFreqWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    const QString key = NormalisedLineForCustomSort(dataOf(Item).cluster, CustomSortStringList, LCID());
+    return IntegerComparison(dataOf(Item).freq, key);
+}
+
+int32_t TKWClusterList::CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key)
+{
+    const QString line = NormalisedLineForCustomSort(dataOf(Item).cluster, CustomSortStringList, LCID());
     if (!CustomCompareFunct)
-        return QStringView(key).compare(QStringView(base_compare_widestring));
-    return CustomCompareFunct(QStringView(key), QStringView(base_compare_widestring));
+        return QStringView(line).compare(QStringView(key.widestring));
+    return CustomCompareFunct(QStringView(line), QStringView(key.widestring));
 }

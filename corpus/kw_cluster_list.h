@@ -74,9 +74,9 @@ public:
     // "A [..] B" becomes "A * * B"; a cluster without a gap stays as it is.
     static QString ClusterAsConcordanceSW(const QString &cluster);
 
-    int32_t CompareClusterWithBase(TMVBaseListObject *Item);
-    int32_t CompareFreqWithBase(TMVBaseListObject *Item);
-    int32_t CompareCustomSortWithBase(TMVBaseListObject *Item);
+    int32_t CompareClusterWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareFreqWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key);
 
     TKeyWordClusterSortArray fcurrentsort{};
 

@@ -218,46 +218,49 @@ void TKWLinkList::SetSort(uint8_t to_) { kwlists::ApplySortKind(*this, fcurrents
 void TKWLinkList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 {
     const TKWLink_entry_rec &d = dataOf(P);
-    base_compare_pointer = TStoredWord::Wide(d.w);
-    base_compare_int = int32_t(d.integer_links.size());
+    SortBase.word = TStoredWord::Wide(d.w);
+    SortBase.number = int32_t(d.integer_links.size());
     switch (fcurrentsort[SortStage % 3]) {
-    case kwlink_hits: base_compare_int = d.hits; break;
-    case kwlink_nLinks: base_compare_int = int32_t(d.integer_links.size()); break;
-    case kwlink_first_word: base_compare_widestring = firstLinkedWord(d); break;
+    case kwlink_hits: SortBase.number = d.hits; break;
+    case kwlink_nLinks: SortBase.number = int32_t(d.integer_links.size()); break;
+    case kwlink_first_word: SortBase.widestring = firstLinkedWord(d); break;
     case kwlink_customsort:
-        base_compare_widestring = NormalisedLineForCustomSort(d.w, CustomSortStringList, LCID());
+        SortBase.widestring = NormalisedLineForCustomSort(d.w, CustomSortStringList, LCID());
         break;
-    case kwlink_category: base_compare_widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
+    case kwlink_category: SortBase.widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
     default: break;
     }
 }
 
-int32_t TKWLinkList::CompareWordWithBase(TMVBaseListObject *Item)
+int32_t TKWLinkList::CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     int32_t result = ComparePWidechar(LCID(), QStringView(dataOf(Item).w),
-                                      QStringView(base_compare_pointer.ToWideString(uint32_t(Codepage))));
+                                      QStringView(key.word.ToWideString(uint32_t(Codepage))));
     if (result != 0 && typed_search && !SortLevelAscends(0))
         result = -result;
     return result;
 }
 
-int32_t TKWLinkList::CompareHitsWithBase(TMVBaseListObject *Item) { return IntegerComparison(dataOf(Item).hits); }
-
-int32_t TKWLinkList::CompareNLinksWithBase(TMVBaseListObject *Item)
+int32_t TKWLinkList::CompareHitsWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(int32_t(dataOf(Item).integer_links.size()));
+    return IntegerComparison(dataOf(Item).hits, key);
 }
 
-int32_t TKWLinkList::CompareFirstWordWithBase(TMVBaseListObject *Item)
+int32_t TKWLinkList::CompareNLinksWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    const int c = firstLinkedWord(dataOf(Item)).compare(base_compare_widestring, Qt::CaseInsensitive);
+    return IntegerComparison(int32_t(dataOf(Item).integer_links.size()), key);
+}
+
+int32_t TKWLinkList::CompareFirstWordWithBase(TMVBaseListObject *Item, const TCompareKey &key)
+{
+    const int c = firstLinkedWord(dataOf(Item)).compare(key.widestring, Qt::CaseInsensitive);
     return c == 0 ? 0 : (c > 0 ? 1 : -1);
 }
 
-int32_t TKWLinkList::CompareCustomSortWithBase(TMVBaseListObject *Item)
+int32_t TKWLinkList::CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    const QString key = NormalisedLineForCustomSort(dataOf(Item).w, CustomSortStringList, LCID());
+    const QString line = NormalisedLineForCustomSort(dataOf(Item).w, CustomSortStringList, LCID());
     if (!CustomCompareFunct)
-        return QStringView(key).compare(QStringView(base_compare_widestring));
-    return CustomCompareFunct(QStringView(key), QStringView(base_compare_widestring));
+        return QStringView(line).compare(QStringView(key.widestring));
+    return CustomCompareFunct(QStringView(line), QStringView(key.widestring));
 }

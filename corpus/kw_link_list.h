@@ -88,11 +88,11 @@ public:
     void SetSort(uint8_t to_);
     uint8_t PrincipalSort() const { return fcurrentsort[0]; }
 
-    int32_t CompareWordWithBase(TMVBaseListObject *Item);
-    int32_t CompareHitsWithBase(TMVBaseListObject *Item);
-    int32_t CompareNLinksWithBase(TMVBaseListObject *Item);
-    int32_t CompareFirstWordWithBase(TMVBaseListObject *Item);
-    int32_t CompareCustomSortWithBase(TMVBaseListObject *Item);
+    int32_t CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareHitsWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareNLinksWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareFirstWordWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key);
 
     TMorvelinholder *fpatrao = nullptr;
     TKWPlotList *fPlots = nullptr;

@@ -51,7 +51,7 @@ inline int32_t Ordered(int32_t a, int32_t b) { return a == b ? 0 : (a > b ? 1 : 
 template <class L>
 struct TKWSortKind {
     uint8_t kind = 0;
-    int32_t (L::*compare)(TMVBaseListObject *) = nullptr;
+    int32_t (L::*compare)(TMVBaseListObject *, const TCompareKey &) = nullptr;
     bool alphabetical = false;
     bool wordBreaksTies = false;
 };

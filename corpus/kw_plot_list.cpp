@@ -311,41 +311,50 @@ void TKWPlotList::SetSort(uint8_t to_) { kwlists::ApplySortKind(*this, fcurrents
 void TKWPlotList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 {
     const TKWPlot_entry_rec &d = dataOf(P);
-    base_compare_pointer = TStoredWord::Wide(d.w);
+    SortBase.word = TStoredWord::Wide(d.w);
     switch (fcurrentsort[SortStage % 3]) {
-    case by_KWdispersion: base_compare_float = d.dispersion; break;
-    case by_KWKeyness: base_compare_float = d.keyness; break;
-    case by_links: base_compare_int = d.links; break;
-    case by_hits: base_compare_int = d.hits; break;
-    case by_firstplotposition: base_compare_int = FirstPlottedPosition(d); break;
-    case by_category: base_compare_widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
+    case by_KWdispersion: SortBase.value = d.dispersion; break;
+    case by_KWKeyness: SortBase.value = d.keyness; break;
+    case by_links: SortBase.number = d.links; break;
+    case by_hits: SortBase.number = d.hits; break;
+    case by_firstplotposition: SortBase.number = FirstPlottedPosition(d); break;
+    case by_category: SortBase.widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
     default: break;
     }
 }
 
-int32_t TKWPlotList::CompareWordWithBase(TMVBaseListObject *Item)
+int32_t TKWPlotList::CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     int32_t result = ComparePWidechar(LCID(), QStringView(dataOf(Item).w),
-                                      QStringView(base_compare_pointer.ToWideString(uint32_t(Codepage))));
+                                      QStringView(key.word.ToWideString(uint32_t(Codepage))));
     if (result != 0 && typed_search && !SortLevelAscends(0))
         result = -result;
     return result;
 }
 
-int32_t TKWPlotList::CompareDispersionWithBase(TMVBaseListObject *Item)
+int32_t TKWPlotList::CompareDispersionWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return FloatComparison(dataOf(Item).dispersion);
+    return FloatComparison(dataOf(Item).dispersion, key);
 }
 
-int32_t TKWPlotList::CompareKeynessWithBase(TMVBaseListObject *Item) { return FloatComparison(dataOf(Item).keyness); }
-
-int32_t TKWPlotList::CompareLinksWithBase(TMVBaseListObject *Item) { return IntegerComparison(dataOf(Item).links); }
-
-int32_t TKWPlotList::CompareHitsWithBase(TMVBaseListObject *Item) { return IntegerComparison(dataOf(Item).hits); }
-
-int32_t TKWPlotList::CompareFirstPlotWithBase(TMVBaseListObject *Item)
+int32_t TKWPlotList::CompareKeynessWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(FirstPlottedPosition(dataOf(Item)));
+    return FloatComparison(dataOf(Item).keyness, key);
+}
+
+int32_t TKWPlotList::CompareLinksWithBase(TMVBaseListObject *Item, const TCompareKey &key)
+{
+    return IntegerComparison(dataOf(Item).links, key);
+}
+
+int32_t TKWPlotList::CompareHitsWithBase(TMVBaseListObject *Item, const TCompareKey &key)
+{
+    return IntegerComparison(dataOf(Item).hits, key);
+}
+
+int32_t TKWPlotList::CompareFirstPlotWithBase(TMVBaseListObject *Item, const TCompareKey &key)
+{
+    return IntegerComparison(FirstPlottedPosition(dataOf(Item)), key);
 }
 
 // ---------------------------------------------------------------------------

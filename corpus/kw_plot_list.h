@@ -133,12 +133,12 @@ public:
     uint8_t PrincipalSort() const { return fcurrentsort[0]; }
     bool ShowingOverallLine() const { return overall_row_wanted; }
 
-    int32_t CompareWordWithBase(TMVBaseListObject *Item);
-    int32_t CompareDispersionWithBase(TMVBaseListObject *Item);
-    int32_t CompareKeynessWithBase(TMVBaseListObject *Item);
-    int32_t CompareLinksWithBase(TMVBaseListObject *Item);
-    int32_t CompareHitsWithBase(TMVBaseListObject *Item);
-    int32_t CompareFirstPlotWithBase(TMVBaseListObject *Item);
+    int32_t CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareDispersionWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareKeynessWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareLinksWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareHitsWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareFirstPlotWithBase(TMVBaseListObject *Item, const TCompareKey &key);
 
     std::unique_ptr<TKWPlotEntry> OverallPlotEntry;
     TKeyWordPlotSortArray fcurrentsort{};

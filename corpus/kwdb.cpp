@@ -230,12 +230,12 @@ void TKWDBAssociateList::SetSort(uint8_t to_)
 void TKWDBAssociateList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 {
     auto *e = static_cast<TKWDBAssociateEntry *>(P);
-    base_compare_widestring = e->Word();
+    SortBase.widestring = e->Word();
     switch (fcurrentsort[SortStage % 3]) {
-    case kwdb_ass_reverse_alphabetical: SetReverseBaseWord(TStoredWord::Wide(base_compare_widestring)); break;
-    case KWDB_ass_by_texts: base_compare_int = e->data.n_text_files; break;
-    case KWDB_ass_by_strength: base_compare_float = e->data.association_strength; break;
-    case KWDB_ass_by_category: base_compare_widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
+    case kwdb_ass_reverse_alphabetical: SetReverseBaseWord(TStoredWord::Wide(SortBase.widestring)); break;
+    case KWDB_ass_by_texts: SortBase.number = e->data.n_text_files; break;
+    case KWDB_ass_by_strength: SortBase.value = e->data.association_strength; break;
+    case KWDB_ass_by_category: SortBase.widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
     default: break;
     }
 }
@@ -243,31 +243,30 @@ void TKWDBAssociateList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 int32_t TKWDBAssociateList::Find_Word(const TStoredWord &w)
 {
     CompareWordsFunct = static_cast<TCompareWordsMethod>(&TKWDBAssociateList::CompareWordWithBase);
-    base_compare_widestring = w.ToWideString(uint32_t(Codepage));
     return TMVBaseList::Find_Word(w);
 }
 
-int32_t TKWDBAssociateList::CompareReversedWithBase(TMVBaseListObject *Item)
+int32_t TKWDBAssociateList::CompareReversedWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return TMVBaseList::CompareReversedWithBase(Item);
+    return TMVBaseList::CompareReversedWithBase(Item, key);
 }
 
-int32_t TKWDBAssociateList::CompareWordWithBase(TMVBaseListObject *Item)
+int32_t TKWDBAssociateList::CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    int32_t result = CompareKWDBWords(static_cast<TKWDBAssociateEntry *>(Item)->Word(), base_compare_widestring);
+    int32_t result = CompareKWDBWords(static_cast<TKWDBAssociateEntry *>(Item)->Word(), key.widestring);
     if (result != 0 && typed_search && !SortLevelAscends(0))
         result = -result;
     return result;
 }
 
-int32_t TKWDBAssociateList::CompareTextsWithBase(TMVBaseListObject *Item)
+int32_t TKWDBAssociateList::CompareTextsWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(static_cast<TKWDBAssociateEntry *>(Item)->data.n_text_files);
+    return IntegerComparison(static_cast<TKWDBAssociateEntry *>(Item)->data.n_text_files, key);
 }
 
-int32_t TKWDBAssociateList::CompareStrengthWithBase(TMVBaseListObject *Item)
+int32_t TKWDBAssociateList::CompareStrengthWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return FloatComparison(static_cast<TKWDBAssociateEntry *>(Item)->data.association_strength);
+    return FloatComparison(static_cast<TKWDBAssociateEntry *>(Item)->data.association_strength, key);
 }
 
 bool TKWDBAssociateList::SaveToStream(QIODevice &Stream)
@@ -841,58 +840,57 @@ void TKWDBList::SetSort(uint8_t to_) { kwlists::ApplySortKind(*this, fcurrentsor
 void TKWDBList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 {
     auto *e = static_cast<TKWDBEntry *>(P);
-    base_compare_widestring = e->Word();
+    SortBase.widestring = e->Word();
     switch (fcurrentsort[SortStage % 3]) {
-    case kwdb_reverse_alphabetical: SetReverseBaseWord(TStoredWord::Wide(base_compare_widestring)); break;
-    case kwdb_N_Texts: base_compare_int = e->data.n_files; break;
-    case kwdb_n_associates: base_compare_int = e->AssociateCount(); break;
+    case kwdb_reverse_alphabetical: SetReverseBaseWord(TStoredWord::Wide(SortBase.widestring)); break;
+    case kwdb_N_Texts: SortBase.number = e->data.n_files; break;
+    case kwdb_n_associates: SortBase.number = e->AssociateCount(); break;
     case kwdb_associates:
-        base_compare_int = ShowingRelatedClusters() ? e->RelatedClusterCount() : e->AssociateCount();
+        SortBase.number = ShowingRelatedClusters() ? e->RelatedClusterCount() : e->AssociateCount();
         break;
-    case kwdb_overall_freq: base_compare_int = e->data.overall_freq; break;
-    case kwdb_category: base_compare_widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
+    case kwdb_overall_freq: SortBase.number = e->data.overall_freq; break;
+    case kwdb_category: SortBase.widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
     default: break;
     }
 }
 
-int32_t TKWDBList::CompareWordWithBase(TMVBaseListObject *Item)
+int32_t TKWDBList::CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    int32_t result = CompareKWDBWords(static_cast<TKWDBEntry *>(Item)->Word(), base_compare_widestring);
+    int32_t result = CompareKWDBWords(static_cast<TKWDBEntry *>(Item)->Word(), key.widestring);
     if (result != 0 && typed_search && !SortLevelAscends(0))
         result = -result;
     return result;
 }
 
-int32_t TKWDBList::CompareReversedWithBase(TMVBaseListObject *Item)
+int32_t TKWDBList::CompareReversedWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return TMVBaseList::CompareReversedWithBase(Item);
+    return TMVBaseList::CompareReversedWithBase(Item, key);
 }
 
-int32_t TKWDBList::CompareTextsWithBase(TMVBaseListObject *Item)
+int32_t TKWDBList::CompareTextsWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(static_cast<TKWDBEntry *>(Item)->data.n_files);
+    return IntegerComparison(static_cast<TKWDBEntry *>(Item)->data.n_files, key);
 }
 
-int32_t TKWDBList::CompareAssociateCountWithBase(TMVBaseListObject *Item)
+int32_t TKWDBList::CompareAssociateCountWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(static_cast<TKWDBEntry *>(Item)->AssociateCount());
+    return IntegerComparison(static_cast<TKWDBEntry *>(Item)->AssociateCount(), key);
 }
 
-int32_t TKWDBList::CompareRelatedClusterCountWithBase(TMVBaseListObject *Item)
+int32_t TKWDBList::CompareRelatedClusterCountWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = static_cast<TKWDBEntry *>(Item);
-    return IntegerComparison(ShowingRelatedClusters() ? e->RelatedClusterCount() : e->AssociateCount());
+    return IntegerComparison(ShowingRelatedClusters() ? e->RelatedClusterCount() : e->AssociateCount(), key);
 }
 
-int32_t TKWDBList::CompareFreqWithBase(TMVBaseListObject *Item)
+int32_t TKWDBList::CompareFreqWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(static_cast<TKWDBEntry *>(Item)->data.overall_freq);
+    return IntegerComparison(static_cast<TKWDBEntry *>(Item)->data.overall_freq, key);
 }
 
 int32_t TKWDBList::Find_Word(const TStoredWord &w)
 {
     CompareWordsFunct = static_cast<TCompareWordsMethod>(&TKWDBList::CompareWordWithBase);
-    base_compare_widestring = w.ToWideString(uint32_t(Codepage));
     return TMVBaseList::Find_Word(w);
 }
 

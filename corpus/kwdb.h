@@ -159,7 +159,7 @@ public:
 
     using TMVBaseList::Find_Word;
 
-    int32_t CompareReversedWithBase(TMVBaseListObject *Item) override;
+    int32_t CompareReversedWithBase(TMVBaseListObject *Item, const TCompareKey &key) override;
     int32_t Find_Word(const TStoredWord &w) override;
     void SetBase(TMVBaseListObject *P, uint8_t SortStage) override;
     // The saved list, marked as knowing its order: associates keep the order
@@ -170,9 +170,9 @@ public:
     void SetSort(uint8_t to_);
     uint8_t PrincipalSort() const { return fcurrentsort[0]; }
 
-    int32_t CompareWordWithBase(TMVBaseListObject *Item);
-    int32_t CompareTextsWithBase(TMVBaseListObject *Item);
-    int32_t CompareStrengthWithBase(TMVBaseListObject *Item);
+    int32_t CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareTextsWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareStrengthWithBase(TMVBaseListObject *Item, const TCompareKey &key);
 
     // The associate view of one database row: its cells, word cloud and
     // the texts each associate shares with the row's word
@@ -287,7 +287,7 @@ public:
     using TMVBaseList::Find_Word;
     using TMVBaseList::MergeWith;
 
-    int32_t CompareReversedWithBase(TMVBaseListObject *Item) override;
+    int32_t CompareReversedWithBase(TMVBaseListObject *Item, const TCompareKey &key) override;
     TWordFreqAndSourceRec GetNextCloudDatum() override;
     drawgrid_data_rec DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly) override;
     void EnsureAlphabeticalAscendingSort() override;
@@ -342,11 +342,11 @@ public:
     // failed save.
     bool ExportAsText(QString &fname);
 
-    int32_t CompareWordWithBase(TMVBaseListObject *Item);
-    int32_t CompareTextsWithBase(TMVBaseListObject *Item);
-    int32_t CompareAssociateCountWithBase(TMVBaseListObject *Item);
-    int32_t CompareRelatedClusterCountWithBase(TMVBaseListObject *Item);
-    int32_t CompareFreqWithBase(TMVBaseListObject *Item);
+    int32_t CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareTextsWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareAssociateCountWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareRelatedClusterCountWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareFreqWithBase(TMVBaseListObject *Item, const TCompareKey &key);
 
     std::unique_ptr<TKWDBTree> TreeList;
     TKeyWord_Database_settings fSettings;

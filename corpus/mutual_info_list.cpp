@@ -300,11 +300,11 @@ void TMutualInfoList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
     const TMutualInfo_rec &d = static_cast<TMutualInfoEntry *>(P)->data;
     const TMISort_system sort = fsort_system[SortStage % 3];
     fBaseSort[SortStage % 3] = sort;
-    base_compare_widestring = sort == MI_by_word2 ? d.p2 : d.p1;
-    base_compare_prefix_string = d.p1;
-    base_compare_suffix_string = d.p2;
-    base_compare_int = intKey(d, sort);
-    base_compare_float = scoreKey(d, sort);
+    SortBase.widestring = sort == MI_by_word2 ? d.p2 : d.p1;
+    SortBase.prefix_string = d.p1;
+    SortBase.suffix_string = d.p2;
+    SortBase.number = intKey(d, sort);
+    SortBase.value = scoreKey(d, sort);
 }
 
 int32_t TMutualInfoList::compareWords(const QString &a, const QString &b) const
@@ -314,26 +314,26 @@ int32_t TMutualInfoList::compareWords(const QString &a, const QString &b) const
     return a.compare(b, Qt::CaseInsensitive);
 }
 
-int32_t TMutualInfoList::CompareWord1WithBase(TMVBaseListObject *Item)
+int32_t TMutualInfoList::CompareWord1WithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return compareWords(static_cast<TMutualInfoEntry *>(Item)->data.p1, base_compare_prefix_string);
+    return compareWords(static_cast<TMutualInfoEntry *>(Item)->data.p1, key.prefix_string);
 }
 
-int32_t TMutualInfoList::CompareWord2WithBase(TMVBaseListObject *Item)
+int32_t TMutualInfoList::CompareWord2WithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return compareWords(static_cast<TMutualInfoEntry *>(Item)->data.p2, base_compare_suffix_string);
+    return compareWords(static_cast<TMutualInfoEntry *>(Item)->data.p2, key.suffix_string);
 }
 
-int32_t TMutualInfoList::CompareIntWithBase(TMVBaseListObject *Item)
+int32_t TMutualInfoList::CompareIntWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    const int32_t key = intKey(static_cast<TMutualInfoEntry *>(Item)->data, fsort_system[size_t(SortStage() % 3)]);
-    return compareNumbers(key, base_compare_int);
+    const int32_t number = intKey(static_cast<TMutualInfoEntry *>(Item)->data, fsort_system[size_t(SortStage() % 3)]);
+    return compareNumbers(number, key.number);
 }
 
-int32_t TMutualInfoList::CompareScoreWithBase(TMVBaseListObject *Item)
+int32_t TMutualInfoList::CompareScoreWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    const float key = scoreKey(static_cast<TMutualInfoEntry *>(Item)->data, fsort_system[size_t(SortStage() % 3)]);
-    return compareNumbers(key, base_compare_float);
+    const float score = scoreKey(static_cast<TMutualInfoEntry *>(Item)->data, fsort_system[size_t(SortStage() % 3)]);
+    return compareNumbers(score, key.value);
 }
 
 float TMutualInfoList::NumericalData(int32_t ACol, int32_t ARow)

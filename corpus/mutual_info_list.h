@@ -171,10 +171,10 @@ public:
     void SetCompareFunct(TMISort_system aSort);
     void CompleteResort(uint32_t newLCID, int32_t ACol, int32_t start, int32_t finish, bool with_undo);
 
-    int32_t CompareWord1WithBase(TMVBaseListObject *Item);
-    int32_t CompareWord2WithBase(TMVBaseListObject *Item);
-    int32_t CompareIntWithBase(TMVBaseListObject *Item);
-    int32_t CompareScoreWithBase(TMVBaseListObject *Item);
+    int32_t CompareWord1WithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareWord2WithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareIntWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareScoreWithBase(TMVBaseListObject *Item, const TCompareKey &key);
 
     TIndexHandler *TheIndexHandler = nullptr;
     QString fSourceIndexFilename;

@@ -619,19 +619,19 @@ void TMVWordList::installSort(uint8_t level, uint8_t kind)
 void TMVWordList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 {
     auto *entry = entryOf(P);
-    base_compare_pointer = entry->data.w;
-    base_compare_prefix_Pointer = entry->data.prefix;
-    base_compare_suffix_Pointer = entry->data.suffix;
+    SortBase.word = entry->data.w;
+    SortBase.prefix = entry->data.prefix;
+    SortBase.suffix = entry->data.suffix;
     switch (fcurrentsort[SortStage % 3]) {
-    case wordlist_case_sensitive: base_compare_int = BeginsWithCapital(storedText(entry->data.w)) ? 1 : 0; break;
+    case wordlist_case_sensitive: SortBase.number = BeginsWithCapital(storedText(entry->data.w)) ? 1 : 0; break;
     case wordlist_reverse_alphabetical: SetReverseBaseWord(entry->data.w); break;
-    case wordlist_word_length: base_compare_int = entry->MyWordLength(OperatingInUnicode()); break;
-    case wordlist_consistency: base_compare_int = entry->data.n_files; break;
-    case wordlist_category: base_compare_widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
-    case wordlist_lemmas: base_compare_int = JoinedCount(compare_ID_base); break;
-    case wordlist_computed_value: base_compare_float = NumericalData(parse_compute_sort_column, compare_ID_base); break;
+    case wordlist_word_length: SortBase.number = entry->MyWordLength(OperatingInUnicode()); break;
+    case wordlist_consistency: SortBase.number = entry->data.n_files; break;
+    case wordlist_category: SortBase.widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
+    case wordlist_lemmas: SortBase.number = JoinedCount(compare_ID_base); break;
+    case wordlist_computed_value: SortBase.value = NumericalData(parse_compute_sort_column, compare_ID_base); break;
     case wordlist_customstringsort:
-        base_compare_widestring = NormalisedLineForCustomSort(storedText(entry->data.w), CustomSortStringList, LCID());
+        SortBase.widestring = NormalisedLineForCustomSort(storedText(entry->data.w), CustomSortStringList, LCID());
         break;
     default: break;
     }
@@ -724,14 +724,14 @@ int32_t TMVWordList::compareStored(const TStoredWord &a, const TStoredWord &b) c
     return comparefunct(LCID(), a, b);
 }
 
-int32_t TMVWordList::CompareWordWithBase(TMVBaseListObject *Item)
+int32_t TMVWordList::CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *entry = entryOf(Item);
-    int32_t result = compareStored(entry->data.w, base_compare_pointer);
+    int32_t result = compareStored(entry->data.w, key.word);
     if (result == 0) {
-        result = ComparePrefixWithBase(Item);
+        result = ComparePrefixWithBase(Item, key);
         if (result == 0)
-            result = CompareSuffixWithBase(Item);
+            result = CompareSuffixWithBase(Item, key);
         return result;
     }
     if (typed_search && !SortSettings.ascending_orders[0])
@@ -739,41 +739,42 @@ int32_t TMVWordList::CompareWordWithBase(TMVBaseListObject *Item)
     return result;
 }
 
-int32_t TMVWordList::ComparePrefixWithBase(TMVBaseListObject *Item)
+int32_t TMVWordList::ComparePrefixWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return compareStored(entryOf(Item)->data.prefix, base_compare_prefix_Pointer);
+    return compareStored(entryOf(Item)->data.prefix, key.prefix);
 }
 
-int32_t TMVWordList::CompareSuffixWithBase(TMVBaseListObject *Item)
+int32_t TMVWordList::CompareSuffixWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return compareStored(entryOf(Item)->data.suffix, base_compare_suffix_Pointer);
+    return compareStored(entryOf(Item)->data.suffix, key.suffix);
 }
 
-int32_t TMVWordList::CompareCapitalWithBase(TMVBaseListObject *Item)
+int32_t TMVWordList::CompareCapitalWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(BeginsWithCapital(storedText(entryOf(Item)->data.w)) ? 1 : 0);
+    return IntegerComparison(BeginsWithCapital(storedText(entryOf(Item)->data.w)) ? 1 : 0, key);
 }
 
-int32_t TMVWordList::CompareTextsWithBase(TMVBaseListObject *Item)
+int32_t TMVWordList::CompareTextsWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return IntegerComparison(entryOf(Item)->data.n_files);
+    return IntegerComparison(entryOf(Item)->data.n_files, key);
 }
 
-int32_t TMVWordList::CompareComputedWithBase(TMVBaseListObject *)
+int32_t TMVWordList::CompareComputedWithBase(TMVBaseListObject *, const TCompareKey &key)
 {
     Yikes();
-    return FloatComparison(NumericalData(parse_compute_sort_column, compare_ID_with));
+    return FloatComparison(NumericalData(parse_compute_sort_column, compare_ID_with), key);
 }
 
-int32_t TMVWordList::CompareCustomSortWithBase(TMVBaseListObject *Item)
+int32_t TMVWordList::CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    const QString key = NormalisedLineForCustomSort(storedText(entryOf(Item)->data.w), CustomSortStringList, LCID());
-    return CustomCompareFunct(QStringView(key), QStringView(base_compare_widestring));
+    const QString line = NormalisedLineForCustomSort(storedText(entryOf(Item)->data.w), CustomSortStringList, LCID());
+    return CustomCompareFunct(QStringView(line), QStringView(key.widestring));
 }
 
-int32_t TMVWordList::CompareBoundedWordWithBase(TMVBaseListObject *Item, bool at_start, bool at_end, bool is_number)
+int32_t TMVWordList::CompareBoundedWordWithBase(TMVBaseListObject *Item, const TCompareKey &key, bool at_start,
+                                                bool at_end, bool is_number)
 {
-    return CompareBoundedWithBase(Item, at_start, at_end, is_number);
+    return CompareBoundedWithBase(Item, key, at_start, at_end, is_number);
 }
 
 // ---------------------------------------------------------------------------
@@ -1274,7 +1275,7 @@ void TMVWordList::addToMatchingForm(const TMVEntryRef &form, TJoinlist &destinat
     auto *j = static_cast<TWordlistEntry *>(form.get());
     SetBase(j, 0);
     for (const TMVEntryRef &other : destination) {
-        if (CompareWordWithBase(other.get()) == 0) {
+        if (CompareWordWithBase(other.get(), SortBase) == 0) {
             AddWordCounts(*j, *static_cast<TWordlistEntry *>(other.get()));
             return;
         }
@@ -1295,7 +1296,7 @@ void TMVWordList::mergeJoinedEntries(TMVBaseListObject &sourceEntry, TMVBaseList
     for (int k = 0; k < source.size(); ++k) {
         const TMVEntryRef form = source[k];
         auto *j = static_cast<TWordlistEntry *>(form.get());
-        const int32_t here = Find_Word(j->data.w, j->data.suffix, j->data.prefix, mergedUpTo);
+        const int32_t here = Find_Word(j->data.w, j->data.prefix, j->data.suffix, mergedUpTo);
         if (here >= 0 && here < mergedUpTo) {
             AddWordCounts(*j, *WordlistEntry(here));
         } else if (destination) {
@@ -1336,7 +1337,7 @@ bool TMVWordList::MergeWith(TMVBaseList &Another)
             auto *e = static_cast<TWordlistEntry *>(moving.get());
             if (!e)
                 continue;
-            const int32_t found = Find_Word(e->data.w, e->data.suffix, e->data.prefix, mergedUpTo);
+            const int32_t found = Find_Word(e->data.w, e->data.prefix, e->data.suffix, mergedUpTo);
             if (found >= 0 && found < mergedUpTo) {
                 TWordlistEntry *d = WordlistEntry(found);
                 AddWordCounts(*e, *d);

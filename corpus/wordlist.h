@@ -278,14 +278,15 @@ public:
     bool FrequencyOrderIsSound() const;
 
     // --- comparisons (entry against the base SetBase prepared)
-    int32_t CompareWordWithBase(TMVBaseListObject *Item);
-    int32_t ComparePrefixWithBase(TMVBaseListObject *Item);
-    int32_t CompareSuffixWithBase(TMVBaseListObject *Item);
-    int32_t CompareCapitalWithBase(TMVBaseListObject *Item);
-    int32_t CompareTextsWithBase(TMVBaseListObject *Item);
-    int32_t CompareComputedWithBase(TMVBaseListObject *Item);
-    int32_t CompareCustomSortWithBase(TMVBaseListObject *Item);
-    int32_t CompareBoundedWordWithBase(TMVBaseListObject *Item, bool at_start, bool at_end, bool is_number);
+    int32_t CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t ComparePrefixWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareSuffixWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareCapitalWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareTextsWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareComputedWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareBoundedWordWithBase(TMVBaseListObject *Item, const TCompareKey &key, bool at_start, bool at_end,
+                                       bool is_number);
 
     // --- the document's side
     // The statistics list of the owning document (not owned; may be null).

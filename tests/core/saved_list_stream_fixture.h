@@ -86,11 +86,11 @@ public:
     }
     void SetBase(TMVBaseListObject *p, uint8_t) override
     {
-        base_compare_pointer = TStoredWord::Wide(static_cast<TWordEntry *>(p)->word);
+        SortBase.word = TStoredWord::Wide(static_cast<TWordEntry *>(p)->word);
     }
-    int32_t CompareWord(TMVBaseListObject *Item)
+    int32_t CompareWord(TMVBaseListObject *Item, const TCompareKey &key)
     {
-        return comparefunct(LCID(), TStoredWord::Wide(static_cast<TWordEntry *>(Item)->word), base_compare_pointer);
+        return comparefunct(LCID(), TStoredWord::Wide(static_cast<TWordEntry *>(Item)->word), key.word);
     }
     void EnsureAlphabeticalAscendingSort() override
     {

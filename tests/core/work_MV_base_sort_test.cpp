@@ -5,6 +5,8 @@
 #include "results_list_fixture.h"
 #include "testsupport.h"
 
+#include <QScopedValueRollback>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -41,10 +43,10 @@ public:
     {
         CompareWordsFunct = static_cast<TCompareWordsMethod>(&TProbingList::ProbeWord);
     }
-    int32_t ProbeWord(TMVBaseListObject *Item)
+    int32_t ProbeWord(TMVBaseListObject *Item, const TCompareKey &key)
     {
         probes << IndexOf(Item);
-        return CompareWord(Item) * scale;
+        return CompareWord(Item, key) * scale;
     }
     QList<int> probes;
     int32_t scale = 1;
@@ -181,7 +183,7 @@ TEST(Sorting, ByWordLengthAndJoinedCount)
     // The base is the pivot's length; set through a list whose SetBase knows it.
     class TByLength : public TTestList {
     public:
-        void SetBase(TMVBaseListObject *p, uint8_t) override { base_compare_int = p->MyWordLength(true); }
+        void SetBase(TMVBaseListObject *p, uint8_t) override { SortBase.number = p->MyWordLength(true); }
     } byLength;
     fill(byLength, {{"three", 1}, {"a", 1}, {"to", 1}});
     byLength.SortSettings.mainsorts[0] =
@@ -191,7 +193,7 @@ TEST(Sorting, ByWordLengthAndJoinedCount)
 
     class TByJoins : public TTestList {
     public:
-        void SetBase(TMVBaseListObject *p, uint8_t) override { base_compare_int = p->JoinedCount(); }
+        void SetBase(TMVBaseListObject *p, uint8_t) override { SortBase.number = p->JoinedCount(); }
     } byJoins;
     fill(byJoins, {{"x", 1}, {"y", 1}, {"z", 1}, {"w", 1}, {"v", 1}});
     ASSERT_TRUE(byJoins.Join(1, 0, false));  // y holds x
@@ -292,6 +294,32 @@ TEST(Finding, UnsortedListIsScannedFromTheFirstEntry)
     EXPECT_TRUE(list.probes.isEmpty());
 }
 
+// A find compares with its own key: the key's case mode decides, the
+// process's mode is left as it was, and the base a sort level set up stays.
+TEST(Finding, AFindComparesWithItsOwnKey)
+{
+    TTestList list;
+    fill(list, {{"Apple", 1}, {"banana", 1}, {"cherry", 1}});
+    list.DoAlphabeticalAscendingSort();
+    struct Case {
+        const char *word;
+        uint32_t mode;
+        int32_t at;
+    };
+    const Case cases[] = {{"apple", NORM_IGNORECASE, 0}, {"apple", 0, -1},   {"Apple", 0, 0},
+                          {"CHERRY", NORM_IGNORECASE, 2}, {"CHERRY", 0, -1}, {"date", NORM_IGNORECASE, -1}};
+    const QScopedValueRollback<uint32_t> processMode(my_default_sort, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        list.SetBase(list.E(1), 0);
+        TCompareKey key = list.FindKey(TStoredWord::Wide(QString::fromLatin1(c.word)), {}, {});
+        key.sort_mode = c.mode;
+        EXPECT_EQ(list.Find_Word(key, list.Count()), c.at);
+        EXPECT_EQ(my_default_sort, 0u);
+        EXPECT_EQ(list.SortBase.word.WideText(), QStringLiteral("banana")) << "the sort's base is not the find's";
+    }
+}
+
 TEST(Finding, BisectionUsesTheSignOfTheWholeResult)
 {
     // Results of 65536 and 32768 are "after" and "before" like any other
@@ -319,7 +347,9 @@ TEST(Finding, FindWordStrCaseAndEmptyText)
     EXPECT_EQ(my_default_sort, mode) << "the comparison mode comes back";
     EXPECT_EQ(list.Find_WordStr(QString(), false), -1);
     EXPECT_EQ(list.Find_WordStr(QByteArray("banana"), true), 1);
-    EXPECT_EQ(list.base_compare_ansistring, QByteArray("banana"));
+    EXPECT_EQ(list.Find_WordStr(QByteArray("BANANA"), false), 1) << "the byte form in its own case mode too";
+    EXPECT_EQ(list.Find_WordStr(QByteArray("BANANA"), true), -1);
+    EXPECT_EQ(my_default_sort, mode);
 }
 
 TEST(Finding, FindWordStrInAnAnsiList)
@@ -369,22 +399,23 @@ TEST(Finding, PositionalFinds)
 TEST(Comparisons, AgainstTheBase)
 {
     TTestList list;
-    list.base_compare_int = 5;
-    EXPECT_EQ(list.IntegerComparison(5), 0);
-    EXPECT_EQ(list.IntegerComparison(9), 1);
-    EXPECT_EQ(list.IntegerComparison(-9), -1);
+    TCompareKey key;
+    key.number = 5;
+    EXPECT_EQ(list.IntegerComparison(5, key), 0);
+    EXPECT_EQ(list.IntegerComparison(9, key), 1);
+    EXPECT_EQ(list.IntegerComparison(-9, key), -1);
     EXPECT_EQ(TMVBaseDataClass::IntegerComparisonSwapped(3), -3);
-    list.base_compare_float = 1.5f;
-    EXPECT_EQ(list.FloatComparison(1.5f), 0);
-    EXPECT_EQ(list.FloatComparison(2.0f), 1);
-    EXPECT_EQ(list.FloatComparison(1.0f), -1);
-    list.base_compare_ansistring = "b";
-    EXPECT_EQ(list.AnsiStringComparison("a"), -1);
-    EXPECT_EQ(list.AnsiStringComparison("b"), 0);
-    EXPECT_EQ(list.AnsiStringComparison("B"), -1) << "ordinal";
-    list.base_compare_widestring = QStringLiteral("m");
-    EXPECT_LT(list.CompareWithBaseWideString(QStringLiteral("a")), 0);
-    EXPECT_GT(list.CompareWithBaseWideString(QStringLiteral("z")), 0);
+    key.value = 1.5f;
+    EXPECT_EQ(list.FloatComparison(1.5f, key), 0);
+    EXPECT_EQ(list.FloatComparison(2.0f, key), 1);
+    EXPECT_EQ(list.FloatComparison(1.0f, key), -1);
+    key.ansistring = "b";
+    EXPECT_EQ(list.AnsiStringComparison("a", key), -1);
+    EXPECT_EQ(list.AnsiStringComparison("b", key), 0);
+    EXPECT_EQ(list.AnsiStringComparison("B", key), -1) << "ordinal";
+    key.widestring = QStringLiteral("m");
+    EXPECT_LT(list.CompareWithBaseWideString(QStringLiteral("a"), key), 0);
+    EXPECT_GT(list.CompareWithBaseWideString(QStringLiteral("z"), key), 0);
     EXPECT_TRUE(TMVBaseDataClass::BeginsWithCapital(QStringLiteral("\u00c9cole")));
     EXPECT_FALSE(TMVBaseDataClass::BeginsWithCapital(QStringLiteral("ecole")));
     EXPECT_FALSE(TMVBaseDataClass::BeginsWithCapital(QString()));
@@ -413,20 +444,21 @@ TEST(Comparisons, PositionalRoutines)
 TEST(Comparisons, CategoryOrder)
 {
     TTestList list;
+    TCompareKey key;
     fill(list, {{"a", 1}, {"b", 1}});
     list.E(0)->SetCategoryString(QStringLiteral("red"), 7);
     list.current_sort_column = 7;
     list.SetSortLevelAscends(0, true);
     list.FSortStage = 0;
-    list.base_compare_widestring = QStringLiteral("blue0");
+    key.widestring = QStringLiteral("blue0");
     list.compare_ID_with = 0;
-    EXPECT_LT(list.CompareCategoryWithBase(list.E(0)), 0) << "ascending compares the base with the entry";
+    EXPECT_LT(list.CompareCategoryWithBase(list.E(0), key), 0) << "ascending compares the base with the entry";
     EXPECT_EQ(list.CategorySortKey(1, 7), QStringLiteral("0"));
-    list.base_compare_widestring.clear();
-    EXPECT_GT(list.CompareCategoryWithBase(list.E(0)), 0) << "an empty base key sorts last";
+    key.widestring.clear();
+    EXPECT_GT(list.CompareCategoryWithBase(list.E(0), key), 0) << "an empty base key sorts last";
     list.SetSortLevelAscends(0, false);
-    list.base_compare_widestring = QStringLiteral("zebra0");
-    EXPECT_GT(list.CompareCategoryWithBase(list.E(0)), 0);
+    key.widestring = QStringLiteral("zebra0");
+    EXPECT_GT(list.CompareCategoryWithBase(list.E(0), key), 0);
 }
 
 TEST(Comparisons, SortSettingsAccessors)

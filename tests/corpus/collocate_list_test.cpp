@@ -428,7 +428,7 @@ TEST(CollocateList, EveryKeySortsAndAMissingPositionComparesEqual)
     f.list().CollocateSettings.CurrentCollocFreqnum = 0;
     f.list().SetSortKey(0, col_freq);
     f.list().SetBase(f.list().GetEntry(0), 0);
-    EXPECT_EQ(f.list().CompareLevel0(f.list().GetEntry(1)), 0);
+    EXPECT_EQ(f.list().CompareLevel0(f.list().GetEntry(1), f.list().SortBase), 0);
     for (int key = 0; key < CollocateSortKeyCount; ++key) {
         f.list().SetSortKey(0, TCollocateSort(key));
         f.list().DoASort(-1, 0, f.list().Count() - 1, false);

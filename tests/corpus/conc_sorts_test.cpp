@@ -386,7 +386,7 @@ TEST(ConcordanceSorts, WordsCompareByTheListsLocaleAndCase)
     s.list().CompleteResort(English, cst_search_word, -1, 0, 2, false);
     EXPECT_EQ(s.Order().last(), 0);
     s.list().SetSortBase(s.lines[1], 0);
-    EXPECT_EQ(s.list().CompareAtLevel(0, s.lines[2]), 0);
+    EXPECT_EQ(s.list().CompareAtLevel(0, s.lines[2], s.list().SortBase), 0);
 }
 
 TEST(ConcordanceSorts, UnitPositionsComparePerCentOrRaw)
@@ -426,10 +426,10 @@ TEST(ConcordanceSorts, LineTextSortComparesWithThePivotsLine)
     s.list().SetSortBase(s.lines[2], 0);
     s.list().SetMainSort(cst_line_text);
     s.list().SetSortBase(s.lines[2], 0);
-    EXPECT_EQ(s.list().base_compare_pointer.WideText(), QStringLiteral("b x"));
-    EXPECT_LT(s.list().CompareAtLevel(0, s.lines[1]), 0);
-    EXPECT_EQ(s.list().CompareAtLevel(0, s.lines[2]), 0);
-    EXPECT_GT(s.list().CompareAtLevel(0, s.lines[0]), 0);
+    EXPECT_EQ(s.list().SortBase.word.WideText(), QStringLiteral("b x"));
+    EXPECT_LT(s.list().CompareAtLevel(0, s.lines[1], s.list().SortBase), 0);
+    EXPECT_EQ(s.list().CompareAtLevel(0, s.lines[2], s.list().SortBase), 0);
+    EXPECT_GT(s.list().CompareAtLevel(0, s.lines[0], s.list().SortBase), 0);
     // A find compares the lines with the word sought.
     EXPECT_EQ(s.list().Find_Word(TStoredWord::Wide(QStringLiteral("b x"))), s.list().IndexOf(s.lines[2]));
 }

@@ -3,6 +3,7 @@
 #include "corpus/concordance_timeline.h"
 #include "outside/date_utils.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -272,4 +273,31 @@ TEST(ComputeTimeline, StopFlagTwoPassesOverTheLines)
     EXPECT_EQ(Row(*f.doc, 0).hit_count, 0u);
     EXPECT_EQ(Row(*f.doc, 0).period_count, 0);
     EXPECT_TRUE(f.doc->TimeLineComputed());
+}
+
+// A document run in its own context hears its own Stop, not the process's.
+TEST(ComputeTimeline, TheDocumentsOwnRunDecidesTheStop)
+{
+    struct Case {
+        int own;
+        int process;
+        uint32_t hits;
+    };
+    const Case cases[] = {{StopLevelGoOn, StopLevelGoOn, 1}, {StopLevelNow, StopLevelGoOn, 0},
+                          {StopLevelGoOn, StopLevelNow, 1}, {StopLevelAtFileEnd, StopLevelGoOn, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "own " << c.own << ", process " << c.process);
+        TComputeDoc f;
+        f.AddText(QStringLiteral("a.txt"), 10, Dated(2020, 1, 1));
+        f.AddSearchWord(QStringLiteral("cat"));
+        f.AddHit(1, 0, 1);
+        TRunContext own;
+        f.doc->SetRunContext(own);
+        own.panic_mode = c.own;
+        ProcessRunContext().panic_mode = c.process;
+        const bool rows = f.doc->ComputeTimeline();
+        ProcessRunContext().panic_mode = StopLevelGoOn;
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(Row(*f.doc, 0).hit_count, c.hits);
+    }
 }

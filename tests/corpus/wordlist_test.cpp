@@ -773,6 +773,14 @@ TEST_F(WordListTest, FindsAWordByItsPrefixAndSuffix)
         const int32_t at = list->Find_Word(TStoredWord::Wide("dog"), TStoredWord::Wide(c.prefix),
                                            TStoredWord::Wide(c.suffix));
         SCOPED_TRACE((c.prefix + "dog" + c.suffix).toStdString());
+        // Every form takes the prefix before the suffix.
+        EXPECT_EQ(list->Find_Word(TStoredWord::Wide("dog"), TStoredWord::Wide(c.prefix), TStoredWord::Wide(c.suffix),
+                                  list->Count()),
+                  at);
+        EXPECT_EQ(list->Find_Word(list->FindKey(TStoredWord::Wide("dog"), TStoredWord::Wide(c.prefix),
+                                                TStoredWord::Wide(c.suffix)),
+                                  list->Count()),
+                  at);
         if (c.f == 0) {
             EXPECT_EQ(at, -1);
         } else {
