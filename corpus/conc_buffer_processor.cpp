@@ -252,6 +252,8 @@ textsett_rec32 &TConcordBufferDocumentLink::TLink::TextSettings()
 
 int32_t TConcordBufferDocumentLink::TLink::CurrentTool() const { return int32_t(current_tool_var); }
 
+TRunContext &TConcordBufferDocumentLink::TLink::Run() const { return doc_ ? doc_->Run() : ProcessRunContext(); }
+
 // ---------------------------------------------------------------------------
 // Creating and freeing
 

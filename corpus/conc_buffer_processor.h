@@ -63,6 +63,7 @@ protected:
         explicit TLink(T_WholeConcordHolder *doc) : doc_(doc) {}
         textsett_rec32 &TextSettings() override;
         int32_t CurrentTool() const override;
+        TRunContext &Run() const override;
 
     private:
         T_WholeConcordHolder *doc_;
