@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -335,21 +338,82 @@ TTagContext ComputeTagContext(const TSectionStartsList *sectionStarts, int64_t b
 #if defined(__SSE2__)
 namespace {
 
-// Most eight-unit steps the 16-bit counters of Utf8BytesOf take before they
-// are added up: each lane gains at most two a step.
+// Most steps (of eight or sixteen units) the 16-bit counters of Utf8BytesOf
+// take before they are added up: each lane gains at most two a step.
 constexpr qsizetype Utf8CounterSteps = 16000;
 
-// The sum of the eight 16-bit lanes.
-int64_t LaneSum(__m128i lanes)
+// The sum of the four 32-bit lanes.
+int64_t LaneSum32(__m128i pairs)
 {
-    const __m128i pairs = _mm_madd_epi16(lanes, _mm_set1_epi16(1));
     const __m128i fours = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
     const __m128i all = _mm_add_epi32(fours, _mm_shuffle_epi32(fours, _MM_SHUFFLE(2, 3, 0, 1)));
     return _mm_cvtsi128_si32(all);
 }
 
+// The sum of the eight 16-bit lanes.
+int64_t LaneSum(__m128i lanes) { return LaneSum32(_mm_madd_epi16(lanes, _mm_set1_epi16(1))); }
+
 }  // namespace
 #endif
+
+namespace {
+
+#if defined(__x86_64__)
+// Sixteen units without a surrogate a step, from i while i + 16 <= to; adds
+// their UTF-8 bytes to bytes and gives the place it stopped at. A step of
+// ASCII alone is told by one test and adds sixteen; the others are counted
+// as the narrow steps do.
+[[gnu::target("avx2")]] qsizetype Utf8BytesWide(const char16_t *u, qsizetype i, qsizetype to, int64_t &bytes)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i notAscii = _mm256_set1_epi16(int16_t(0xFF80));
+    const __m256i top = _mm256_set1_epi16(int16_t(0xF800));
+    const __m256i surrogate = _mm256_set1_epi16(int16_t(0xD800));
+    __m256i below = zero;
+    qsizetype steps = 0;
+    while (i + 16 <= to) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(u + i));
+        if (_mm256_testz_si256(v, notAscii)) {
+            bytes += 16;
+            i += 16;
+            continue;
+        }
+        const __m256i high = _mm256_and_si256(v, top);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(high, surrogate)) != 0)
+            break;
+        below = _mm256_sub_epi16(below, _mm256_cmpeq_epi16(_mm256_and_si256(v, notAscii), zero));
+        below = _mm256_sub_epi16(below, _mm256_cmpeq_epi16(high, zero));
+        bytes += 3 * 16;
+        i += 16;
+        if (++steps == Utf8CounterSteps) {
+            const __m256i pairs = _mm256_madd_epi16(below, _mm256_set1_epi16(1));
+            bytes -= LaneSum32(_mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1)));
+            below = zero;
+            steps = 0;
+        }
+    }
+    const __m256i pairs = _mm256_madd_epi16(below, _mm256_set1_epi16(1));
+    bytes -= LaneSum32(_mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1)));
+    return i;
+}
+
+const bool MachineHasWideUtf8Counts = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}();
+#else
+constexpr bool MachineHasWideUtf8Counts = false;
+#endif
+bool Utf8CountWideSteps = MachineHasWideUtf8Counts;
+
+}  // namespace
+
+bool SetUtf8BytesOfWideSteps(bool wanted)
+{
+    const bool before = Utf8CountWideSteps;
+    Utf8CountWideSteps = wanted && MachineHasWideUtf8Counts;
+    return before;
+}
 
 int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to)
 {
@@ -358,6 +422,13 @@ int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to)
     int64_t bytes = 0;
     const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
     for (qsizetype i = from; i < to; ++i) {
+#if defined(__x86_64__)
+        if (Utf8CountWideSteps) {
+            i = Utf8BytesWide(u, i, to, bytes);
+            if (i >= to)
+                break;
+        }
+#endif
 #if defined(__SSE2__)
         // Eight units without a surrogate at once: one byte each, one more
         // from U+0080 and one more again from U+0800. The lanes count the

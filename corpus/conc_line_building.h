@@ -160,3 +160,7 @@ private:
 // bytes at its high unit, so a count that stops between the two units and
 // one that goes on from there add up to the pair's bytes once.
 int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to);
+// Whether Utf8BytesOf counts with the widest vector steps of the machine (on
+// there by default); the narrower steps give the same counts. Gives the
+// setting before; wide steps stay off on a machine without them.
+bool SetUtf8BytesOfWideSteps(bool wanted);

@@ -17,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -848,7 +851,7 @@ namespace {
 
 // The place of the first byte from i that is not ASCII, or n: most texts are
 // long runs of ASCII between their other characters, passed 16 bytes a step.
-qsizetype nextNonAsciiByte(const uint8_t *p, qsizetype i, qsizetype n)
+qsizetype nextNonAsciiByteNarrow(const uint8_t *p, qsizetype i, qsizetype n)
 {
 #if defined(__SSE2__)
     for (; i + 16 <= n; i += 16) {
@@ -862,7 +865,56 @@ qsizetype nextNonAsciiByte(const uint8_t *p, qsizetype i, qsizetype n)
     return i;
 }
 
+#if defined(__x86_64__)
+// The same, 64 bytes a step (two 32-byte loads whose high bits are tested
+// together), then 32, then the narrow steps for the last bytes.
+[[gnu::target("avx2")]] qsizetype nextNonAsciiByteWide(const uint8_t *p, qsizetype i, qsizetype n)
+{
+    for (; i + 64 <= n; i += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i + 32));
+        if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0) {
+            const unsigned inA = unsigned(_mm256_movemask_epi8(a));
+            if (inA != 0)
+                return i + __builtin_ctz(inA);
+            return i + 32 + __builtin_ctz(unsigned(_mm256_movemask_epi8(b)));
+        }
+    }
+    if (i + 32 <= n) {
+        const unsigned high = unsigned(_mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i))));
+        if (high != 0)
+            return i + __builtin_ctz(high);
+        i += 32;
+    }
+    return nextNonAsciiByteNarrow(p, i, n);
+}
+
+const bool MachineHasWideUtf8Steps = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}();
+#else
+constexpr bool MachineHasWideUtf8Steps = false;
+#endif
+bool Utf8WideSteps = MachineHasWideUtf8Steps;
+
+qsizetype nextNonAsciiByte(const uint8_t *p, qsizetype i, qsizetype n)
+{
+#if defined(__x86_64__)
+    if (Utf8WideSteps)
+        return nextNonAsciiByteWide(p, i, n);
+#endif
+    return nextNonAsciiByteNarrow(p, i, n);
+}
+
 }  // namespace
+
+bool SetUTF8CheckWideSteps(bool wanted)
+{
+    const bool before = Utf8WideSteps;
+    Utf8WideSteps = wanted && MachineHasWideUtf8Steps;
+    return before;
+}
 
 TUTF8Check CheckUTF8(QByteArrayView bytes)
 {

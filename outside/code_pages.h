@@ -156,6 +156,10 @@ struct TUTF8Check {
 // C0, C1 and F5 to FF, and stray continuation bytes. A sequence that the end
 // of the buffer cuts off is reported in cutOffAtEnd, not as wrong.
 TUTF8Check CheckUTF8(QByteArrayView bytes);
+// Whether CheckUTF8 passes runs of ASCII with the widest vector steps of the
+// machine (on there by default); the narrower steps give the same verdicts.
+// Gives the setting before; wide steps stay off on a machine without them.
+bool SetUTF8CheckWideSteps(bool wanted);
 // The runtime package's UTF-8 test: true when the bytes hold no wrong
 // sequence; cutOffAtEnd tells that the last sequence was cut off by the end
 // of the buffer (a chunk boundary), so the caller can keep those bytes for the

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -49,23 +53,119 @@ constexpr size_t FewAllowedUnits = 4;
 
 }  // namespace
 
+namespace {
+
+#if defined(__x86_64__)
+// The first place in [from, to) whose unit is one of units, or to: 32 bytes
+// a step, the narrower search for the last ones. Allowed characters stand far
+// apart in most texts, so most steps find none.
+template <class Unit, size_t N>
+[[gnu::target("avx2")]] int32_t firstOfUnitsWide(const Unit *text, int32_t from, int32_t to,
+                                                 const std::array<Unit, N> &units)
+{
+    constexpr int32_t lanes = int32_t(32 / sizeof(Unit));
+    std::array<__m256i, N> wanted;
+    for (size_t k = 0; k < N; ++k) {
+        if constexpr (sizeof(Unit) == 1)
+            wanted[k] = _mm256_set1_epi8(char(units[k]));
+        else
+            wanted[k] = _mm256_set1_epi16(short(units[k]));
+    }
+    int32_t t = from;
+    for (; t + lanes <= to; t += lanes) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + t));
+        __m256i any = _mm256_setzero_si256();
+        for (size_t k = 0; k < N; ++k) {
+            if constexpr (sizeof(Unit) == 1)
+                any = _mm256_or_si256(any, _mm256_cmpeq_epi8(v, wanted[k]));
+            else
+                any = _mm256_or_si256(any, _mm256_cmpeq_epi16(v, wanted[k]));
+        }
+        if (const unsigned hits = unsigned(_mm256_movemask_epi8(any)))
+            return t + int32_t(unsigned(__builtin_ctz(hits)) / sizeof(Unit));
+    }
+    return FirstOfUnits(text, t, to, units);
+}
+
+const bool MachineHasWideSearch = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}();
+#else
+constexpr bool MachineHasWideSearch = false;
+#endif
+bool MiddleCharsWideSteps = MachineHasWideSearch;
+
+template <class Unit, size_t N>
+int32_t firstOfUnits(const Unit *text, int32_t from, int32_t to, const std::array<Unit, N> &units)
+{
+#if defined(__x86_64__)
+    if (MiddleCharsWideSteps)
+        return firstOfUnitsWide(text, from, to, units);
+#endif
+    return FirstOfUnits(text, from, to, units);
+}
+
+// Keeps "." and "," between two digits, visiting only the places where one
+// of them stands (found many units a step); the kind before a place is read
+// as it was before the call.
+template <class Unit>
+void markNumberInnards(const Unit *units, uint16_t *kinds, int32_t count)
+{
+    static constexpr std::array<Unit, 2> marks{Unit('.'), Unit(',')};
+    int32_t changedAt = -2;
+    uint16_t changedFrom = 0;
+    for (int32_t i = firstOfUnits(units, 1, count - 1, marks); i < count - 1;
+         i = firstOfUnits(units, i + 1, count - 1, marks)) {
+        const uint16_t current = kinds[i];
+        const uint16_t left = changedAt == i - 1 ? changedFrom : kinds[i - 1];
+        const uint16_t right = kinds[i + 1];
+        if (mayBeReMarked(current) && (left & 0x8800) == 0 && (left & C1_DIGIT) && (right & 0x8800) == 0 &&
+            (right & C1_DIGIT)) {
+            changedAt = i;
+            changedFrom = current;
+            kinds[i] = KIND_WORD_INTERNAL;
+        }
+    }
+}
+
+// Marks by a search for the count allowed units in few (count at most
+// FewAllowedUnits), with as many comparisons a step as there are units.
+template <class Unit>
+void markByFewUnits(const Unit *units, uint16_t *kinds, int32_t count, bool allowAtRight, bool allowAtLeft,
+                    const std::array<uint16_t, FewAllowedUnits> &few, size_t fewCount)
+{
+    const auto withUnits = [&](const auto &wanted) {
+        markMiddleChars(kinds, count, allowAtRight, allowAtLeft,
+                        [&](int32_t from) { return firstOfUnits(units, from, count, wanted); });
+    };
+    const auto unitOf = [&](size_t k) { return Unit(few[std::min(k, fewCount - 1)]); };
+    if (fewCount == 1)
+        withUnits(std::array<Unit, 1>{unitOf(0)});
+    else if (fewCount == 2)
+        withUnits(std::array<Unit, 2>{unitOf(0), unitOf(1)});
+    else
+        withUnits(std::array<Unit, 4>{unitOf(0), unitOf(1), unitOf(2), unitOf(3)});
+}
+
+}  // namespace
+
+bool SetMiddleCharsWideSteps(bool wanted)
+{
+    const bool before = MiddleCharsWideSteps;
+    MiddleCharsWideSteps = wanted && MachineHasWideSearch;
+    return before;
+}
+
 void HandleMiddleCharsInNumbers(bool inUnicode, bool numbersSwitch, const void *text, uint16_t *kinds,
                                 int32_t count)
 {
     if (!numbersSwitch || !text || !kinds || count < 3)
         return;
-    // The kind before i as it was before the call; the one after i is not
-    // changed yet.
-    uint16_t left = kinds[0];
-    for (int32_t i = 1; i + 1 < count; ++i) {
-        const uint16_t current = kinds[i];
-        const uint16_t right = kinds[i + 1];
-        const uint16_t c = unitAt(text, inUnicode, i);
-        if ((c == u'.' || c == u',') && mayBeReMarked(current) && (left & 0x8800) == 0 && (left & C1_DIGIT) &&
-            (right & 0x8800) == 0 && (right & C1_DIGIT))
-            kinds[i] = KIND_WORD_INTERNAL;
-        left = current;
-    }
+    if (inUnicode)
+        markNumberInnards(static_cast<const char16_t *>(text), kinds, count);
+    else
+        markNumberInnards(static_cast<const uint8_t *>(text), kinds, count);
 }
 
 void HandleMiddleChars(const void *text, uint16_t *kinds, const char16_t *allowed, uint16_t allowedCount,
@@ -73,33 +173,44 @@ void HandleMiddleChars(const void *text, uint16_t *kinds, const char16_t *allowe
 {
     if (!text || !kinds || !allowed || allowedCount == 0 || count < 1)
         return;
-    std::vector<uint16_t> wanted;
+    // The distinct units looked for: the first few held in place, a vector
+    // only for more.
+    std::array<uint16_t, FewAllowedUnits> few{};
+    size_t fewCount = 0;
+    std::vector<uint16_t> more;
+    const auto want = [&](uint16_t w) {
+        if (std::find(few.begin(), few.begin() + fewCount, w) != few.begin() + fewCount)
+            return;
+        if (fewCount < few.size())
+            few[fewCount++] = w;
+        else
+            more.push_back(w);
+    };
     if (inUnicode) {
-        wanted.assign(allowed, allowed + allowedCount);
+        for (uint16_t i = 0; i < allowedCount; ++i)
+            want(allowed[i]);
     } else {
         for (uint16_t i = 0; i < allowedCount; ++i) {
             const QByteArray bytes = WideCharToMultiByte(codePage, 0, QStringView(allowed + i, 1));
             if (bytes.size() == 1 && !(allowed[i] != u'?' && bytes.at(0) == '?'))
-                wanted.push_back(uint8_t(bytes.at(0)));
+                want(uint8_t(bytes.at(0)));
         }
     }
-    if (wanted.empty())
+    if (fewCount == 0)
         return;
-    if (inUnicode && wanted.size() <= FewAllowedUnits) {
-        // The allowed units, the last repeated to fill.
-        std::array<char16_t, FewAllowedUnits> few;
-        for (size_t k = 0; k < few.size(); ++k)
-            few[k] = char16_t(wanted[std::min(k, wanted.size() - 1)]);
-        const auto *units = static_cast<const char16_t *>(text);
-        markMiddleChars(kinds, count, allowAtRight, allowAtLeft,
-                        [&](int32_t from) { return FirstOfUnits(units, from, count, few); });
+    if (more.empty()) {
+        if (inUnicode)
+            markByFewUnits(static_cast<const char16_t *>(text), kinds, count, allowAtRight, allowAtLeft, few, fewCount);
+        else
+            markByFewUnits(static_cast<const uint8_t *>(text), kinds, count, allowAtRight, allowAtLeft, few, fewCount);
         return;
     }
     // Which units are allowed, looked up in one step.
     std::vector<uint8_t> isWanted(inUnicode ? 0x10000 : 0x100, 0);
-    for (uint16_t w : wanted)
-        if (w < isWanted.size())
-            isWanted[w] = 1;
+    for (uint16_t w : few)
+        isWanted[w] = 1;
+    for (uint16_t w : more)
+        isWanted[w] = 1;
     const auto byTable = [&](const auto *units) {
         markMiddleChars(kinds, count, allowAtRight, allowAtLeft, [&](int32_t from) {
             while (from < count && isWanted[units[from]] == 0)

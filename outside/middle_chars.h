@@ -28,3 +28,9 @@ void HandleMiddleCharsInNumbers(bool inUnicode, bool numbersSwitch, const void *
 // allowed characters that the page writes with two bytes are not looked for.
 void HandleMiddleChars(const void *text, uint16_t *kinds, const char16_t *allowed, uint16_t allowedCount,
                        int32_t count, bool inUnicode, bool allowAtRight, bool allowAtLeft, uint32_t codePage = 0);
+
+// Whether both routines look for their characters with the widest vector
+// steps of the machine (on there by default); the narrower steps give the
+// same kinds. Gives the setting before; wide steps stay off on a machine
+// without them.
+bool SetMiddleCharsWideSteps(bool wanted);

@@ -12,25 +12,6 @@
 namespace {
 
 constexpr qsizetype kScanBlockBytes = qsizetype(1) << 20;
-constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-
-qsizetype firstNonAscii(QByteArrayView bytes)
-{
-    const char *p = bytes.data();
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word & kHighBits)
-            break;
-    }
-    for (; i < n; ++i)
-        if (uint8_t(p[i]) & 0x80)
-            return i;
-    return n;
-}
-
 // The UTF-8 test over a whole text met block by block.
 struct TUtf8Scan {
     bool bad = false;
@@ -43,16 +24,13 @@ struct TUtf8Scan {
     void feed(QByteArrayView block)
     {
         open = 0;
-        const qsizetype from = firstNonAscii(block);
-        if (from == block.size())
-            return;
-        const TUTF8Check check = CheckUTF8(block.sliced(from));
+        const TUTF8Check check = CheckUTF8(block);
         multiByte = multiByte || check.hasMultiByte;
         bad = !check.valid;
         if (check.cutOffAtEnd) {
             // The cut sequence's lead byte is one of the last three.
             qsizetype lead = block.size() - 1;
-            while (lead > from && (uint8_t(block[lead]) & 0xC0) == 0x80)
+            while (lead > 0 && (uint8_t(block[lead]) & 0xC0) == 0x80)
                 --lead;
             open = block.size() - lead;
         }

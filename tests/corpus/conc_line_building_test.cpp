@@ -412,6 +412,52 @@ TEST(ConcHitBytes, Utf8BytesOfAVeryLongTextAgreesWithTheEncoder)
     EXPECT_EQ(Utf8BytesOf(text, 5, text.size() - 3), text.mid(5, text.size() - 8).toUtf8().size());
 }
 
+// Both widths of the counting steps agree with the encoder: every range of
+// a text whose ASCII runs, two- and three-byte runs, pairs and lone
+// surrogates fall on and across every boundary of sixteen, and a long text
+// of two-byte characters throughout, so that every step counts the most its
+// counters hold.
+TEST(ConcHitBytes, Utf8BytesOfWideAndNarrowStepsAgreeWithTheEncoder)
+{
+    const QString high(QChar(0xD83D)), low(QChar(0xDE00));
+    const QString mixed = QString(21, u'a') + QString(17, QChar(0x00e9)) + QString(19, u'b') +
+                          QString(18, QChar(0x4e2d)) + QStringLiteral("\U0001F600") + QString(15, u'c') + high +
+                          QString(16, u'd') + low + QString(33, QChar(0x20ac));
+    QString wideLong;
+    for (int i = 0; i < 3000; ++i)
+        wideLong += QString(97, QChar(0x00e9)) + QString(3, u'x');
+    for (const bool wide : {true, false}) {
+        const bool before = SetUtf8BytesOfWideSteps(wide);
+        for (qsizetype from = 0; from <= mixed.size(); ++from) {
+            for (qsizetype to = from; to <= mixed.size(); ++to) {
+                QString piece = mixed.mid(from, to - from);
+                // The range's end never splits the one pair, and a range
+                // that starts on its low unit had it counted before.
+                const bool startsInPair = from > 0 && from < to && mixed[from].isLowSurrogate() &&
+                                          mixed[from - 1].isHighSurrogate();
+                if (startsInPair)
+                    piece.remove(0, 1);
+                for (qsizetype i = 0; i < piece.size(); ++i) {
+                    if (piece[i].isHighSurrogate() && i + 1 < piece.size() && piece[i + 1].isLowSurrogate())
+                        ++i;
+                    else if (piece[i].isSurrogate())
+                        piece[i] = QChar(0xFFFD);
+                }
+                const bool splitPair = to > from && to < mixed.size() && mixed[to - 1].isHighSurrogate() &&
+                                       mixed[to].isLowSurrogate();
+                if (splitPair)
+                    continue;
+                ASSERT_EQ(Utf8BytesOf(mixed, from, to), piece.toUtf8().size())
+                    << from << ".." << to << " wide " << wide;
+            }
+        }
+        EXPECT_EQ(Utf8BytesOf(wideLong, 0, wideLong.size()), wideLong.toUtf8().size()) << wide;
+        EXPECT_EQ(Utf8BytesOf(wideLong, 7, wideLong.size() - 5), wideLong.mid(7, wideLong.size() - 12).toUtf8().size())
+            << wide;
+        SetUtf8BytesOfWideSteps(before);
+    }
+}
+
 // The bytes of places far apart in a long text, its pairs lying on every
 // side of each mark, agree with the encoder whether the text was marked
 // first or not, in increasing order, going back and jumping over marks.

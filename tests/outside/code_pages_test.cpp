@@ -378,6 +378,58 @@ TEST(Utf8Test, RefusesWrongFormsAndReportsACutOffEndApart)
     }
 }
 
+// Both widths of the ASCII steps, with runs of every length up to past two
+// of the widest steps before a sequence, alone at the end or followed by more
+// ASCII and a sequence: wrong forms are found at the same place, a cut-off
+// end is told apart, and a cut sequence that ASCII follows is wrong.
+TEST(Utf8Test, WideAndNarrowAsciiStepsJudgeEverySequenceAtEveryAlignment)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool validAtEnd, cutOffAtEnd;
+        bool validAmid;  // followed by ASCII and a two-byte sequence
+    } cases[] = {
+        {"two-byte", QByteArray("\xc3\xa9"), true, false, true},
+        {"three-byte", QByteArray("\xe4\xb8\xad"), true, false, true},
+        {"four-byte", QByteArray("\xf0\x9f\x98\x80"), true, false, true},
+        {"U+10FFFF", QByteArray("\xf4\x8f\xbf\xbf"), true, false, true},
+        {"overlong two", QByteArray("\xc0\xaf"), false, false, false},
+        {"overlong C1", QByteArray("\xc1\xbf"), false, false, false},
+        {"overlong three", QByteArray("\xe0\x80\xaf"), false, false, false},
+        {"overlong four", QByteArray("\xf0\x80\x80\xaf"), false, false, false},
+        {"encoded surrogate", QByteArray("\xed\xa0\x80"), false, false, false},
+        {"encoded low surrogate", QByteArray("\xed\xbf\xbf"), false, false, false},
+        {"above U+10FFFF", QByteArray("\xf4\x90\x80\x80"), false, false, false},
+        {"F5", QByteArray("\xf5\x80\x80\x80"), false, false, false},
+        {"FF", QByteArray("\xff"), false, false, false},
+        {"stray continuation", QByteArray("\x80"), false, false, false},
+        {"cut three", QByteArray("\xe4\xb8"), true, true, false},
+        {"cut four", QByteArray("\xf0\x9f\x98"), true, true, false},
+        {"lead alone", QByteArray("\xc3"), true, true, false},
+    };
+    const QByteArray after = QByteArray(70, 'b') + QByteArray("\xc3\xa9");
+    for (const bool wide : {true, false}) {
+        const bool before = SetUTF8CheckWideSteps(wide);
+        for (const Case &c : cases) {
+            for (qsizetype run = 0; run <= 140; ++run) {
+                const QByteArray atEnd = QByteArray(run, 'a') + c.bytes;
+                const TUTF8Check end = CheckUTF8(atEnd);
+                EXPECT_EQ(end.valid, c.validAtEnd) << c.name << " after " << run << " wide " << wide;
+                EXPECT_EQ(end.cutOffAtEnd, c.cutOffAtEnd) << c.name << " after " << run << " wide " << wide;
+                EXPECT_EQ(end.hasMultiByte, c.validAtEnd && !c.cutOffAtEnd) << c.name << " after " << run;
+                EXPECT_EQ(end.firstBadOffset, c.validAtEnd ? -1 : run) << c.name << " after " << run;
+                const TUTF8Check amid = CheckUTF8(atEnd + after);
+                EXPECT_EQ(amid.valid, c.validAmid) << c.name << " amid after " << run << " wide " << wide;
+                EXPECT_FALSE(amid.cutOffAtEnd) << c.name << " amid after " << run;
+                EXPECT_EQ(amid.hasMultiByte, c.validAmid) << c.name << " amid after " << run;
+                EXPECT_EQ(amid.firstBadOffset, c.validAmid ? -1 : run) << c.name << " amid after " << run;
+            }
+        }
+        SetUTF8CheckWideSteps(before);
+    }
+}
+
 TEST(UnicodeSignatures, ByteOrderMarksAndSwapping)
 {
     QByteArray le("\xff\xfe" "a\0", 4), be("\xfe\xff\0a", 4), utf8("\xef\xbb\xbfx");

@@ -226,18 +226,86 @@ TEST(MiddleChars, LongTextsKeepWhatTheRuleSaysForEverySetOfAllowedCharacters)
         for (const QString &allowed : allowedSets) {
             for (const bool atRight : {false, true}) {
                 for (const bool atLeft : {false, true}) {
-                    std::vector<uint16_t> kinds = original;
-                    HandleMiddleChars(text.utf16(), kinds.data(), reinterpret_cast<const char16_t *>(allowed.utf16()),
-                                      uint16_t(allowed.size()), int32_t(text.size()), true, atRight, atLeft);
-                    for (qsizetype i = 0; i < text.size(); ++i) {
-                        const bool candidate = allowed.contains(text[i]) && !wordAt(i);
-                        const bool before = wordAt(i - 1), after = wordAt(i + 1);
-                        const bool kept =
-                            candidate && ((before && after) || (before && atRight) || (after && atLeft));
-                        EXPECT_EQ(kinds[size_t(i)], kept ? KIND_WORD_INTERNAL : original[size_t(i)])
-                            << allowed.toStdString() << " shift " << shift << " at " << i;
+                    for (const bool wideSteps : {true, false}) {
+                        const bool was = SetMiddleCharsWideSteps(wideSteps);
+                        std::vector<uint16_t> kinds = original;
+                        HandleMiddleChars(text.utf16(), kinds.data(), reinterpret_cast<const char16_t *>(allowed.utf16()),
+                                          uint16_t(allowed.size()), int32_t(text.size()), true, atRight, atLeft);
+                        SetMiddleCharsWideSteps(was);
+                        for (qsizetype i = 0; i < text.size(); ++i) {
+                            const bool candidate = allowed.contains(text[i]) && !wordAt(i);
+                            const bool before = wordAt(i - 1), after = wordAt(i + 1);
+                            const bool kept =
+                                candidate && ((before && after) || (before && atRight) || (after && atLeft));
+                            EXPECT_EQ(kinds[size_t(i)], kept ? KIND_WORD_INTERNAL : original[size_t(i)])
+                                << allowed.toStdString() << " shift " << shift << " at " << i << " wide " << wideSteps;
+                        }
                     }
                 }
+            }
+        }
+    }
+}
+
+// The same rule over 8-bit text, looked through many bytes a step (both widths), with
+// sets that name a character twice: the kinds agree with the rule at every
+// shift across a step's boundary.
+TEST(MiddleChars, LongEightBitTextsKeepWhatTheRuleSaysForEverySet)
+{
+    const QByteArray piece("rock'n'roll well-known dogs' 'tis a--b 3/4 x.y ");
+    const QString allowedSets[] = {QStringLiteral("'"), QStringLiteral("''"), QStringLiteral("'-'"),
+                                   QStringLiteral("'-/"), QStringLiteral("'-/."), QStringLiteral("'-/.-")};
+    for (int shift = 0; shift < 32; ++shift) {
+        const QByteArray text = QByteArray(shift, 'z') + piece + piece + piece;
+        std::vector<uint16_t> original(size_t(text.size()) + 2, 0);
+        GetStringTypeExNT2000(false, 1033, CT_CTYPE1, text.constData(), int32_t(text.size()), original.data());
+        const auto wordAt = [&](qsizetype i) { return i >= 0 && i < text.size() && IsWordCharKind(original[size_t(i)]); };
+        for (const QString &allowed : allowedSets) {
+            for (const bool atRight : {false, true}) {
+                for (const bool wideSteps : {true, false}) {
+                    const bool was = SetMiddleCharsWideSteps(wideSteps);
+                    std::vector<uint16_t> kinds = original;
+                    HandleMiddleChars(text.constData(), kinds.data(),
+                                      reinterpret_cast<const char16_t *>(allowed.utf16()), uint16_t(allowed.size()),
+                                      int32_t(text.size()), false, atRight, false, 1252);
+                    SetMiddleCharsWideSteps(was);
+                    for (qsizetype i = 0; i < text.size(); ++i) {
+                        const bool candidate = allowed.contains(QChar(text[i])) && !wordAt(i);
+                        const bool kept = candidate && wordAt(i - 1) && (wordAt(i + 1) || atRight);
+                        EXPECT_EQ(kinds[size_t(i)], kept ? KIND_WORD_INTERNAL : original[size_t(i)])
+                            << allowed.toStdString() << " shift " << shift << " at " << i << " wide " << wideSteps;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Points and commas in numbers are found many units a step: at every shift,
+// in both encodings, one is kept exactly where a digit stands on both sides,
+// a mark right after a kept one ("1.,2") included.
+TEST(MiddleChars, NumberMarksAtEveryShiftInBothEncodings)
+{
+    const QString piece = QStringLiteral("3.5 1,000 a.b 3. 5 .5 7.,8 12.34.56 x,");
+    for (int shift = 0; shift < 33; ++shift) {
+        const QString text = QString(shift, u'z') + piece + piece;
+        const QByteArray bytes = text.toLatin1();
+        for (const int form : {0, 1, 2, 3}) {
+            const bool wide = form < 2;
+            const bool was = SetMiddleCharsWideSteps(form % 2 == 0);
+            std::vector<uint16_t> kinds = kindsOf(text);
+            const std::vector<uint16_t> before = kinds;
+            if (wide)
+                HandleMiddleCharsInNumbers(true, true, text.utf16(), kinds.data(), int32_t(text.size()));
+            else
+                HandleMiddleCharsInNumbers(false, true, bytes.constData(), kinds.data(), int32_t(text.size()));
+            SetMiddleCharsWideSteps(was);
+            const auto digitAt = [&](qsizetype i) { return i >= 0 && i < text.size() && text[i].isDigit(); };
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const bool kept = i > 0 && i + 1 < text.size() && (text[i] == u'.' || text[i] == u',') &&
+                                  digitAt(i - 1) && digitAt(i + 1);
+                EXPECT_EQ(kinds[size_t(i)], kept ? KIND_WORD_INTERNAL : before[size_t(i)])
+                    << "form " << form << " shift " << shift << " at " << i;
             }
         }
     }
