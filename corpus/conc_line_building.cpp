@@ -3,6 +3,7 @@
 #include "outside/char_kinds_buffer.h"
 #include "outside/code_pages.h"
 #include "outside/colour_routines.h"
+#include "outside/machine_features.h"
 
 #include <algorithm>
 #include <cstring>
@@ -397,10 +398,7 @@ namespace {
     return i;
 }
 
-const bool MachineHasWideUtf8Counts = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}();
+const bool MachineHasWideUtf8Counts = MachineHasAvx2();
 #else
 constexpr bool MachineHasWideUtf8Counts = false;
 #endif

@@ -5,6 +5,7 @@
 #include "outside/character_kinds.h"
 #include "outside/unit_search.h"
 #include "outside/user_input_wildcard_parsing.h"
+#include "outside/machine_features.h"
 
 #include <algorithm>
 #include <iterator>
@@ -344,10 +345,7 @@ template <class Unit>
 
 [[gnu::target("popcnt")]] int wideSetBitsOf(uint64_t x) { return __builtin_popcountll(x); }
 
-const bool MachineHasWideLanes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-}();
+const bool MachineHasWideLanes = MachineHasAvx2AndPopcount();
 #else
 constexpr bool MachineHasWideLanes = false;
 #endif

@@ -2,6 +2,7 @@
 
 #include "outside/code_pages.h"
 #include "outside/locale_utilities.h"
+#include "outside/machine_features.h"
 
 #include <unicode/uchar.h>
 
@@ -314,10 +315,7 @@ const TAsciiKindRows &asciiKindRows()
         kinds[i] = unitKindAt(byUnit, whole, from + i, count);
 }
 
-const bool MachineHasWideLanes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}();
+const bool MachineHasWideLanes = MachineHasAvx2();
 #else
 constexpr bool MachineHasWideLanes = false;
 #endif

@@ -1,4 +1,5 @@
 #include "outside/code_pages.h"
+#include "outside/machine_features.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -889,10 +890,7 @@ qsizetype nextNonAsciiByteNarrow(const uint8_t *p, qsizetype i, qsizetype n)
     return nextNonAsciiByteNarrow(p, i, n);
 }
 
-const bool MachineHasWideUtf8Steps = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}();
+const bool MachineHasWideUtf8Steps = MachineHasAvx2();
 #else
 constexpr bool MachineHasWideUtf8Steps = false;
 #endif

@@ -3,6 +3,7 @@
 #include "outside/char_kinds_buffer.h"
 #include "outside/code_pages.h"
 #include "outside/unit_search.h"
+#include "outside/machine_features.h"
 
 #include <QString>
 
@@ -87,10 +88,7 @@ template <class Unit, size_t N>
     return FirstOfUnits(text, t, to, units);
 }
 
-const bool MachineHasWideSearch = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}();
+const bool MachineHasWideSearch = MachineHasAvx2();
 #else
 constexpr bool MachineHasWideSearch = false;
 #endif

@@ -1,0 +1,26 @@
+#pragma once
+// What the processor offers beyond the x86-64 baseline, asked once a process.
+// The text passes that have a wider form (many units a step) take it only
+// where these say the machine has it.
+
+#if defined(__x86_64__)
+// Whether the processor has the 256-bit integer instructions (AVX2).
+inline bool MachineHasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// The same, with the population count the word counting takes.
+inline bool MachineHasAvx2AndPopcount()
+{
+    static const bool has = MachineHasAvx2() && __builtin_cpu_supports("popcnt") != 0;
+    return has;
+}
+#else
+inline bool MachineHasAvx2() { return false; }
+inline bool MachineHasAvx2AndPopcount() { return false; }
+#endif
