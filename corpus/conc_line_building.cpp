@@ -398,20 +398,12 @@ namespace {
     return i;
 }
 
-const bool MachineHasWideUtf8Counts = MachineHasAvx2();
-#else
-constexpr bool MachineHasWideUtf8Counts = false;
 #endif
-bool Utf8CountWideSteps = MachineHasWideUtf8Counts;
+TWideSteps Utf8CountWideSteps(MachineHasAvx2());
 
 }  // namespace
 
-bool SetUtf8BytesOfWideSteps(bool wanted)
-{
-    const bool before = Utf8CountWideSteps;
-    Utf8CountWideSteps = wanted && MachineHasWideUtf8Counts;
-    return before;
-}
+bool SetUtf8BytesOfWideSteps(bool wanted) { return Utf8CountWideSteps.set(wanted); }
 
 int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to)
 {
@@ -421,7 +413,7 @@ int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to)
     const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
     for (qsizetype i = from; i < to; ++i) {
 #if defined(__x86_64__)
-        if (Utf8CountWideSteps) {
+        if (Utf8CountWideSteps.on()) {
             i = Utf8BytesWide(u, i, to, bytes);
             if (i >= to)
                 break;

@@ -258,18 +258,17 @@ template <class Unit>
     return _mm256_cmpeq_epi16(_mm256_subs_epu16(_mm256_set1_epi16(short(bound)), units), _mm256_setzero_si256());
 }
 
+// All ones in each lane whose character may end a unit: one of the ASCII
+// unit ends or, in UTF-16, a unit outside the stretches that hold none.
 template <class Unit>
-[[gnu::target("avx2")]] inline __m256i wideCandidateLanes(const uint16_t *kinds, const Unit *text)
+[[gnu::target("avx2")]] inline __m256i plainCandidateLanes(const Unit *text)
 {
     const __m256i units = wideUnits(text);
-    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kinds));
-    const __m256i markup = _mm256_and_si256(k, _mm256_set1_epi16(short(KIND_MARKER)));
-    __m256i maybe = _mm256_xor_si256(_mm256_cmpeq_epi16(markup, _mm256_setzero_si256()), _mm256_set1_epi16(-1));
     static_assert(std::size(AsciiUnitEndCharacters) == 5);
     const char16_t *ends = AsciiUnitEndCharacters;
-    maybe = _mm256_or_si256(
-        maybe, _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[0]), wideIs(units, ends[1])),
-                               _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[2]), wideIs(units, ends[3])), wideIs(units, ends[4]))));
+    __m256i maybe = _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[0]), wideIs(units, ends[1])),
+                                    _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[2]), wideIs(units, ends[3])),
+                                                    wideIs(units, ends[4])));
     if constexpr (sizeof(Unit) == 2) {
         // Outside both stretches: at or above the first, and below or above
         // the second.
@@ -279,6 +278,16 @@ template <class Unit>
         maybe = _mm256_or_si256(maybe, _mm256_andnot_si256(inGap, pastFirst));
     }
     return maybe;
+}
+
+// The same, and every lane whose kind marks mark-up.
+template <class Unit>
+[[gnu::target("avx2")]] inline __m256i wideCandidateLanes(const uint16_t *kinds, const Unit *text)
+{
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kinds));
+    const __m256i markup = _mm256_and_si256(k, _mm256_set1_epi16(short(KIND_MARKER)));
+    const __m256i marked = _mm256_xor_si256(_mm256_cmpeq_epi16(markup, _mm256_setzero_si256()), _mm256_set1_epi16(-1));
+    return _mm256_or_si256(marked, plainCandidateLanes(text));
 }
 
 // The lanes of a block with no mark-up, no marker and no tag character
@@ -293,23 +302,6 @@ template <class Unit>
     const __m256i defined = _mm256_cmpeq_epi16(_mm256_and_si256(k, definedBit), definedBit);
     starts = _mm256_andnot_si256(noLetterOrDigit, defined);
     inner = _mm256_cmpeq_epi16(k, definedBit);
-}
-
-template <class Unit>
-[[gnu::target("avx2")]] inline __m256i plainCandidateLanes(const Unit *text)
-{
-    const __m256i units = wideUnits(text);
-    const char16_t *ends = AsciiUnitEndCharacters;
-    __m256i maybe = _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[0]), wideIs(units, ends[1])),
-                                    _mm256_or_si256(_mm256_or_si256(wideIs(units, ends[2]), wideIs(units, ends[3])),
-                                                    wideIs(units, ends[4])));
-    if constexpr (sizeof(Unit) == 2) {
-        const __m256i pastFirst = wideAtLeast(units, FirstUnitThatMayEndAUnit);
-        const __m256i inGap =
-            _mm256_andnot_si256(wideAtLeast(units, char16_t(UnitEndGapTo + 1)), wideAtLeast(units, UnitEndGapFrom));
-        maybe = _mm256_or_si256(maybe, _mm256_andnot_si256(inGap, pastFirst));
-    }
-    return maybe;
 }
 
 template <class Unit>
@@ -345,11 +337,8 @@ template <class Unit>
 
 [[gnu::target("popcnt")]] int wideSetBitsOf(uint64_t x) { return __builtin_popcountll(x); }
 
-const bool MachineHasWideLanes = MachineHasAvx2AndPopcount();
-#else
-constexpr bool MachineHasWideLanes = false;
 #endif
-bool HasWideLanes = MachineHasWideLanes;
+TWideSteps HasWideLanes(MachineHasAvx2AndPopcount());
 
 // The places of a block inside a word, and those where a word starts, given
 // whether the place before the block lies inside one.
@@ -554,7 +543,7 @@ private:
     int32_t nextPlaceOfPair(int32_t t, int32_t end) const
     {
 #if defined(__x86_64__)
-        if (HasWideLanes)
+        if (HasWideLanes.on())
             return widePairPlace(t, end);
 #endif
 #if defined(__SSE2__)
@@ -686,7 +675,7 @@ private:
         bool inWord = inWord_;
         int32_t c = plainFrom;
 #if defined(__x86_64__)
-        if (HasWideLanes)
+        if (HasWideLanes.on())
             c = passWideBlocks(c, plainTo, words, inWord);
 #endif
         for (; c < plainTo; c += BlockPlaces) {
@@ -1186,12 +1175,7 @@ private:
 
 }  // namespace
 
-bool SetScannerWideSteps(bool wanted)
-{
-    const bool before = HasWideLanes;
-    HasWideLanes = wanted && MachineHasWideLanes;
-    return before;
-}
+bool SetScannerWideSteps(bool wanted) { return HasWideLanes.set(wanted); }
 
 const void *NewFindWantedInBuffer(const TFindWantedOptions &options, uint16_t &hitCharacters, uint16_t &exactHitLen,
                                   TSearchStatsRec &stats, bool &inHeading)

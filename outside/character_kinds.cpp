@@ -315,11 +315,8 @@ const TAsciiKindRows &asciiKindRows()
         kinds[i] = unitKindAt(byUnit, whole, from + i, count);
 }
 
-const bool MachineHasWideLanes = MachineHasAvx2();
-#else
-constexpr bool MachineHasWideLanes = false;
 #endif
-bool HasWideLanes = MachineHasWideLanes;
+TWideSteps HasWideLanes(MachineHasAvx2());
 
 void typesOfUtf16(const char16_t *text, int32_t count, uint32_t infoType, uint16_t *kinds)
 {
@@ -454,7 +451,7 @@ void AssignCharacterKinds(const char16_t *text, int32_t count, int32_t zerosAfte
     kinds.reserve(end);
     const uint16_t *byUnit = bmpTables().kinds.data();
 #if defined(__x86_64__)
-    if (HasWideLanes) {
+    if (HasWideLanes.on()) {
         // Worked out a block at a time into room that stays in the cache,
         // then appended: the vector's elements are still written once.
         constexpr int32_t Block = 4096;
@@ -493,12 +490,7 @@ void AssignCharacterKinds8Bit(uint32_t LCID, const char *text, int32_t count, in
     kinds.resize(end);
 }
 
-bool SetCharacterKindsWideSteps(bool wanted)
-{
-    const bool before = HasWideLanes;
-    HasWideLanes = wanted && MachineHasWideLanes;
-    return before;
-}
+bool SetCharacterKindsWideSteps(bool wanted) { return HasWideLanes.set(wanted); }
 
 QList<uint16_t> StringTypesOf(QStringView text, uint32_t infoType)
 {

@@ -890,16 +890,13 @@ qsizetype nextNonAsciiByteNarrow(const uint8_t *p, qsizetype i, qsizetype n)
     return nextNonAsciiByteNarrow(p, i, n);
 }
 
-const bool MachineHasWideUtf8Steps = MachineHasAvx2();
-#else
-constexpr bool MachineHasWideUtf8Steps = false;
 #endif
-bool Utf8WideSteps = MachineHasWideUtf8Steps;
+TWideSteps Utf8WideSteps(MachineHasAvx2());
 
 qsizetype nextNonAsciiByte(const uint8_t *p, qsizetype i, qsizetype n)
 {
 #if defined(__x86_64__)
-    if (Utf8WideSteps)
+    if (Utf8WideSteps.on())
         return nextNonAsciiByteWide(p, i, n);
 #endif
     return nextNonAsciiByteNarrow(p, i, n);
@@ -907,12 +904,7 @@ qsizetype nextNonAsciiByte(const uint8_t *p, qsizetype i, qsizetype n)
 
 }  // namespace
 
-bool SetUTF8CheckWideSteps(bool wanted)
-{
-    const bool before = Utf8WideSteps;
-    Utf8WideSteps = wanted && MachineHasWideUtf8Steps;
-    return before;
-}
+bool SetUTF8CheckWideSteps(bool wanted) { return Utf8WideSteps.set(wanted); }
 
 TUTF8Check CheckUTF8(QByteArrayView bytes)
 {

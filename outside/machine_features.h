@@ -24,3 +24,23 @@ inline bool MachineHasAvx2AndPopcount()
 inline bool MachineHasAvx2() { return false; }
 inline bool MachineHasAvx2AndPopcount() { return false; }
 #endif
+
+// Whether a pass takes its wider steps: where the machine has them, unless
+// turned off (the tests turn them off to check that the narrower steps give
+// the same results on one machine).
+class TWideSteps {
+public:
+    explicit TWideSteps(bool machineHasThem) : machine_(machineHasThem), on_(machineHasThem) {}
+    bool on() const { return on_; }
+    // Gives the setting before; they stay off on a machine without them.
+    bool set(bool wanted)
+    {
+        const bool before = on_;
+        on_ = wanted && machine_;
+        return before;
+    }
+
+private:
+    bool machine_;
+    bool on_;
+};

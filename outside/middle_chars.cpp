@@ -88,17 +88,14 @@ template <class Unit, size_t N>
     return FirstOfUnits(text, t, to, units);
 }
 
-const bool MachineHasWideSearch = MachineHasAvx2();
-#else
-constexpr bool MachineHasWideSearch = false;
 #endif
-bool MiddleCharsWideSteps = MachineHasWideSearch;
+TWideSteps MiddleCharsWideSteps(MachineHasAvx2());
 
 template <class Unit, size_t N>
 int32_t firstOfUnits(const Unit *text, int32_t from, int32_t to, const std::array<Unit, N> &units)
 {
 #if defined(__x86_64__)
-    if (MiddleCharsWideSteps)
+    if (MiddleCharsWideSteps.on())
         return firstOfUnitsWide(text, from, to, units);
 #endif
     return FirstOfUnits(text, from, to, units);
@@ -148,12 +145,7 @@ void markByFewUnits(const Unit *units, uint16_t *kinds, int32_t count, bool allo
 
 }  // namespace
 
-bool SetMiddleCharsWideSteps(bool wanted)
-{
-    const bool before = MiddleCharsWideSteps;
-    MiddleCharsWideSteps = wanted && MachineHasWideSearch;
-    return before;
-}
+bool SetMiddleCharsWideSteps(bool wanted) { return MiddleCharsWideSteps.set(wanted); }
 
 void HandleMiddleCharsInNumbers(bool inUnicode, bool numbersSwitch, const void *text, uint16_t *kinds,
                                 int32_t count)
