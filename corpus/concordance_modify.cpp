@@ -166,7 +166,7 @@ bool CommitEdits(TConcordanceList &lines, int32_t i, const TTextAtHit &text, con
         other->fData.byte_position = uint32_t(std::clamp<int64_t>(moved, 0, UINT32_MAX));
     }
     ++run.count;
-    if (run.dated && !FinishPendingSourceTextChange()) {
+    if (run.dated && !LogPendingSourceTextChange()) {
         // The run says so at its end; a later run must not log it again.
         DropPendingSourceTextChange();
         run.report.not_logged.append(i);

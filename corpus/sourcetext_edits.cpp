@@ -325,13 +325,19 @@ bool BeginLoggedSourceTextChange(const QString &oldText, const QString &fileName
     return QDir().mkpath(UserReadWriteFolder()) && SaveBytesAtomically(SourceTextPendingChangeName(), pending);
 }
 
-bool FinishPendingSourceTextChange()
+namespace {
+
+// Logs the pending change when its text holds it (textHolds decides) and
+// forgets it; false when the log could not be read or saved, the pending
+// change then kept.
+template <class TextHolds>
+bool SettlePendingChange(const TextHolds &textHolds)
 {
     const QString name = SourceTextPendingChangeName();
     if (!QFileInfo::exists(name))
         return true;
     TPendingChange change;
-    if (ReadPendingChange(name, change) && FileHoldsChangedBytes(change)) {
+    if (ReadPendingChange(name, change) && textHolds(change)) {
         const QString logName = SourceTextModificationLogName();
         QStringList lines;
         if (!LoggedLines(logName, lines))
@@ -345,6 +351,15 @@ bool FinishPendingSourceTextChange()
         }
     }
     return QFile::remove(name) || !QFileInfo::exists(name);
+}
+
+}  // namespace
+
+bool FinishPendingSourceTextChange() { return SettlePendingChange(FileHoldsChangedBytes); }
+
+bool LogPendingSourceTextChange()
+{
+    return SettlePendingChange([](const TPendingChange &) { return true; });
 }
 
 void DropPendingSourceTextChange() { QFile::remove(SourceTextPendingChangeName()); }

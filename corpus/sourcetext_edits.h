@@ -82,6 +82,9 @@ bool BeginLoggedSourceTextChange(const QString &oldText, const QString &fileName
 // none, it was logged, or it was dropped), false when the log could not be
 // read or saved.
 bool FinishPendingSourceTextChange();
+// Logs the pending change of a text just saved with it, with no look at the
+// text again; true and false as above.
+bool LogPendingSourceTextChange();
 // Forgets the pending change: after its text could not be saved, or when
 // the log could not take its line and the run says so.
 void DropPendingSourceTextChange();
