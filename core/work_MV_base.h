@@ -478,37 +478,24 @@ struct TFindWalk {
 // Sort settings (their stream form in work_MV_saved_list.cpp)
 
 // A compare routine: a method of the list (code and object) that compares
-// an entry with the base the list's SetBase prepared; negative when the entry
-// sorts before the base, 0 when equal, positive after.
-// The routine takes the key it compares with; a routine of the older form
-// (no key) reads the base its list's SetBase left in the list's own fields.
+// an entry with the key it is given (the base the list's SetBase put in
+// SortBase); negative when the entry sorts before the key, 0 when equal,
+// positive after.
 struct TMVBaseListSortCompare {
     using Method = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item, const TCompareKey &key);
-    using UnkeyedMethod = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item);
     Method code = nullptr;
     TMVBaseDataClass *data = nullptr;
-    UnkeyedMethod unkeyed = nullptr;
 
-    explicit operator bool() const { return (code != nullptr || unkeyed != nullptr) && data != nullptr; }
-    int32_t operator()(TMVBaseListObject *Item, const TCompareKey &key) const
-    {
-        return code ? (data->*code)(Item, key) : (data->*unkeyed)(Item);
-    }
-    bool SameRoutine(const TMVBaseListSortCompare &other) const
-    {
-        return code == other.code && unkeyed == other.unkeyed;
-    }
+    explicit operator bool() const { return code != nullptr && data != nullptr; }
+    int32_t operator()(TMVBaseListObject *Item, const TCompareKey &key) const { return (data->*code)(Item, key); }
+    bool SameRoutine(const TMVBaseListSortCompare &other) const { return code == other.code; }
 };
 
 // A compare routine from a method of a descendant list.
 template <class L>
 TMVBaseListSortCompare SortCompareOf(L *list, int32_t (L::*method)(TMVBaseListObject *, const TCompareKey &))
 {
-    return {static_cast<TMVBaseListSortCompare::Method>(method), list, nullptr};
-}
-template <class L> TMVBaseListSortCompare SortCompareOf(L *list, int32_t (L::*method)(TMVBaseListObject *))
-{
-    return {nullptr, list, static_cast<TMVBaseListSortCompare::UnkeyedMethod>(method)};
+    return {static_cast<TMVBaseListSortCompare::Method>(method), list};
 }
 
 struct TSortFurtherDetails {
@@ -1055,8 +1042,6 @@ public:
 
     // --- comparisons with the base (work_MV_comparisons.cpp)
     static int32_t IntegerComparison(int32_t x, const TCompareKey &key);
-    // The same against base_compare_int, for routines that take no key.
-    int32_t IntegerComparison(int32_t x) const;
     static int32_t IntegerComparisonSwapped(int32_t original) { return -original; }
     static int32_t FloatComparison(float x, const TCompareKey &key);
     int32_t AnsiStringComparison(const QByteArray &x, const TCompareKey &key) const;
@@ -1168,8 +1153,6 @@ public:
     int32_t compare_ID_base = 0;
     // The pivot of the sort level running, filled by SetBase.
     TCompareKey SortBase;
-    // The base of lists whose compare routines take no key.
-    int32_t base_compare_int = 0;
     int32_t MarcacoesExistentes = 0;
     int32_t Codepage = 0;
     int32_t ColumnTotalRows = 0;
@@ -1183,7 +1166,6 @@ public:
     uint8_t OutputMode = 0;
     QList<uint8_t> Alignments;
     QString decimal_places_string = QStringLiteral("00");
-    TStoredWord base_compare_pointer;
     QStringList CustomSortStringList;
     TStoredListInfoHolder StoredListInfo;
     TStringCompareFunct CustomCompareFunct = nullptr;

@@ -33,11 +33,6 @@ int32_t TMVBaseDataClass::IntegerComparison(int32_t x, const TCompareKey &key)
     return x == key.number ? 0 : (x > key.number ? 1 : -1);
 }
 
-int32_t TMVBaseDataClass::IntegerComparison(int32_t x) const
-{
-    return x == base_compare_int ? 0 : (x > base_compare_int ? 1 : -1);
-}
-
 int32_t TMVBaseDataClass::FloatComparison(float x, const TCompareKey &key)
 {
     return x == key.value ? 0 : (x > key.value ? 1 : -1);
