@@ -64,7 +64,7 @@ public:
     }
     int32_t CompareWord(TMVBaseListObject *Item, const TCompareKey &key)
     {
-        return comparefunct(LCID(), static_cast<TBenchEntry *>(Item)->word, key.word);
+        return comparefunct(LCID(), static_cast<TBenchEntry *>(Item)->word, key.word, key.sort_mode);
     }
 };
 

@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -474,6 +475,26 @@ struct TFindWalk {
     uint32_t sortMode = 0;
 };
 
+// The process's comparison mode (my_default_sort), for compares that are
+// given no mode.
+uint32_t ProcessCompareMode();
+
+// A string compare routine of a list that takes the comparison mode after
+// its other arguments. Called with the mode (a find's or a sort's key's
+// sort_mode) it compares in that mode; called without, it compares in the
+// process's mode, for code that compares outside any key.
+template <class... Args>
+struct TModeCompare {
+    using Routine = int32_t (*)(Args..., uint32_t mode);
+    Routine routine = nullptr;
+
+    TModeCompare() = default;
+    TModeCompare(Routine r) : routine(r) {}
+    explicit operator bool() const { return routine != nullptr; }
+    int32_t operator()(Args... args, uint32_t mode) const { return routine(args..., mode); }
+    int32_t operator()(Args... args) const { return routine(args..., ProcessCompareMode()); }
+};
+
 // ---------------------------------------------------------------------------
 // Sort settings (their stream form in work_MV_saved_list.cpp)
 
@@ -830,9 +851,10 @@ public:
     // 0 for a match.
     using TComparePosFunct = int32_t (*)(uint32_t LCID, const TStoredWord *item, const TStoredWord *sought,
                                          bool at_start, bool at_end, bool is_number);
-    // Whole-word compare of two stored words.
-    using TCompareFunct = int32_t (*)(uint32_t LCID, const TStoredWord &a, const TStoredWord &b);
-    using TStringCompareFunct = int32_t (*)(QStringView a, QStringView b);
+    // Whole-word compare of two stored words, and the custom sort's compare
+    // of two texts.
+    using TCompareFunct = TModeCompare<uint32_t, const TStoredWord &, const TStoredWord &>;
+    using TStringCompareFunct = TModeCompare<QStringView, QStringView>;
     using TFindWordPosMethod = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item, const TCompareKey &key,
                                                             bool at_start, bool at_end, bool is_number);
     using TCompareWordsMethod = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item, const TCompareKey &key);
@@ -907,8 +929,8 @@ public:
     // entries when the list is not sorted alphabetically), the compares run
     // in the key's sort mode.
     int32_t Find_Word(const TCompareKey &key, int32_t upto);
-    // A key for finding w with this prefix and suffix in the current sort
-    // mode.
+    // A key for finding w with this prefix and suffix in the list's
+    // comparison mode.
     TCompareKey FindKey(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix) const;
     // The entry Find_Word (w, prefix, suffix) finds, for a run of look-ups
     // in ascending order: on a list sorted alphabetically the search starts
@@ -1151,8 +1173,15 @@ public:
     int32_t lemma_entries_added = 0;
     int32_t compare_ID_with = 0;
     int32_t compare_ID_base = 0;
-    // The pivot of the sort level running, filled by SetBase.
+    // The pivot of the sort level running, filled by SetBase; its sort_mode
+    // is the list's comparison mode, set when the sort starts.
     TCompareKey SortBase;
+    // The comparison mode the list's sorts and finds key their compares
+    // with: the process's (my_default_sort) unless an operation gives the
+    // list one of its own for its length (QScopedValueRollback on
+    // fCompareMode).
+    uint32_t CompareMode() const;
+    std::optional<uint32_t> fCompareMode;
     int32_t MarcacoesExistentes = 0;
     int32_t Codepage = 0;
     int32_t ColumnTotalRows = 0;
@@ -1168,9 +1197,9 @@ public:
     QString decimal_places_string = QStringLiteral("00");
     QStringList CustomSortStringList;
     TStoredListInfoHolder StoredListInfo;
-    TStringCompareFunct CustomCompareFunct = nullptr;
+    TStringCompareFunct CustomCompareFunct;
     TComparePosFunct ComparePosFunct = nullptr;
-    TCompareFunct comparefunct = nullptr;
+    TCompareFunct comparefunct;
     TFindWordPosMethod FindWordPosFunct = nullptr;
     TCompareWordsMethod CompareWordsFunct = nullptr;
 
