@@ -445,8 +445,11 @@ TMVEntryRef EntryClassOf(TMVBaseDataClass *AParent, bool using_Unicode)
 
 // What a list's compare routines compare an entry with: the word sought by
 // a find, or the pivot of a sort that the list's SetBase filled from an entry.
-// A routine reads the fields its column needs; the string compares run in
-// sort_mode (0 or NORM_IGNORECASE, the mode of my_default_sort).
+// A routine reads the fields its column needs; its string compares run in
+// sort_mode, which it passes to them (flags of the my_default_sort kind:
+// 0, or NORM_IGNORECASE). A find's key takes the list's CompareMode() unless
+// the find asks for a case mode of its own; a sort's takes it when the sort
+// starts.
 struct TCompareKey {
     TStoredWord word;
     TStoredWord prefix;
