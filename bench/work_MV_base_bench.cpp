@@ -55,13 +55,16 @@ public:
     void SetBase(TMVBaseListObject *p, uint8_t) override
     {
         auto *entry = static_cast<TBenchEntry *>(p);
-        base_compare_int = entry->freq;
-        base_compare_pointer = entry->word;
+        SortBase.number = entry->freq;
+        SortBase.word = entry->word;
     }
-    int32_t CompareFreq(TMVBaseListObject *Item) { return IntegerComparison(static_cast<TBenchEntry *>(Item)->freq); }
-    int32_t CompareWord(TMVBaseListObject *Item)
+    int32_t CompareFreq(TMVBaseListObject *Item, const TCompareKey &key)
     {
-        return comparefunct(LCID(), static_cast<TBenchEntry *>(Item)->word, base_compare_pointer);
+        return IntegerComparison(static_cast<TBenchEntry *>(Item)->freq, key);
+    }
+    int32_t CompareWord(TMVBaseListObject *Item, const TCompareKey &key)
+    {
+        return comparefunct(LCID(), static_cast<TBenchEntry *>(Item)->word, key.word, key.sort_mode);
     }
 };
 

@@ -978,7 +978,8 @@ bool TSearchAndDoEngine::ScannerOptionsFor(new_search_word_format_rec &item, TFi
 
 qint64 TSearchAndDoEngine::JumpPosition() const
 {
-    return Global_LowestJumpTo > 0 ? Global_LowestJumpTo / unitSizeOf(fBufferInUnicode) : 0;
+    const int32_t jump = Run().Global_LowestJumpTo;
+    return jump > 0 ? jump / unitSizeOf(fBufferInUnicode) : 0;
 }
 
 void TSearchAndDoEngine::LogSeeking(const TFindWantedOptions &options, qint64 position) const
@@ -1036,7 +1037,8 @@ void TSearchAndDoEngine::ScanHitByHit(const new_search_word_format_rec &item, TF
             options.kindsEnd = fBufferDetailsEnd;
             options.skipPunctuation = fSkipPunctuation;
             options.skipTags = fSkipAnyTags;
-            hit = NewFindWantedInBuffer(options, hitCharacters, exactHitLen, ThisFileChunk_Stats, Global_in_heading);
+            hit = NewFindWantedInBuffer(options, hitCharacters, exactHitLen, ThisFileChunk_Stats,
+                                        Run().Global_in_heading);
         }
         if (hit) {
             const qint64 hitIndex = (static_cast<const char *>(hit) - text) / unitSize;
@@ -1080,7 +1082,7 @@ TSearchFound_Rec TSearchAndDoEngine::HitRecord(const void *hit, qint64 hitIndex,
     found.hit_characters = hitCharacters;
     found.search_number = current_search_number;
     found.count_stats = ThisFileChunk_Stats;
-    if (!Global_in_heading) {
+    if (!Run().Global_in_heading) {
         found.count_stats.unit_numbers[TU_heading] = -1;
         found.count_stats.positions_in_units[TU_heading] = -1;
     }

@@ -19,6 +19,7 @@
 #include "outside/bare_assemb3.h"
 #include "outside/char_kinds_buffer.h"
 #include "outside/mdef.h"
+#include "outside/run_context.h"
 #include "outside/sortablelists.h"
 
 #include <QByteArray>
@@ -336,8 +337,15 @@ public:
     void ClearChunkTextStats() { ThisFileChunk_Stats = TSearchStatsRec(); }
     void SetTheLCID(uint32_t LCID);
 
+    // The run the engine searches in: it reads where to begin
+    // (Global_LowestJumpTo) and keeps the heading state (Global_in_heading)
+    // in that run's context. The process's unless whoever drives the engine
+    // gives it the run of its own job before searching.
+    TRunContext &Run() const { return *fRun; }
+    void SetRunContext(TRunContext &run) { fRun = &run; }
+
     // Searches the buffer for the word, calling the found event per hit, from
-    // Global_LowestJumpTo on (bytes, rounded down to a whole character),
+    // the run's Global_LowestJumpTo on (bytes, rounded down to a whole character),
     // until the word's n_to_find accepted hits, the end of the buffer,
     // FoundEnough or Cancel. True when the search ran (found or not); false,
     // with a line in the log, when it could not: not ready, no buffer, no
@@ -375,7 +383,7 @@ public:
     void SetSkipPunctuation(bool value) { fSkipPunctuation = value; }
     bool SkipAnyTags() const { return fSkipAnyTags; }
     void SetSkipAnyTags(bool value) { fSkipAnyTags = value; }
-    // A found event that moved Global_LowestJumpTo says so here: the search
+    // A found event that moved the run's Global_LowestJumpTo says so here: the search
     // then goes on from there (never at or before the current hit).
     void SetLowestJumpToChanged(bool value) { fLowestJumpToChanged = value; }
     const QString &ReplaceText() const { return fReplace_text; }
@@ -408,7 +416,8 @@ private:
     // (converted once per code page for an 8-bit buffer), length and flags. False, logged, for a word too long for
     // the scanner or empty in the buffer's code page.
     bool ScannerOptionsFor(new_search_word_format_rec &item, TFindWantedOptions &options) const;
-    // Where the search begins: Global_LowestJumpTo as a character index.
+    // Where the search begins: the run's Global_LowestJumpTo as a character
+    // index.
     qint64 JumpPosition() const;
     void LogSeeking(const TFindWantedOptions &options, qint64 position) const;
     // Calls the scanner from position on, hit after hit, handing each hit to
@@ -438,6 +447,7 @@ private:
 
 protected:
 
+    TRunContext *fRun = &ProcessRunContext();
     TWordCountEvent fWordCountEvent;
     TSearchFoundEvent fSearchFoundEvent;
     uint16_t *fBufferDetails = nullptr;

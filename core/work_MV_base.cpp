@@ -30,19 +30,19 @@ namespace {
 // Whole-word comparisons of the two string modes. A word of the other kind
 // (a list switched to Unicode before its entries were converted) is
 // compared in UTF-16.
-int32_t compareWideWords(uint32_t LCID, const TStoredWord &a, const TStoredWord &b)
+int32_t compareWideWords(uint32_t LCID, const TStoredWord &a, const TStoredWord &b, uint32_t mode)
 {
     if (a.IsUnicode() && b.IsUnicode())
-        return ComparePWidechar(LCID, QStringView(a.WideText()), QStringView(b.WideText()));
+        return ComparePWidechar(LCID, QStringView(a.WideText()), QStringView(b.WideText()), mode);
     const uint32_t cp = LCIDToCodePage(LCID);
-    return ComparePWidechar(LCID, QStringView(a.ToWideString(cp)), QStringView(b.ToWideString(cp)));
+    return ComparePWidechar(LCID, QStringView(a.ToWideString(cp)), QStringView(b.ToWideString(cp)), mode);
 }
 
-int32_t compareAnsiWords(uint32_t LCID, const TStoredWord &a, const TStoredWord &b)
+int32_t compareAnsiWords(uint32_t LCID, const TStoredWord &a, const TStoredWord &b, uint32_t mode)
 {
     if (!a.IsUnicode() && !b.IsUnicode())
-        return ComparePchar(LCID, QByteArrayView(a.AnsiText()), QByteArrayView(b.AnsiText()));
-    return compareWideWords(LCID, a, b);
+        return ComparePchar(LCID, QByteArrayView(a.AnsiText()), QByteArrayView(b.AnsiText()), mode);
+    return compareWideWords(LCID, a, b, mode);
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ TMVBaseDataClass::TMVBaseDataClass(TMVBaseListObjectClass TheEntriesClass, uint8
                                    int32_t ASignature)
     : fParseFormulaHandler(std::make_unique<TParseFormulaHandler>())
 {
-    CustomCompareFunct = &CrudeStringComparison;
+    CustomCompareFunct = TStringCompareFunct::Routine(&CrudeStringComparison);
     CompareWordsFunct = &TMVBaseDataClass::DefaultCompareWords;
     FindWordPosFunct = &TMVBaseDataClass::DefaultFindWordPos;
     fSignature = ASignature;
@@ -180,7 +180,7 @@ int32_t TMVBaseDataClass::CompareReversedWithBase(TMVBaseListObject *Item, const
 {
     TStoredWord copy = Item->ThisListsMainWord();
     copy.Reverse();
-    return comparefunct(fLCID, copy, freverse_word);
+    return comparefunct(fLCID, copy, freverse_word, key.sort_mode);
 }
 
 int32_t TMVBaseDataClass::CompareWordLength(TMVBaseListObject *Item, const TCompareKey &key)

@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -444,8 +445,11 @@ TMVEntryRef EntryClassOf(TMVBaseDataClass *AParent, bool using_Unicode)
 
 // What a list's compare routines compare an entry with: the word sought by
 // a find, or the pivot of a sort that the list's SetBase filled from an entry.
-// A routine reads the fields its column needs; the string compares run in
-// sort_mode (0 or NORM_IGNORECASE, the mode of my_default_sort).
+// A routine reads the fields its column needs; its string compares run in
+// sort_mode, which it passes to them (flags of the my_default_sort kind:
+// 0, or NORM_IGNORECASE). A find's key takes the list's CompareMode() unless
+// the find asks for a case mode of its own; a sort's takes it when the sort
+// starts.
 struct TCompareKey {
     TStoredWord word;
     TStoredWord prefix;
@@ -474,41 +478,48 @@ struct TFindWalk {
     uint32_t sortMode = 0;
 };
 
+// The process's comparison mode (my_default_sort), for compares that are
+// given no mode.
+uint32_t ProcessCompareMode();
+
+// A string compare routine of a list that takes the comparison mode after
+// its other arguments. Called with the mode (a find's or a sort's key's
+// sort_mode) it compares in that mode; called without, it compares in the
+// process's mode, for code that compares outside any key.
+template <class... Args>
+struct TModeCompare {
+    using Routine = int32_t (*)(Args..., uint32_t mode);
+    Routine routine = nullptr;
+
+    TModeCompare() = default;
+    TModeCompare(Routine r) : routine(r) {}
+    explicit operator bool() const { return routine != nullptr; }
+    int32_t operator()(Args... args, uint32_t mode) const { return routine(args..., mode); }
+    int32_t operator()(Args... args) const { return routine(args..., ProcessCompareMode()); }
+};
+
 // ---------------------------------------------------------------------------
 // Sort settings (their stream form in work_MV_saved_list.cpp)
 
 // A compare routine: a method of the list (code and object) that compares
-// an entry with the base the list's SetBase prepared; negative when the entry
-// sorts before the base, 0 when equal, positive after.
-// The routine takes the key it compares with; a routine of the older form
-// (no key) reads the base its list's SetBase left in the list's own fields.
+// an entry with the key it is given (the base the list's SetBase put in
+// SortBase); negative when the entry sorts before the key, 0 when equal,
+// positive after.
 struct TMVBaseListSortCompare {
     using Method = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item, const TCompareKey &key);
-    using UnkeyedMethod = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item);
     Method code = nullptr;
     TMVBaseDataClass *data = nullptr;
-    UnkeyedMethod unkeyed = nullptr;
 
-    explicit operator bool() const { return (code != nullptr || unkeyed != nullptr) && data != nullptr; }
-    int32_t operator()(TMVBaseListObject *Item, const TCompareKey &key) const
-    {
-        return code ? (data->*code)(Item, key) : (data->*unkeyed)(Item);
-    }
-    bool SameRoutine(const TMVBaseListSortCompare &other) const
-    {
-        return code == other.code && unkeyed == other.unkeyed;
-    }
+    explicit operator bool() const { return code != nullptr && data != nullptr; }
+    int32_t operator()(TMVBaseListObject *Item, const TCompareKey &key) const { return (data->*code)(Item, key); }
+    bool SameRoutine(const TMVBaseListSortCompare &other) const { return code == other.code; }
 };
 
 // A compare routine from a method of a descendant list.
 template <class L>
 TMVBaseListSortCompare SortCompareOf(L *list, int32_t (L::*method)(TMVBaseListObject *, const TCompareKey &))
 {
-    return {static_cast<TMVBaseListSortCompare::Method>(method), list, nullptr};
-}
-template <class L> TMVBaseListSortCompare SortCompareOf(L *list, int32_t (L::*method)(TMVBaseListObject *))
-{
-    return {nullptr, list, static_cast<TMVBaseListSortCompare::UnkeyedMethod>(method)};
+    return {static_cast<TMVBaseListSortCompare::Method>(method), list};
 }
 
 struct TSortFurtherDetails {
@@ -843,9 +854,10 @@ public:
     // 0 for a match.
     using TComparePosFunct = int32_t (*)(uint32_t LCID, const TStoredWord *item, const TStoredWord *sought,
                                          bool at_start, bool at_end, bool is_number);
-    // Whole-word compare of two stored words.
-    using TCompareFunct = int32_t (*)(uint32_t LCID, const TStoredWord &a, const TStoredWord &b);
-    using TStringCompareFunct = int32_t (*)(QStringView a, QStringView b);
+    // Whole-word compare of two stored words, and the custom sort's compare
+    // of two texts.
+    using TCompareFunct = TModeCompare<uint32_t, const TStoredWord &, const TStoredWord &>;
+    using TStringCompareFunct = TModeCompare<QStringView, QStringView>;
     using TFindWordPosMethod = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item, const TCompareKey &key,
                                                             bool at_start, bool at_end, bool is_number);
     using TCompareWordsMethod = int32_t (TMVBaseDataClass::*)(TMVBaseListObject *Item, const TCompareKey &key);
@@ -920,8 +932,8 @@ public:
     // entries when the list is not sorted alphabetically), the compares run
     // in the key's sort mode.
     int32_t Find_Word(const TCompareKey &key, int32_t upto);
-    // A key for finding w with this prefix and suffix in the current sort
-    // mode.
+    // A key for finding w with this prefix and suffix in the list's
+    // comparison mode.
     TCompareKey FindKey(const TStoredWord &w, const TStoredWord &prefix, const TStoredWord &suffix) const;
     // The entry Find_Word (w, prefix, suffix) finds, for a run of look-ups
     // in ascending order: on a list sorted alphabetically the search starts
@@ -1055,8 +1067,6 @@ public:
 
     // --- comparisons with the base (work_MV_comparisons.cpp)
     static int32_t IntegerComparison(int32_t x, const TCompareKey &key);
-    // The same against base_compare_int, for routines that take no key.
-    int32_t IntegerComparison(int32_t x) const;
     static int32_t IntegerComparisonSwapped(int32_t original) { return -original; }
     static int32_t FloatComparison(float x, const TCompareKey &key);
     int32_t AnsiStringComparison(const QByteArray &x, const TCompareKey &key) const;
@@ -1166,10 +1176,15 @@ public:
     int32_t lemma_entries_added = 0;
     int32_t compare_ID_with = 0;
     int32_t compare_ID_base = 0;
-    // The pivot of the sort level running, filled by SetBase.
+    // The pivot of the sort level running, filled by SetBase; its sort_mode
+    // is the list's comparison mode, set when the sort starts.
     TCompareKey SortBase;
-    // The base of lists whose compare routines take no key.
-    int32_t base_compare_int = 0;
+    // The comparison mode the list's sorts and finds key their compares
+    // with: the process's (my_default_sort) unless an operation gives the
+    // list one of its own for its length (QScopedValueRollback on
+    // fCompareMode).
+    uint32_t CompareMode() const;
+    std::optional<uint32_t> fCompareMode;
     int32_t MarcacoesExistentes = 0;
     int32_t Codepage = 0;
     int32_t ColumnTotalRows = 0;
@@ -1183,12 +1198,11 @@ public:
     uint8_t OutputMode = 0;
     QList<uint8_t> Alignments;
     QString decimal_places_string = QStringLiteral("00");
-    TStoredWord base_compare_pointer;
     QStringList CustomSortStringList;
     TStoredListInfoHolder StoredListInfo;
-    TStringCompareFunct CustomCompareFunct = nullptr;
+    TStringCompareFunct CustomCompareFunct;
     TComparePosFunct ComparePosFunct = nullptr;
-    TCompareFunct comparefunct = nullptr;
+    TCompareFunct comparefunct;
     TFindWordPosMethod FindWordPosFunct = nullptr;
     TCompareWordsMethod CompareWordsFunct = nullptr;
 

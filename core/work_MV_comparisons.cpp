@@ -28,14 +28,13 @@ int32_t comparePosition(const Text &item, const Text &sought, bool at_start, boo
 
 }  // namespace
 
+uint32_t ProcessCompareMode() { return my_default_sort; }
+
+uint32_t TMVBaseDataClass::CompareMode() const { return fCompareMode.value_or(my_default_sort); }
+
 int32_t TMVBaseDataClass::IntegerComparison(int32_t x, const TCompareKey &key)
 {
     return x == key.number ? 0 : (x > key.number ? 1 : -1);
-}
-
-int32_t TMVBaseDataClass::IntegerComparison(int32_t x) const
-{
-    return x == base_compare_int ? 0 : (x > base_compare_int ? 1 : -1);
 }
 
 int32_t TMVBaseDataClass::FloatComparison(float x, const TCompareKey &key)
@@ -52,7 +51,7 @@ int32_t TMVBaseDataClass::AnsiStringComparison(const QByteArray &x, const TCompa
 
 int32_t TMVBaseDataClass::CompareWithBaseWideString(const QString &x, const TCompareKey &key)
 {
-    return Compare2Strings(x, key.widestring);
+    return Compare2Strings(x, key.widestring, key.sort_mode);
 }
 
 void TMVBaseDataClass::SetReverseBaseWord(const TStoredWord &p)
@@ -79,12 +78,12 @@ int32_t TMVBaseDataClass::CompareCategoryWithBase(TMVBaseListObject *Item, const
     const TStringColumnAndColourRec rec = entry->GetCategory(current_sort_column);
     const QString category = rec.text + QString::number(rec.colour);
     if (!SortLevelAscends(FSortStage))
-        return Compare2Strings(key.widestring, category);
+        return Compare2Strings(key.widestring, category, key.sort_mode);
     const QString last(QChar(0xFFFF));
     const QString base = key.widestring.isEmpty() ? last : key.widestring;
     if (category.isEmpty())
-        return Compare2Strings(last, base);
-    return Compare2Strings(base, category);
+        return Compare2Strings(last, base, key.sort_mode);
+    return Compare2Strings(base, category, key.sort_mode);
 }
 
 int32_t TMVBaseDataClass::CompareBoundedWithBase(TMVBaseListObject *Item, const TCompareKey &key, bool at_start,

@@ -14,8 +14,6 @@
 #include "outside/my_string_functions.h"
 #include "outside/mykpsmall.h"
 
-#include <QScopedValueRollback>
-
 #include <algorithm>
 
 void TMVBaseDataClass::SetOwnWordFinds(TFindWordPosMethod findPos, TCompareWordsMethod compareWords)
@@ -31,7 +29,7 @@ int32_t TMVBaseDataClass::Find_PosWord(const TStoredWord &w, bool, bool at_start
         FindWordPosFunct = fOwnFindWordPos;
     TCompareKey key;
     key.word = w;
-    key.sort_mode = my_default_sort;
+    key.sort_mode = CompareMode();
     for (int32_t i = std::max(0, from_row); i < fCount; ++i) {
         MyYieldProcess();
         if (i >= fCount)
@@ -75,7 +73,7 @@ TCompareKey TMVBaseDataClass::FindKey(const TStoredWord &w, const TStoredWord &p
     key.widestring = w.ToWideString(uint32_t(Codepage));
     if (!w.IsUnicode())
         key.ansistring = w.AnsiText();
-    key.sort_mode = my_default_sort;
+    key.sort_mode = CompareMode();
     return key;
 }
 
@@ -83,9 +81,6 @@ int32_t TMVBaseDataClass::Find_Word(const TCompareKey &key, int32_t upto)
 {
     if (upto <= 0)
         return -1;
-    // The string compares read the process's mode: the key's holds while
-    // this search runs.
-    const QScopedValueRollback<uint32_t> mode(my_default_sort, key.sort_mode);
     if (SortSettings.sort_is_alph_ascending)
         return bisect(key, std::min(upto, fCount));
     for (int32_t i = 0; i < fCount; ++i) {

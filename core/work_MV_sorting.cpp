@@ -129,6 +129,7 @@ void TMVBaseDataClass::sortRange(int32_t start, int32_t finish)
     start = std::max(start, 0);
     finish = std::min(finish, fCount - 1);
     fSortStamp = fStructureStamp;
+    SortBase.sort_mode = CompareMode();
     bool mainLevelSorted = start >= finish;
     if (start < finish) {
         SetModified(true);
@@ -385,6 +386,7 @@ int32_t TMVBaseDataClass::TopIdenticallySorted(int t)
         return -1;
     const QScopedValueRollback<uint8_t> stage(FSortStage, uint8_t(t));
     compare_ID_base = 0;
+    SortBase.sort_mode = CompareMode();
     SetBase(CurrentList[0].get(), uint8_t(t));
     int32_t last = 0;
     while (last + 1 < fCount) {

@@ -373,7 +373,7 @@ TStoredWord TCollocateList::storedOf(const QString &text) const
 
 bool TCollocateList::usesLemma(const TCollocateEntryRec32 &d) const { return LemmaModeOn() && d.lemma_total >= 1; }
 
-TCollocateList::TKeyValue TCollocateList::KeyValue(TCollocateSort key, const TCollocateEntry &e)
+TCollocateList::TKeyValue TCollocateList::KeyValue(TCollocateSort key, const TCollocateEntry &e, uint32_t mode)
 {
     const TCollocateEntryRec32 &d = e.data;
     const bool lemma = usesLemma(d);
@@ -397,7 +397,7 @@ TCollocateList::TKeyValue TCollocateList::KeyValue(TCollocateSort key, const TCo
         v.f = n >= 0 && n < counts.size() ? 0.0f : 1.0f;
         break;
     }
-    case col_customsort: v.s = NormalisedLineForCustomSort(d.word, CustomSortStringList, LCID()); break;
+    case col_customsort: v.s = NormalisedLineForCustomSort(d.word, CustomSortStringList, LCID(), mode); break;
     case col_word_length: v.i = ::MyWordLength(d.word); break;
     }
     if (key == col_reverse_alphabetical)
@@ -410,17 +410,17 @@ void TCollocateList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
     auto *e = dynamic_cast<TCollocateEntry *>(P);
     if (!e || SortStage > 2)
         return;
-    fBases[SortStage] = KeyValue(fcurrentsort[SortStage], *e);
+    fBases[SortStage] = KeyValue(fcurrentsort[SortStage], *e, SortBase.sort_mode);
 }
 
-int32_t TCollocateList::CompareSortKey(int level, TCollocateEntry &e)
+int32_t TCollocateList::CompareSortKey(int level, TCollocateEntry &e, uint32_t mode)
 {
     const TCollocateSort key = fcurrentsort[size_t(level)];
     const TKeyValue &base = fBases[size_t(level)];
-    const TKeyValue v = KeyValue(key, e);
+    const TKeyValue v = KeyValue(key, e, mode);
     switch (key) {
     case col_word: {
-        int32_t c = comparefunct(LCID(), storedOf(v.s), storedOf(base.s));
+        int32_t c = comparefunct(LCID(), storedOf(v.s), storedOf(base.s), mode);
         if (c != 0 && typed_search && !SortLevelAscends(0))
             c = -c;
         return c;
@@ -434,7 +434,7 @@ int32_t TCollocateList::CompareSortKey(int level, TCollocateEntry &e)
     case col_category:
     case col_reverse_alphabetical: return orderedS(v.s, base.s);
     case col_customsort:
-        return CustomCompareFunct ? CustomCompareFunct(v.s, base.s) : orderedS(v.s, base.s);
+        return CustomCompareFunct ? CustomCompareFunct(v.s, base.s, mode) : orderedS(v.s, base.s);
     default: return ordered(v.i, base.i);
     }
 }
@@ -442,19 +442,19 @@ int32_t TCollocateList::CompareSortKey(int level, TCollocateEntry &e)
 int32_t TCollocateList::CompareLevel0(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TCollocateEntry *>(Item);
-    return e ? CompareSortKey(0, *e) : 0;
+    return e ? CompareSortKey(0, *e, key.sort_mode) : 0;
 }
 
 int32_t TCollocateList::CompareLevel1(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TCollocateEntry *>(Item);
-    return e ? CompareSortKey(1, *e) : 0;
+    return e ? CompareSortKey(1, *e, key.sort_mode) : 0;
 }
 
 int32_t TCollocateList::CompareLevel2(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TCollocateEntry *>(Item);
-    return e ? CompareSortKey(2, *e) : 0;
+    return e ? CompareSortKey(2, *e, key.sort_mode) : 0;
 }
 
 int32_t TCollocateList::CompareWord(TMVBaseListObject *Item, const TCompareKey &key)
@@ -462,7 +462,7 @@ int32_t TCollocateList::CompareWord(TMVBaseListObject *Item, const TCompareKey &
     auto *e = dynamic_cast<TCollocateEntry *>(Item);
     if (!e)
         return -1;
-    return comparefunct(LCID(), e->ThisListsMainWord(), key.word);
+    return comparefunct(LCID(), e->ThisListsMainWord(), key.word, key.sort_mode);
 }
 
 void TCollocateList::CompleteResort(uint32_t newLCID, int32_t ACol, int32_t start, int32_t finish, bool with_undo)

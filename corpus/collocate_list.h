@@ -164,7 +164,8 @@ public:
 
     // The compare routines of the sort keys.
     // Compares with the base SetBase stored for that level.
-    int32_t CompareSortKey(int level, TCollocateEntry &e);
+    // In the comparison mode given (the sort key's).
+    int32_t CompareSortKey(int level, TCollocateEntry &e, uint32_t mode);
     int32_t CompareLevel0(TMVBaseListObject *Item, const TCompareKey &key);
     int32_t CompareLevel1(TMVBaseListObject *Item, const TCompareKey &key);
     int32_t CompareLevel2(TMVBaseListObject *Item, const TCompareKey &key);
@@ -187,7 +188,7 @@ private:
         float f = 0;
         QString s;
     };
-    TKeyValue KeyValue(TCollocateSort key, const TCollocateEntry &e);
+    TKeyValue KeyValue(TCollocateSort key, const TCollocateEntry &e, uint32_t mode);
     bool usesLemma(const TCollocateEntryRec32 &d) const;
     TStoredWord storedOf(const QString &text) const;
     float cellValue(int32_t ACol, int32_t ARow, bool lemma);

@@ -320,11 +320,16 @@ TConcPlotList::TKeyValue TConcPlotList::KeyValue(const TConcordancePlotEntry &e)
 
 void TConcPlotList::SetBase(TMVBaseListObject *P, uint8_t)
 {
-    if (auto *e = dynamic_cast<TConcordancePlotEntry *>(P))
-        fBase = KeyValue(*e);
+    auto *e = dynamic_cast<TConcordancePlotEntry *>(P);
+    if (!e)
+        return;
+    const TKeyValue v = KeyValue(*e);
+    SortBase.widestring = v.s;
+    SortBase.number = v.i;
+    SortBase.value = v.f;
 }
 
-int32_t TConcPlotList::CompareWithSortBase(TMVBaseListObject *Item)
+int32_t TConcPlotList::CompareWithSortBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TConcordancePlotEntry *>(Item);
     if (!e)
@@ -333,12 +338,12 @@ int32_t TConcPlotList::CompareWithSortBase(TMVBaseListObject *Item)
     switch (fcurrentsort) {
     case disp_by_filename:
     case disp_by_set: {
-        const int c = QStringView(v.s).compare(QStringView(fBase.s));
+        const int c = QStringView(v.s).compare(QStringView(key.widestring));
         return c == 0 ? 0 : (c > 0 ? 1 : -1);
     }
     case disp_by_words_in_file:
-    case disp_by_hits: return ordered(v.i, fBase.i);
-    default: return orderedF(v.f, fBase.f);
+    case disp_by_hits: return ordered(v.i, key.number);
+    default: return orderedF(v.f, key.value);
     }
 }
 

@@ -120,7 +120,7 @@ public:
     // Rebuilds the overall row and the word totals from the entries.
     void ComputeOverall();
 
-    int32_t CompareWithSortBase(TMVBaseListObject *Item);
+    int32_t CompareWithSortBase(TMVBaseListObject *Item, const TCompareKey &key);
 
     std::unique_ptr<TConcordancePlotEntry> OverallPlotEntry;
     T_WholeConcordHolder *fdocument = nullptr;
@@ -135,7 +135,6 @@ private:
         QString s;
     };
     TKeyValue KeyValue(const TConcordancePlotEntry &e);
-    TKeyValue fBase;
 };
 
 // Hits per 1,000 words, -1 for a row without words.

@@ -84,6 +84,15 @@ float UnitPosition(const TConcordEntryRec &d, size_t unit, bool raw)
 size_t UnitOfKind(uint8_t kind) { return size_t((kind - cst_sentence_number) / 2); }
 bool IsUnitNumberKind(uint8_t kind) { return kind >= cst_sentence_number && kind <= cst_section_position && (kind - cst_sentence_number) % 2 == 0; }
 
+// The comparison mode a concordance's case-aware levels start from: that of
+// the run its document computes in, or the list's own without a document.
+uint32_t DocumentCompareMode(const TConcordanceList &list)
+{
+    if (list.fCompareMode)
+        return *list.fCompareMode;
+    return list.Document() ? list.Document()->Run().my_default_sort : list.CompareMode();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -125,7 +134,8 @@ void TConcordanceList::SetSortKind(uint8_t kind, uint8_t level, TSortSettings &s
     settings.mainsorts[level] = {levelCompare[level], this};
     settings.SortIsPrivate[level] = 0;
     if (IsCaseSortKind(kind))
-        fSpecialCmpFlags[level] = int32_t(my_default_sort | (sortLevelCaseSensitive(level) ? 0u : NORM_IGNORECASE));
+        fSpecialCmpFlags[level] =
+            int32_t(DocumentCompareMode(*this) | (sortLevelCaseSensitive(level) ? 0u : NORM_IGNORECASE));
     if (level == 0 && IsWordSortKind(kind))
         settings.main_sort_is_alphabetical = 1;
     // Lines of one text follow each other in the text's order.
@@ -310,11 +320,11 @@ int32_t TConcordanceList::CompareAtLevel(int level, TMVBaseListObject *Item, con
     switch (kind) {
     case cst_context_word:
         return Compare2Strings(FirstContextWord(d).ToWideString(uint32_t(std::max(CodepageFromLCID(), 0))),
-                               key.widestring);
+                               key.widestring, key.sort_mode);
     case cst_category: {
         const int32_t index = entryIndex(Item);
         const QString category = index >= 0 ? CategorySortKey(index, PredefinedSetColumnNumber[ListType()]) : QString();
-        return Compare2Strings(category, key.widestring);
+        return Compare2Strings(category, key.widestring, key.sort_mode);
     }
     case cst_filename: {
         // Lines of the base's own text have its very name: no collation needed.
@@ -322,12 +332,12 @@ int32_t TConcordanceList::CompareAtLevel(int level, TMVBaseListObject *Item, con
         if (file == base_compare_file)
             return 0;
         return Compare2Strings(file >= 0 ? fpatrao->fFilenames->FullFilename(file) : QString(),
-                               key.widestring);
+                               key.widestring, key.sort_mode);
     }
     case cst_date:
         return CompareJulianDates(d.textfile_date, base_compare_date);
     case cst_tag_context:
-        return comparefunct(LCID(), TagContextForSorting(d), key.word);
+        return comparefunct(LCID(), TagContextForSorting(d), key.word, key.sort_mode);
     case cst_tag_context_distance:
         return IntegerComparison(d.tag_context_distance_from_SW, key);
     case cst_percent_of_file:
@@ -339,7 +349,7 @@ int32_t TConcordanceList::CompareAtLevel(int level, TMVBaseListObject *Item, con
     case cst_highlight_count:
         return IntegerComparison(HighlightCount(*line), key);
     case cst_line_text:
-        return comparefunct(LCID(), d.conc_line, key.word);
+        return comparefunct(LCID(), d.conc_line, key.word, key.sort_mode);
     default:
         if (IsUnitNumberKind(kind))
             return IntegerComparison(d.extras.unit_numbers[UnitOfKind(kind)], key);
@@ -396,12 +406,13 @@ bool TConcordanceList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSort
         std::vector<size_t> order(files.size());
         for (size_t f = 0; f < order.size(); ++f)
             order[f] = f;
+        const uint32_t mode = SortBase.sort_mode;
         std::stable_sort(order.begin(), order.end(),
-                         [&names](size_t a, size_t b) { return Compare2Strings(names[a], names[b]) < 0; });
+                         [&names, mode](size_t a, size_t b) { return Compare2Strings(names[a], names[b], mode) < 0; });
         rankOfFile.assign(seen.size() + 1, 0);
         int32_t rank = 0;
         for (size_t k = 0; k < order.size(); ++k) {
-            if (k > 0 && Compare2Strings(names[order[k - 1]], names[order[k]]) != 0)
+            if (k > 0 && Compare2Strings(names[order[k - 1]], names[order[k]], mode) != 0)
                 ++rank;
             rankOfFile[size_t(files[order[k]] + 1)] = rank;
         }

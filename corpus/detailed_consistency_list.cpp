@@ -576,7 +576,8 @@ void TDetailedConsistencyList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
     case dc_category: SortBase.widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
     case dc_lemmas: SortBase.number = JoinedCount(compare_ID_base); break;
     case dc_customsort:
-        SortBase.widestring = NormalisedLineForCustomSort(storedText(rec.w), CustomSortStringList, LCID());
+        SortBase.widestring = NormalisedLineForCustomSort(storedText(rec.w), CustomSortStringList,
+                                                          LCID(), SortBase.sort_mode);
         break;
     default: break;
     }
@@ -584,7 +585,7 @@ void TDetailedConsistencyList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 
 int32_t TDetailedConsistencyList::CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return comparefunct(LCID(), entryOf(Item)->data.w, key.word);
+    return comparefunct(LCID(), entryOf(Item)->data.w, key.word, key.sort_mode);
 }
 
 int32_t TDetailedConsistencyList::CompareCapitalWithBase(TMVBaseListObject *Item, const TCompareKey &key)
@@ -613,8 +614,9 @@ int32_t TDetailedConsistencyList::CompareFreqWithBase(TMVBaseListObject *Item, c
 
 int32_t TDetailedConsistencyList::CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    const QString line = NormalisedLineForCustomSort(storedText(entryOf(Item)->data.w), CustomSortStringList, LCID());
-    return CustomCompareFunct(QStringView(line), QStringView(key.widestring));
+    const QString line = NormalisedLineForCustomSort(storedText(entryOf(Item)->data.w), CustomSortStringList,
+                                                     LCID(), key.sort_mode);
+    return CustomCompareFunct(QStringView(line), QStringView(key.widestring), key.sort_mode);
 }
 
 // ---------------------------------------------------------------------------

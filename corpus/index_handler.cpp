@@ -120,7 +120,9 @@ void TTypeIndexTree::DoInOrderFirstFilter(anything_ptr item)
 
 TTokenIndexTree::TTokenIndexTree(TIndexHandler *aPai) : TBaseIndexTree(aPai)
 {
-    SetCompareFunction([this](void *a, void *b) { return ComparePWidechar(fLCID, Rec(a)->w, Rec(b)->w); });
+    SetCompareFunction([this](void *a, void *b) {
+        return ComparePWidechar(fLCID, Rec(a)->w, Rec(b)->w, fIndexPai ? fIndexPai->SortMode() : my_default_sort);
+    });
 }
 
 TTokenIndexTree::~TTokenIndexTree() = default;
@@ -265,9 +267,11 @@ uint32_t TIndexHandler::DocumentLCID()
     return uint32_t(DocumentTextSettings().lang_details.LCID);
 }
 
+uint32_t TIndexHandler::SortMode() const { return Run().my_default_sort; }
+
 int32_t TIndexHandler::CompareFunct(QStringView a, QStringView b) const
 {
-    return ComparePWidechar(TokenIndexTree ? TokenIndexTree->fLCID : 1033, a, b);
+    return ComparePWidechar(TokenIndexTree ? TokenIndexTree->fLCID : 1033, a, b, SortMode());
 }
 
 QString TIndexHandler::DecodedWord(QByteArrayView w)
@@ -695,17 +699,17 @@ TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndex
     // node the tree gave it the first time, as the tree only grows while
     // words are indexed.
     TTokenIndexTree &tree = *TokenIndexTree;
-    if (fTypeCacheLCID != tree.fLCID || fTypeCacheSortMode != my_default_sort) {
+    if (fTypeCacheLCID != tree.fLCID || fTypeCacheSortMode != SortMode()) {
         fTypeCache.Clear();
         fTypeCacheLCID = tree.fLCID;
-        fTypeCacheSortMode = my_default_sort;
+        fTypeCacheSortMode = SortMode();
     }
     const TTreeNodeCache::TKey key = {{w.data(), size_t(w.size()) * sizeof(QChar)}};
     if (const TTreeNodeCache::TPayload *numbers = fTypeCache.FindPayload(tree, key))
         return RecordKept(*numbers);
     if (KeysReady()) {
         fKey.clear();
-        if (AppendCollationKey(tree.fLCID, my_default_sort, w, fKey)) {
+        if (AppendCollationKey(tree.fLCID, SortMode(), w, fKey)) {
             const TTreeNodeCache::TKey byKey = {{fKey.data(), fKey.size()}};
             if (const TTreeNodeCache::TPayload *numbers = fKeyTable.FindPayload(tree, byKey)) {
                 TIndexTypeRec *rec = RecordKept(*numbers);
@@ -736,7 +740,7 @@ bool TIndexHandler::AddKey(QStringView w, anything_ptr node, TIndexTypeRec *rec)
 {
     TTokenIndexTree &tree = *TokenIndexTree;
     fKey.clear();
-    if (!AppendCollationKey(tree.fLCID, my_default_sort, w, fKey))
+    if (!AppendCollationKey(tree.fLCID, SortMode(), w, fKey))
         return false;
     const TTreeNodeCache::TKey key = {{fKey.data(), fKey.size()}};
     // Of two records the collation holds equal the first keeps the key.
@@ -755,7 +759,7 @@ bool TIndexHandler::KeysReady()
     if (fKeysUnusable)
         return false;
     if (fKeyTableReady && fKeyTableGeneration == tree.Generation() && fKeyTableLCID == tree.fLCID
-        && fKeyTableSortMode == my_default_sort)
+        && fKeyTableSortMode == SortMode())
         return true;
     fKeyTable.Clear();
     bool keyed = true;
@@ -775,7 +779,7 @@ bool TIndexHandler::KeysReady()
     fKeyTableReady = true;
     fKeyTableGeneration = tree.Generation();
     fKeyTableLCID = tree.fLCID;
-    fKeyTableSortMode = my_default_sort;
+    fKeyTableSortMode = SortMode();
     return true;
 }
 

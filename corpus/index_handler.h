@@ -221,6 +221,8 @@ public:
     // The run context the handler's passes run in: its document's, or the
     // process's own without a document.
     TRunContext &Run() const;
+    // The comparison mode the index's types are collated in: its run's.
+    uint32_t SortMode() const;
 
     // The four file names from a name (its extension dropped); notes whether
     // the base name changed (ignoring case; an empty old name counts).

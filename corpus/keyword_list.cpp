@@ -426,21 +426,22 @@ void TKeyWordList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
     case kw_category: SortBase.widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
     case kw_lemmas: SortBase.number = JoinedCount(compare_ID_base); break;
     case kw_customsort:
-        SortBase.widestring = NormalisedLineForCustomSort(rec.kw_word, CustomSortStringList, LCID());
+        SortBase.widestring = NormalisedLineForCustomSort(rec.kw_word, CustomSortStringList,
+                                                          LCID(), SortBase.sort_mode);
         break;
     default: break;
     }
 }
 
-int32_t TKeyWordList::compareTexts(const QString &a, const QString &b) const
+int32_t TKeyWordList::compareTexts(const QString &a, const QString &b, uint32_t mode) const
 {
-    return ComparePWidechar(LCID(), QStringView(a), QStringView(b));
+    return ComparePWidechar(LCID(), QStringView(a), QStringView(b), mode);
 }
 
 int32_t TKeyWordList::CompareWords(TMVBaseListObject *Item, const TCompareKey &key)
 {
     const TKeyword_entry_rec &rec = entryOf(Item)->data;
-    int32_t result = compareTexts(rec.kw_word, key.word.ToWideString(uint32_t(Codepage)));
+    int32_t result = compareTexts(rec.kw_word, key.word.ToWideString(uint32_t(Codepage)), key.sort_mode);
     if (result == 0) {
         result = ComparePrefixWithBase(Item, key);
         if (result == 0)
@@ -454,12 +455,13 @@ int32_t TKeyWordList::CompareWords(TMVBaseListObject *Item, const TCompareKey &k
 
 int32_t TKeyWordList::ComparePrefixWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return compareTexts(entryOf(Item)->data.kw_prefix, key.prefix.ToWideString(uint32_t(Codepage)));
+    return compareTexts(entryOf(Item)->data.kw_prefix, key.prefix.ToWideString(uint32_t(Codepage)), key.sort_mode);
 }
 
 int32_t TKeyWordList::CompareSuffixWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return compareTexts(entryOf(Item)->data.kw_suffix, key.suffix.ToWideString(uint32_t(Codepage)));
+    return compareTexts(entryOf(Item)->data.kw_suffix, key.suffix.ToWideString(uint32_t(Codepage)),
+                        key.sort_mode);
 }
 
 int32_t TKeyWordList::CompareCapitalWithBase(TMVBaseListObject *Item, const TCompareKey &key)
@@ -524,8 +526,9 @@ int32_t TKeyWordList::CompareTextsWithBase(TMVBaseListObject *Item, const TCompa
 
 int32_t TKeyWordList::CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    const QString line = NormalisedLineForCustomSort(entryOf(Item)->data.kw_word, CustomSortStringList, LCID());
-    return CustomCompareFunct(QStringView(line), QStringView(key.widestring));
+    const QString line = NormalisedLineForCustomSort(entryOf(Item)->data.kw_word, CustomSortStringList,
+                                                     LCID(), key.sort_mode);
+    return CustomCompareFunct(QStringView(line), QStringView(key.widestring), key.sort_mode);
 }
 
 int32_t TKeyWordList::CompareBoundedWordWithBase(TMVBaseListObject *Item, const TCompareKey &key, bool at_start,

@@ -181,7 +181,8 @@ public:
 
 private:
     TKeyWordEntry *entryOf(TMVBaseListObject *Item) const { return static_cast<TKeyWordEntry *>(Item); }
-    int32_t compareTexts(const QString &a, const QString &b) const;
+    // In the compare mode given (a key's sort_mode).
+    int32_t compareTexts(const QString &a, const QString &b, uint32_t mode) const;
     QString lemmaText(int32_t entry);
     void installSort(uint8_t level, uint8_t kind);
 

@@ -180,7 +180,7 @@ void TKWClusterList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
     SortBase.number = d.freq;
     switch (fcurrentsort[SortStage % 3]) {
     case kwcluster_customsort:
-        SortBase.widestring = NormalisedLineForCustomSort(d.cluster, CustomSortStringList, LCID());
+        SortBase.widestring = NormalisedLineForCustomSort(d.cluster, CustomSortStringList, LCID(), SortBase.sort_mode);
         break;
     case kwcluster_category:
         SortBase.widestring = CategorySortKey(compare_ID_base, current_sort_column);
@@ -192,7 +192,7 @@ void TKWClusterList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 int32_t TKWClusterList::CompareClusterWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     int32_t result = ComparePWidechar(LCID(), QStringView(dataOf(Item).cluster),
-                                      QStringView(key.word.ToWideString(uint32_t(Codepage))));
+                                      QStringView(key.word.ToWideString(uint32_t(Codepage))), key.sort_mode);
     if (result != 0 && typed_search && !SortLevelAscends(0))
         result = -result;
     return result;
@@ -205,8 +205,8 @@ int32_t TKWClusterList::CompareFreqWithBase(TMVBaseListObject *Item, const TComp
 
 int32_t TKWClusterList::CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    const QString line = NormalisedLineForCustomSort(dataOf(Item).cluster, CustomSortStringList, LCID());
+    const QString line = NormalisedLineForCustomSort(dataOf(Item).cluster, CustomSortStringList, LCID(), key.sort_mode);
     if (!CustomCompareFunct)
         return QStringView(line).compare(QStringView(key.widestring));
-    return CustomCompareFunct(QStringView(line), QStringView(key.widestring));
+    return CustomCompareFunct(QStringView(line), QStringView(key.widestring), key.sort_mode);
 }

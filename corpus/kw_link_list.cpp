@@ -225,7 +225,7 @@ void TKWLinkList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
     case kwlink_nLinks: SortBase.number = int32_t(d.integer_links.size()); break;
     case kwlink_first_word: SortBase.widestring = firstLinkedWord(d); break;
     case kwlink_customsort:
-        SortBase.widestring = NormalisedLineForCustomSort(d.w, CustomSortStringList, LCID());
+        SortBase.widestring = NormalisedLineForCustomSort(d.w, CustomSortStringList, LCID(), SortBase.sort_mode);
         break;
     case kwlink_category: SortBase.widestring = CategorySortKey(compare_ID_base, current_sort_column); break;
     default: break;
@@ -235,7 +235,7 @@ void TKWLinkList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 int32_t TKWLinkList::CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     int32_t result = ComparePWidechar(LCID(), QStringView(dataOf(Item).w),
-                                      QStringView(key.word.ToWideString(uint32_t(Codepage))));
+                                      QStringView(key.word.ToWideString(uint32_t(Codepage))), key.sort_mode);
     if (result != 0 && typed_search && !SortLevelAscends(0))
         result = -result;
     return result;
@@ -259,8 +259,8 @@ int32_t TKWLinkList::CompareFirstWordWithBase(TMVBaseListObject *Item, const TCo
 
 int32_t TKWLinkList::CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    const QString line = NormalisedLineForCustomSort(dataOf(Item).w, CustomSortStringList, LCID());
+    const QString line = NormalisedLineForCustomSort(dataOf(Item).w, CustomSortStringList, LCID(), key.sort_mode);
     if (!CustomCompareFunct)
         return QStringView(line).compare(QStringView(key.widestring));
-    return CustomCompareFunct(QStringView(line), QStringView(key.widestring));
+    return CustomCompareFunct(QStringView(line), QStringView(key.widestring), key.sort_mode);
 }

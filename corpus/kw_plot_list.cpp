@@ -326,7 +326,7 @@ void TKWPlotList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 int32_t TKWPlotList::CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     int32_t result = ComparePWidechar(LCID(), QStringView(dataOf(Item).w),
-                                      QStringView(key.word.ToWideString(uint32_t(Codepage))));
+                                      QStringView(key.word.ToWideString(uint32_t(Codepage))), key.sort_mode);
     if (result != 0 && typed_search && !SortLevelAscends(0))
         result = -result;
     return result;

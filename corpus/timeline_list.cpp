@@ -203,42 +203,44 @@ void TTimelineList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
     auto *e = dynamic_cast<TTimeLineEntry *>(P);
     if (!e)
         return;
+    // The counts are unsigned: the key's number holds their bits.
     if (SortStage == 1) {
-        fBaseSW = e->data.sw_string;
+        SortBase.widestring = e->data.sw_string;
         return;
     }
     switch (fcurrentsort) {
-    case tls_searchword: fBaseString = e->data.sw_string; break;
-    case tls_wordcount: fBaseUnsigned = e->data.word_count; break;
-    case tls_hits: fBaseUnsigned = e->data.hit_count; break;
-    case tls_hitsper1000: fBaseFloat = e->data.hits_per_1000; break;
-    case tls_dispersion: fBaseFloat = e->data.dispersion; break;
-    case tls_by_set: fBaseString = CategorySortKey(IndexOf(e), FirstTimelineExtraColumn); break;
+    case tls_searchword: SortBase.widestring = e->data.sw_string; break;
+    case tls_wordcount: SortBase.number = int32_t(e->data.word_count); break;
+    case tls_hits: SortBase.number = int32_t(e->data.hit_count); break;
+    case tls_hitsper1000: SortBase.value = e->data.hits_per_1000; break;
+    case tls_dispersion: SortBase.value = e->data.dispersion; break;
+    case tls_by_set: SortBase.widestring = CategorySortKey(IndexOf(e), FirstTimelineExtraColumn); break;
     }
 }
 
-int32_t TTimelineList::CompareLevel0(TMVBaseListObject *Item)
+int32_t TTimelineList::CompareLevel0(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TTimeLineEntry *>(Item);
     if (!e)
         return 0;
-    auto unsignedOrder = [this](uint32_t v) { return v == fBaseUnsigned ? 0 : (v > fBaseUnsigned ? 1 : -1); };
-    auto floatOrder = [this](float v) { return v == fBaseFloat ? 0 : (v > fBaseFloat ? 1 : -1); };
+    const uint32_t baseCount = uint32_t(key.number);
+    auto unsignedOrder = [baseCount](uint32_t v) { return v == baseCount ? 0 : (v > baseCount ? 1 : -1); };
+    auto floatOrder = [&key](float v) { return v == key.value ? 0 : (v > key.value ? 1 : -1); };
     switch (fcurrentsort) {
-    case tls_searchword: return orderedS(e->data.sw_string, fBaseString);
+    case tls_searchword: return orderedS(e->data.sw_string, key.widestring);
     case tls_wordcount: return unsignedOrder(e->data.word_count);
     case tls_hits: return unsignedOrder(e->data.hit_count);
     case tls_hitsper1000: return floatOrder(e->data.hits_per_1000);
     case tls_dispersion: return floatOrder(e->data.dispersion);
-    case tls_by_set: return orderedS(CategorySortKey(IndexOf(e), FirstTimelineExtraColumn), fBaseString);
+    case tls_by_set: return orderedS(CategorySortKey(IndexOf(e), FirstTimelineExtraColumn), key.widestring);
     }
     return 0;
 }
 
-int32_t TTimelineList::CompareSearchWord(TMVBaseListObject *Item)
+int32_t TTimelineList::CompareSearchWord(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *e = dynamic_cast<TTimeLineEntry *>(Item);
-    return e ? orderedS(e->data.sw_string, fBaseSW) : 0;
+    return e ? orderedS(e->data.sw_string, key.widestring) : 0;
 }
 
 void TTimelineList::EnsureAlphabeticalAscendingSort()

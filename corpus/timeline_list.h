@@ -82,16 +82,10 @@ public:
     // The entries and the overall row change to Unicode together.
     void ConvertToUnicode() override;
 
-    int32_t CompareLevel0(TMVBaseListObject *Item);
-    int32_t CompareSearchWord(TMVBaseListObject *Item);
+    int32_t CompareLevel0(TMVBaseListObject *Item, const TCompareKey &key);
+    int32_t CompareSearchWord(TMVBaseListObject *Item, const TCompareKey &key);
 
     std::unique_ptr<TTimeLineEntry> OverallTimeLineEntry;
     T_WholeConcordHolder *fpatrao = nullptr;
     TTimelineSort fcurrentsort = tls_searchword;
-
-private:
-    float fBaseFloat = 0;
-    uint32_t fBaseUnsigned = 0;
-    QString fBaseString;
-    QString fBaseSW;
 };

@@ -631,7 +631,8 @@ void TMVWordList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
     case wordlist_lemmas: SortBase.number = JoinedCount(compare_ID_base); break;
     case wordlist_computed_value: SortBase.value = NumericalData(parse_compute_sort_column, compare_ID_base); break;
     case wordlist_customstringsort:
-        SortBase.widestring = NormalisedLineForCustomSort(storedText(entry->data.w), CustomSortStringList, LCID());
+        SortBase.widestring = NormalisedLineForCustomSort(storedText(entry->data.w), CustomSortStringList,
+                                                          LCID(), SortBase.sort_mode);
         break;
     default: break;
     }
@@ -664,11 +665,13 @@ bool TMVWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys 
         || (typed_search && !SortSettings.ascending_orders[0]))
         return false;
     const uint32_t lcid = LCID();
+    // The keys order as the level's compares do, in the mode of the sort.
+    const uint32_t mode = SortBase.sort_mode;
     // A word held as 8-bit text is compared converted from the LCID's page.
     const uint32_t codePage = LCIDToCodePage(lcid);
     // The key of an empty text, made once: most words have no affixes.
     std::string emptyKey;
-    if (!AppendCollationKey(lcid, my_default_sort, QStringView(), emptyKey))
+    if (!AppendCollationKey(lcid, mode, QStringView(), emptyKey))
         return false;
     // About twenty key bytes a word, five for each empty affix, of which
     // the heads keep sixteen.
@@ -701,9 +704,9 @@ bool TMVWordList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys 
             if (part->IsEmpty())
                 keys.bytes += emptyKey;
             else if (part->IsUnicode())
-                made = AppendCollationKey(lcid, my_default_sort, part->WideText(), keys.bytes);
+                made = AppendCollationKey(lcid, mode, part->WideText(), keys.bytes);
             else
-                made = AppendCollationKey(lcid, my_default_sort, part->ToWideString(codePage), keys.bytes);
+                made = AppendCollationKey(lcid, mode, part->ToWideString(codePage), keys.bytes);
             if (!made)
                 return false;
             if (!withAffixes)
@@ -719,15 +722,15 @@ QString TMVWordList::storedText(const TStoredWord &w) const
     return w.ToWideString(uint32_t(Codepage));
 }
 
-int32_t TMVWordList::compareStored(const TStoredWord &a, const TStoredWord &b) const
+int32_t TMVWordList::compareStored(const TStoredWord &a, const TStoredWord &b, uint32_t mode) const
 {
-    return comparefunct(LCID(), a, b);
+    return comparefunct(LCID(), a, b, mode);
 }
 
 int32_t TMVWordList::CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
     auto *entry = entryOf(Item);
-    int32_t result = compareStored(entry->data.w, key.word);
+    int32_t result = compareStored(entry->data.w, key.word, key.sort_mode);
     if (result == 0) {
         result = ComparePrefixWithBase(Item, key);
         if (result == 0)
@@ -741,12 +744,12 @@ int32_t TMVWordList::CompareWordWithBase(TMVBaseListObject *Item, const TCompare
 
 int32_t TMVWordList::ComparePrefixWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return compareStored(entryOf(Item)->data.prefix, key.prefix);
+    return compareStored(entryOf(Item)->data.prefix, key.prefix, key.sort_mode);
 }
 
 int32_t TMVWordList::CompareSuffixWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return compareStored(entryOf(Item)->data.suffix, key.suffix);
+    return compareStored(entryOf(Item)->data.suffix, key.suffix, key.sort_mode);
 }
 
 int32_t TMVWordList::CompareCapitalWithBase(TMVBaseListObject *Item, const TCompareKey &key)
@@ -767,8 +770,9 @@ int32_t TMVWordList::CompareComputedWithBase(TMVBaseListObject *, const TCompare
 
 int32_t TMVWordList::CompareCustomSortWithBase(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    const QString line = NormalisedLineForCustomSort(storedText(entryOf(Item)->data.w), CustomSortStringList, LCID());
-    return CustomCompareFunct(QStringView(line), QStringView(key.widestring));
+    const QString line = NormalisedLineForCustomSort(storedText(entryOf(Item)->data.w), CustomSortStringList,
+                                                     LCID(), key.sort_mode);
+    return CustomCompareFunct(QStringView(line), QStringView(key.widestring), key.sort_mode);
 }
 
 int32_t TMVWordList::CompareBoundedWordWithBase(TMVBaseListObject *Item, const TCompareKey &key, bool at_start,
@@ -1319,11 +1323,11 @@ bool TMVWordList::MergeWith(TMVBaseList &Another)
     auto *other = dynamic_cast<TMVWordList *>(&Another);
     if (!other)
         return TMVBaseList::MergeWith(Another);
-    // The merge compares case-blind when the list does, and the comparison
-    // mode comes back however it ends.
-    const QScopedValueRollback<uint32_t> sortMode(my_default_sort);
-    if (!GetWordlistCaseSensitive())
-        my_default_sort = NORM_IGNORECASE;
+    // The merge's sorts and finds in both lists compare case-blind when the
+    // list does; each list's mode comes back however the merge ends.
+    const uint32_t mode = GetWordlistCaseSensitive() ? CompareMode() : NORM_IGNORECASE;
+    const QScopedValueRollback<std::optional<uint32_t>> ownMode(fCompareMode, mode);
+    const QScopedValueRollback<std::optional<uint32_t>> otherMode(other->fCompareMode, mode);
     BaseGridKind = WordlistGridKind;
     other->BaseGridKind = WordlistGridKind;
     bool result = false;

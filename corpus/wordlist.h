@@ -313,7 +313,7 @@ protected:
 private:
     QString storedText(const TStoredWord &w) const;
     TWordlistEntry *entryOf(TMVBaseListObject *Item) const { return static_cast<TWordlistEntry *>(Item); }
-    int32_t compareStored(const TStoredWord &a, const TStoredWord &b) const;
+    int32_t compareStored(const TStoredWord &a, const TStoredWord &b, uint32_t mode) const;
     QString lemmaText(int32_t entry);
     void installSort(uint8_t level, uint8_t kind);
     // The merge's handling of the forms joined to sourceEntry: a form whose

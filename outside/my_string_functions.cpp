@@ -299,10 +299,23 @@ icu::Collator *customCollatorFor(const QStringList &letters, uint32_t LCID, uint
 
 // ---------------------------------------------------------------------------
 
-int32_t Compare2Strings(QStringView a, QStringView b)
+int32_t Compare2Strings(QStringView a, QStringView b, uint32_t mode)
 {
-    return CollatedCompare(GetUserDefaultLCID(), my_default_sort, a, b);
+    return CollatedCompare(GetUserDefaultLCID(), mode, a, b);
 }
+
+int32_t ComparePWidechar(uint32_t LCID, QStringView a, QStringView b, uint32_t mode)
+{
+    return CollatedCompare(LCID, mode, a, b);
+}
+
+int32_t ComparePchar(uint32_t LCID, QByteArrayView a, QByteArrayView b, uint32_t mode)
+{
+    uint32_t cp = LCIDToCodePage(LCID);
+    return CollatedCompare(LCID, mode, ConvertedToWideString(a, cp), ConvertedToWideString(b, cp));
+}
+
+int32_t Compare2Strings(QStringView a, QStringView b) { return Compare2Strings(a, b, my_default_sort); }
 
 int32_t ComparePWidechar(uint32_t LCID, const char16_t *a, const char16_t *b)
 {
@@ -311,7 +324,7 @@ int32_t ComparePWidechar(uint32_t LCID, const char16_t *a, const char16_t *b)
 
 int32_t ComparePWidechar(uint32_t LCID, QStringView a, QStringView b)
 {
-    return CollatedCompare(LCID, my_default_sort, a, b);
+    return ComparePWidechar(LCID, a, b, my_default_sort);
 }
 
 int32_t ComparePchar(uint32_t LCID, const char *a, const char *b)
@@ -321,8 +334,7 @@ int32_t ComparePchar(uint32_t LCID, const char *a, const char *b)
 
 int32_t ComparePchar(uint32_t LCID, QByteArrayView a, QByteArrayView b)
 {
-    uint32_t cp = LCIDToCodePage(LCID);
-    return CollatedCompare(LCID, my_default_sort, ConvertedToWideString(a, cp), ConvertedToWideString(b, cp));
+    return ComparePchar(LCID, a, b, my_default_sort);
 }
 
 int32_t ComparePchar(uint32_t LCID, const QByteArray &a, const QByteArray &b)
@@ -445,7 +457,12 @@ QStringList CustomSortPreparedStringlist(QStringView basis)
 
 QString NormalisedLineForCustomSort(QStringView line, const QStringList &customList, uint32_t LCID)
 {
-    icu::Collator *collator = customCollatorFor(customList, LCID, my_default_sort);
+    return NormalisedLineForCustomSort(line, customList, LCID, my_default_sort);
+}
+
+QString NormalisedLineForCustomSort(QStringView line, const QStringList &customList, uint32_t LCID, uint32_t mode)
+{
+    icu::Collator *collator = customCollatorFor(customList, LCID, mode);
     QString key(1, QChar(kSortKeyMarker));
     if (!collator)
         return key + line.toString();
@@ -467,14 +484,16 @@ QString NormalisedLineForCustomSort(QStringView line, const QStringList &customL
     return key;
 }
 
-int32_t CrudeStringComparison(QStringView a, QStringView b)
+int32_t CrudeStringComparison(QStringView a, QStringView b, uint32_t mode)
 {
     bool aIsKey = !a.isEmpty() && a[0].unicode() == kSortKeyMarker;
     bool bIsKey = !b.isEmpty() && b[0].unicode() == kSortKeyMarker;
     if (aIsKey && bIsKey)
         return sign(a.compare(b));
-    return Compare2Strings(a, b);
+    return Compare2Strings(a, b, mode);
 }
+
+int32_t CrudeStringComparison(QStringView a, QStringView b) { return CrudeStringComparison(a, b, my_default_sort); }
 
 QString FoldStringW(uint32_t mapFlags, QStringView text)
 {

@@ -19,21 +19,24 @@
 
 #include <cstdint>
 
-// The comparison mode of Compare2Strings, ComparePWidechar and ComparePchar:
-// CompareString flags, 0 by default; 1 (NORM_IGNORECASE) ignores case. Code
-// that changes it for one search puts the old value back afterwards
-// (QScopedValueRollback). The field of the process's run context
-// (run_context.h).
+// The process's comparison mode: CompareString flags, 0 by default; 1
+// (NORM_IGNORECASE) ignores case. The field of the process's run context
+// (run_context.h); a run of its own keeps its mode in its own context.
 extern uint32_t &my_default_sort;
 
-// Three-way comparisons (-1, 0, 1) by ICU collation in the mode
-// my_default_sort holds. Compare2Strings uses the user's locale; the others
-// the given LCID. Without ignore-case two texts are equal only when they are
-// canonically equivalent. A null pointer counts as an empty text.
+// Three-way comparisons (-1, 0, 1) by ICU collation in the comparison mode
+// given (the flags my_default_sort holds). Compare2Strings uses the user's
+// locale; the others the given LCID. Without ignore-case two texts are equal
+// only when they are canonically equivalent. A null pointer counts as an
+// empty text.
+int32_t Compare2Strings(QStringView a, QStringView b, uint32_t mode);
+int32_t ComparePWidechar(uint32_t LCID, QStringView a, QStringView b, uint32_t mode);
+// 8-bit texts in the LCID's ANSI code page.
+int32_t ComparePchar(uint32_t LCID, QByteArrayView a, QByteArrayView b, uint32_t mode);
+// The same in the process's mode, for code that runs in no run of its own.
 int32_t Compare2Strings(QStringView a, QStringView b);
 int32_t ComparePWidechar(uint32_t LCID, const char16_t *a, const char16_t *b);
 int32_t ComparePWidechar(uint32_t LCID, QStringView a, QStringView b);
-// 8-bit texts in the LCID's ANSI code page.
 int32_t ComparePchar(uint32_t LCID, const char *a, const char *b);
 int32_t ComparePchar(uint32_t LCID, QByteArrayView a, QByteArrayView b);
 int32_t ComparePchar(uint32_t LCID, const QByteArray &a, const QByteArray &b);
@@ -86,11 +89,15 @@ QStringList CustomSortPreparedStringlist(QStringView basis);
 // not listed keep their places. An alphabet from "a" to "z" thus comes before
 // every other letter, and "h ch" puts "ch" between "h" and "i". The key is a text that
 // only CrudeStringComparison compares; an empty list gives the language's
-// own order. With ignore-case in my_default_sort, case is not keyed.
+// own order. With ignore-case in the mode, case is not keyed.
+QString NormalisedLineForCustomSort(QStringView line, const QStringList &customList, uint32_t LCID, uint32_t mode);
+// The same in the process's mode.
 QString NormalisedLineForCustomSort(QStringView line, const QStringList &customList, uint32_t LCID = 0);
 // The custom sort's comparison (-1, 0, 1): two keys of
 // NormalisedLineForCustomSort are compared unit by unit, which is their
-// collation order; any other texts are compared as Compare2Strings does.
+// collation order; any other texts are compared as Compare2Strings does in
+// the mode (the process's in the two-text form).
+int32_t CrudeStringComparison(QStringView a, QStringView b, uint32_t mode);
 int32_t CrudeStringComparison(QStringView a, QStringView b);
 
 // FoldStringW mappings.

@@ -68,10 +68,10 @@ struct TRunContext {
 // The context of the process: the one the programs' jobs run in.
 TRunContext &ProcessRunContext();
 
-// The fields of the process context that the text reader, the scanner and
-// the search engines share by name: they take no run of their own yet, so a
-// job whose document has a context of its own still passes its jump
-// position and heading state through the process's.
+// The fields of the process context by their long-standing names, for the
+// text reader and the scanner, which take no run of their own. A search
+// engine reads the jump position and the heading state from the run it is
+// given (TSearchAndDoEngine::Run()), the process's by default.
 extern int32_t &Global_LowestJumpTo;
 extern bool &Global_in_heading;
 extern bool &Global_run_without_error_messages;

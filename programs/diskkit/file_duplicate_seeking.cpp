@@ -90,11 +90,11 @@ QString FoldedFileName(const QString &name)
     return folded;
 }
 
-int32_t CompareFileNames(const QString &a, const QString &b)
+int32_t CompareFileNames(const QString &a, const QString &b, uint32_t mode)
 {
     // The collator reads every byte that is not UTF-8 as U+FFFD; names that
     // differ only there are told apart by those bytes.
-    const int32_t collated = Compare2Strings(a, b);
+    const int32_t collated = Compare2Strings(a, b, mode);
     return collated != 0 ? collated : Sign(UndecodedBytes(a).compare(UndecodedBytes(b)));
 }
 
@@ -144,7 +144,7 @@ bool TDupRecList::SortByKeys()
             keys[i] = keys[keyed.value()];
             continue;
         }
-        if (!NameKey(name, keys[i]))
+        if (!NameKey(name, keys[i], compare_mode))
             return false;
         keyedAt.insert(name, i);
     }
@@ -174,7 +174,7 @@ bool TDupRecList::GroupsByFoldedName() const
     // decompositions are the same code points. Without a collator names
     // compare unit by unit, which canonical forms do not.
     std::string key;
-    return keyed_names && my_default_sort == 0 && NameKey(QStringLiteral("a"), key);
+    return keyed_names && compare_mode == 0 && NameKey(QStringLiteral("a"), key, compare_mode);
 }
 
 namespace {
@@ -212,13 +212,13 @@ QString CanonicalName(const QString &name)
 
 }  // namespace
 
-bool TDupRecList::NameKey(const QString &name, std::string &key)
+bool TDupRecList::NameKey(const QString &name, std::string &key, uint32_t mode)
 {
     // The key orders as CompareFileNames does: the collation key, then the
     // bytes that are not UTF-8 as 16-bit units, high byte first, so that
     // comparing keys byte by byte compares those units in order.
     key.clear();
-    if (!AppendCollationKey(GetUserDefaultLCID(), my_default_sort, name, key))
+    if (!AppendCollationKey(GetUserDefaultLCID(), mode, name, key))
         return false;
     for (const QChar unit : UndecodedBytes(name)) {
         key += char(unit.unicode() >> 8);
@@ -253,7 +253,9 @@ void GroupKey(const QByteArray &raw, bool ascii, std::string &key)
     if (!plain && HoldsUndecodedBytes(folded)) {
         key.assign(1, 'k');
         std::string collated;
-        if (TDupRecList::NameKey(folded, collated))
+        // Names are grouped so only in the full order, mode 0 (see
+        // GroupsByFoldedName).
+        if (TDupRecList::NameKey(folded, collated, 0))
             key += collated;
         else
             key.append(reinterpret_cast<const char *>(folded.utf16()), size_t(folded.size()) * 2);
@@ -427,14 +429,15 @@ void TDupRecList::KeepRecurringNames(const TFileAndDirIterator &walk,
     keys.heads.resize(firstFiles.size());
     std::atomic<size_t> nextBlock{0};
     std::atomic<bool> keyed{true};
-    const auto keyNames = [&walk, &firstFiles, &keys, &nextBlock, &keyed] {
+    const auto keyNames = [&walk, &firstFiles, &keys, &nextBlock, &keyed, mode = compare_mode] {
         constexpr size_t Block = 256;
         const size_t count = firstFiles.size();
         for (size_t from = nextBlock.fetch_add(Block); from < count && keyed; from = nextBlock.fetch_add(Block)) {
             for (size_t g = from; g < std::min(from + Block, count); ++g) {
                 bool ascii = false;
                 const QByteArray raw = walk.GatheredName(firstFiles[g], ascii);
-                if (!NameKey(FoldedFileName(ascii ? QString::fromLatin1(raw) : DecodedFileName(raw)), keys.keys[g])) {
+                const QString name = ascii ? QString::fromLatin1(raw) : DecodedFileName(raw);
+                if (!NameKey(FoldedFileName(name), keys.keys[g], mode)) {
                     keyed = false;
                     return;
                 }
@@ -600,7 +603,7 @@ void TDupRecList::Sort(bool byDate)
     } else {
         std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
             return FonCompare ? FonCompare(items_[a], items_[b]) < 0
-                              : CompareFileNames(items_[a].sr.Name, items_[b].sr.Name) < 0;
+                              : CompareFileNames(items_[a].sr.Name, items_[b].sr.Name, compare_mode) < 0;
         });
     }
     Permute(order);
@@ -615,7 +618,7 @@ int TDupRecList::FoundExactSameName(const QString &aName) const
     while (low <= high) {
         const int mid = low + (high - low) / 2;
         const TDupRecord &here = items_[size_t(mid)];
-        const int32_t c = FonCompare ? FonCompare(here, probe) : CompareFileNames(here.sr.Name, aName);
+        const int32_t c = FonCompare ? FonCompare(here, probe) : CompareFileNames(here.sr.Name, aName, compare_mode);
         if (c == 0)
             return mid;
         if (c < 0)
@@ -730,8 +733,8 @@ TFileDuplicatesSeeker::TFileDuplicatesSeeker(TBaseCompareSetEvent aOnBaseCompare
       fOnDuplicatesStatus(aOnFoundDir), fOnDuplicatesHandle(std::move(aOnDuplicatesHandle)),
       fOnProgressShow(std::move(aOnProgressShow))
 {
-    ownCompare_ = [](const TDupRecord &record, const TDupRecord &base) {
-        return CompareFileNames(record.sr.Name, base.sr.Name);
+    ownCompare_ = [this](const TDupRecord &record, const TDupRecord &base) {
+        return CompareFileNames(record.sr.Name, base.sr.Name, DupRecList1.compare_mode);
     };
     ownCompareSize_ = [](int64_t size, const TDupRecord &base) { return Sign(base.sr.Size - size); };
     ownCompareDate_ = [](const QDateTime &time, const TDupRecord &base) {
@@ -824,6 +827,8 @@ int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QS
     using_folder1_only = folder1Only || folder2.trimmed().isEmpty() || SameFolder(folder1, folder2);
     for (TDupRecList *list : {&DupRecList1, &DupRecList2}) {
         list->Clear();
+        // A search of the duplicates runs in the process's context.
+        list->compare_mode = my_default_sort;
         if (customCompare) {
             list->FonCompare = customCompare;
             list->keyed_names = false;

@@ -35,9 +35,9 @@ class TFileDuplicatesSeeker;
 // a name that is not UTF-8 (as the folder walker holds them) stay as they
 // are, so the name still leads back to them.
 QString FoldedFileName(const QString &name);
-// Two folded names in the user's collation order; names that collate alike
-// but differ in such bytes are not equal.
-int32_t CompareFileNames(const QString &a, const QString &b);
+// Two folded names in the user's collation order, in the comparison mode
+// given; names that collate alike but differ in such bytes are not equal.
+int32_t CompareFileNames(const QString &a, const QString &b, uint32_t mode);
 
 // One found file: its search record, the short name lower-cased, and its
 // folder as it is on disk, with a trailing "/".
@@ -88,8 +88,9 @@ public:
     // asked of every record of a recurring name first; a record it refuses
     // is dropped, and with it a name left with one record.
     void KeepRecurringNames(const TFileAndDirIterator &walk, const std::function<bool(TDupRecord &record)> &usable);
-    // The key CompareFileNames orders by; false when there is no collator.
-    static bool NameKey(const QString &name, std::string &key);
+    // The key CompareFileNames orders by in the mode; false when there is
+    // no collator.
+    static bool NameKey(const QString &name, std::string &key, uint32_t mode);
 
     // The index of a record whose name equals aName (the list sorted by
     // name), or -1.
@@ -122,6 +123,9 @@ public:
     // The names are compared by the seeker's own comparison, so a sort can
     // key each name once and the runs of one name are runs of one key.
     bool keyed_names = false;
+    // The comparison mode the names collate in: the process's when the
+    // seeker starts a search.
+    uint32_t compare_mode = 0;
 
 private:
     bool SameName(const TDupRecord &a, const TDupRecord &b) const;

@@ -664,7 +664,7 @@ void TFormatmill::SearchAndReplace()
 {
     // The searches start at the text's beginning; the jump position of the
     // run comes back however they end.
-    const QScopedValueRollback<int32_t> jumpTo(Global_LowestJumpTo, 0);
+    const QScopedValueRollback<int32_t> jumpTo(Run().Global_LowestJumpTo, 0);
     SetBufferInUnicode(true);
     // The text is changed in place: the store lets it go.
     QString text = plain.TakeText();

@@ -82,7 +82,7 @@ public:
     }
     int32_t CompareWord(TMVBaseListObject *Item, const TCompareKey &key)
     {
-        return comparefunct(LCID(), static_cast<TTestEntry *>(Item)->word, key.word);
+        return comparefunct(LCID(), static_cast<TTestEntry *>(Item)->word, key.word, key.sort_mode);
     }
 
     void EnsureAlphabeticalAscendingSort() override

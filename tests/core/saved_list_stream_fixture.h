@@ -90,7 +90,7 @@ public:
     }
     int32_t CompareWord(TMVBaseListObject *Item, const TCompareKey &key)
     {
-        return comparefunct(LCID(), TStoredWord::Wide(static_cast<TWordEntry *>(Item)->word), key.word);
+        return comparefunct(LCID(), TStoredWord::Wide(static_cast<TWordEntry *>(Item)->word), key.word, key.sort_mode);
     }
     void EnsureAlphabeticalAscendingSort() override
     {

@@ -185,6 +185,86 @@ TEST_F(SearchEngine, FoundEventsMayMoveTheJumpOnlyForwards)
     EXPECT_EQ(forwards.positions(), (std::vector<int>{0, 6, 12}));
 }
 
+TEST_F(SearchEngine, AnEngineGivenARunSearchesFromThatRunsJumpAndLeavesTheProcesssAlone)
+{
+    const QString text = QStringLiteral("ab ab ab ab ab");
+    new_search_word_format_rec ab = parsedWord(QStringLiteral("ab"));
+    struct Case {
+        const char *what;
+        int32_t ownJump;
+        int32_t processJump;
+        // A found event moves the own run's jump this many characters past
+        // each hit (0: no move).
+        int moveBy;
+        std::vector<int> hits;
+    } cases[] = {
+        {"the own run's jump, not the process's", 12, 0, 0, {6, 9, 12}},
+        {"the process's jump is not the run's", 0, 20, 0, {0, 3, 6, 9, 12}},
+        {"a found event moves the own run's jump", 0, 4, 6, {0, 6, 12}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TRunContext own;
+        own.Global_LowestJumpTo = c.ownJump;
+        Global_LowestJumpTo = c.processJump;
+        TSearchAndDoEngine engine(true, true, 1033);
+        EXPECT_EQ(&engine.Run(), &ProcessRunContext());
+        engine.SetRunContext(own);
+        TRecorder rec;
+        if (c.moveBy > 0)
+            rec.answer = [&c](TSearchAndDoEngine *e, TSearchFound_Rec &found) {
+                e->Run().Global_LowestJumpTo = (found.hit_pos_in_characters + c.moveBy) * 2;
+                e->SetLowestJumpToChanged(true);
+                return true;
+            };
+        engine.PrepareFirst(text.utf16(), 0, 0, rec.event(), nullptr);
+        EXPECT_TRUE(engine.SearchAndDo(&ab));
+        EXPECT_EQ(rec.positions(), c.hits);
+        EXPECT_EQ(Global_LowestJumpTo, c.processJump);
+    }
+    Global_LowestJumpTo = 0;
+}
+
+TEST_F(SearchEngine, TheHeadingStateIsKeptInTheEnginesRun)
+{
+    // A search that stops at its first hit, inside a heading: the state it
+    // ends in is its run's.
+    const QString text = QStringLiteral("<h>cat</h> cat");
+    std::vector<uint16_t> kinds(size_t(text.size()) + 2, 0);
+    GetStringTypeExNT2000(true, 1033, CT_CTYPE1, text.utf16(), int32_t(text.size()), kinds.data());
+    const auto marker = [&](const QString &tag, int code) {
+        const qsizetype at = text.indexOf(tag);
+        kinds[size_t(at)] = uint16_t(KIND_MARKER + code);
+        for (qsizetype i = at + 1; i < at + tag.size(); ++i)
+            kinds[size_t(i)] = KIND_MARKER;
+    };
+    marker(QStringLiteral("<h>"), SEGMENT_HEADING_START);
+    marker(QStringLiteral("</h>"), SEGMENT_HEADING_END);
+    TTagsFoundArray tags{};
+    tags[5] = 1;
+    new_search_word_format_rec cat = parsedWord(QStringLiteral("cat"));
+    cat.n_to_find = 1;
+    for (const bool ownRun : {false, true}) {
+        SCOPED_TRACE(ownRun ? "own run" : "the process's run");
+        TRunContext own;
+        Global_in_heading = false;
+        TSearchAndDoEngine engine(true, true, 1033, kinds.data());
+        if (ownRun)
+            engine.SetRunContext(own);
+        engine.SetArrayOfTagsFound(tags);
+        TRecorder rec;
+        engine.PrepareForConcordancing(QStringLiteral("news.txt"), text.utf16(), kinds.data(),
+                                       kinds.data() + text.size() + 1, 0, int32_t(text.size()), 0, false,
+                                       rec.event(), nullptr);
+        EXPECT_TRUE(engine.SearchAndDo(&cat));
+        ASSERT_EQ(rec.hits.size(), 1u);
+        EXPECT_EQ(rec.hits[0].count_stats.unit_numbers[TU_heading], 1);
+        EXPECT_TRUE(engine.Run().Global_in_heading);
+        EXPECT_EQ(Global_in_heading, !ownRun);
+    }
+    Global_in_heading = false;
+}
+
 TEST_F(SearchEngine, ExceptionsInTheSearchNameTheFileTheWordAndTheCause)
 {
     struct Case {

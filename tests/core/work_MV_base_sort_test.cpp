@@ -46,9 +46,12 @@ public:
     int32_t ProbeWord(TMVBaseListObject *Item, const TCompareKey &key)
     {
         probes << IndexOf(Item);
+        modesSeen << my_default_sort;
         return CompareWord(Item, key) * scale;
     }
     QList<int> probes;
+    // The process's comparison mode at each compare.
+    QList<uint32_t> modesSeen;
     int32_t scale = 1;
 };
 
@@ -294,28 +297,38 @@ TEST(Finding, UnsortedListIsScannedFromTheFirstEntry)
     EXPECT_TRUE(list.probes.isEmpty());
 }
 
-// A find compares with its own key: the key's case mode decides, the
-// process's mode is left as it was, and the base a sort level set up stays.
+// A find compares with its own key: the key's case mode decides whatever
+// the process's mode is, the process's mode is not touched (not even while
+// the find compares), and the base a sort level set up stays.
 TEST(Finding, AFindComparesWithItsOwnKey)
 {
-    TTestList list;
+    TProbingList list;
     fill(list, {{"Apple", 1}, {"banana", 1}, {"cherry", 1}});
     list.DoAlphabeticalAscendingSort();
     struct Case {
         const char *word;
         uint32_t mode;
+        uint32_t process;
         int32_t at;
     };
-    const Case cases[] = {{"apple", NORM_IGNORECASE, 0}, {"apple", 0, -1},   {"Apple", 0, 0},
-                          {"CHERRY", NORM_IGNORECASE, 2}, {"CHERRY", 0, -1}, {"date", NORM_IGNORECASE, -1}};
-    const QScopedValueRollback<uint32_t> processMode(my_default_sort, 0);
+    const Case cases[] = {
+        {"apple", NORM_IGNORECASE, 0, 0},  {"apple", 0, 0, -1},  {"apple", 0, NORM_IGNORECASE, -1},
+        {"Apple", 0, 0, 0},                {"CHERRY", NORM_IGNORECASE, 0, 2},
+        {"CHERRY", 0, NORM_IGNORECASE, -1}, {"date", NORM_IGNORECASE, 0, -1},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word);
+        SCOPED_TRACE(c.process);
+        const QScopedValueRollback<uint32_t> processMode(my_default_sort, c.process);
         list.SetBase(list.E(1), 0);
         TCompareKey key = list.FindKey(TStoredWord::Wide(QString::fromLatin1(c.word)), {}, {});
         key.sort_mode = c.mode;
+        list.modesSeen.clear();
         EXPECT_EQ(list.Find_Word(key, list.Count()), c.at);
-        EXPECT_EQ(my_default_sort, 0u);
+        EXPECT_EQ(my_default_sort, c.process);
+        ASSERT_FALSE(list.modesSeen.isEmpty());
+        for (const uint32_t seen : list.modesSeen)
+            EXPECT_EQ(seen, c.process) << "the find set the process's mode while it compared";
         EXPECT_EQ(list.SortBase.word.WideText(), QStringLiteral("banana")) << "the sort's base is not the find's";
     }
 }

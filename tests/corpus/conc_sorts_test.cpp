@@ -4,7 +4,10 @@
 #include "outside/base_headingsu.h"
 #include "outside/locale_utilities.h"
 #include "outside/my_string_functions.h"
+#include "outside/run_context.h"
 #include "outside/tokvault.h"
+
+#include <QScopedValueRollback>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +260,29 @@ TEST(ConcordanceSorts, DefaultDirectionsAndCaseFlagsOfEveryKind)
                                                       : std::array<int32_t, 3>{-1, -1, -1};
         EXPECT_EQ(s.list().fSpecialCmpFlags, flags);
         EXPECT_EQ(settings.main_sort_is_alphabetical, kind <= 10 ? 1 : 0);
+    }
+}
+
+// The case-aware levels start from the comparison mode of the run the
+// concordance's document computes in, not from the process's.
+TEST(ConcordanceSorts, CaseFlagsStartFromTheDocumentsRun)
+{
+    TSortDoc s;
+    s.doc->fSettings.sort_case_sensitive = {0, 1, 0};
+    TRunContext own;
+    own.my_default_sort = NORM_IGNORENONSPACE;
+    s.doc->SetRunContext(own);
+    for (const uint32_t process : {uint32_t(0), NORM_IGNOREWIDTH}) {
+        SCOPED_TRACE(process);
+        const QScopedValueRollback<uint32_t> processMode(my_default_sort, process);
+        s.list().fSpecialCmpFlags = {-1, -1, -1};
+        TSortSettings settings = s.list().SortSettings;
+        for (uint8_t level = 0; level < 3; ++level)
+            s.list().SetSortKind(cst_search_word, level, settings);
+        EXPECT_EQ(s.list().fSpecialCmpFlags,
+                  (std::array<int32_t, 3>{int32_t(NORM_IGNORENONSPACE | NORM_IGNORECASE), int32_t(NORM_IGNORENONSPACE),
+                                          int32_t(NORM_IGNORENONSPACE | NORM_IGNORECASE)}));
+        EXPECT_EQ(my_default_sort, process);
     }
 }
 

@@ -10,8 +10,10 @@
 #include "core/work_derived.h"
 #include "outside/generalruntime_const.h"
 #include "outside/my_types.h"
+#include "outside/my_string_functions.h"
 #include "outside/my_types_mini.h"
 #include "outside/notifier.h"
+#include "outside/run_context.h"
 #include "outside/sysutils_format.h"
 #include "index_fixture.h"
 #include "testsupport.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 
 #include <gtest/gtest.h>
 
@@ -716,6 +719,46 @@ TEST(IndexHandler, SpellingsTheCollationHoldsEqualAreOneType)
     EXPECT_EQ(second->w, tea);
     EXPECT_EQ(second->freq, 2);
     EXPECT_EQ(PlacesOf(*read, decomposed).size(), 5);
+}
+
+// The index collates its types in the comparison mode of its document's
+// run: a case-blind run makes one type of "Cat" and "cat" whatever the
+// process's mode, and the process's mode makes no type of its own.
+TEST(IndexHandler, TypesCollateInTheModeOfTheDocumentsRun)
+{
+    struct Case {
+        const char *what;
+        uint32_t runMode;
+        uint32_t processMode;
+        uint32_t types;
+    } cases[] = {
+        {"a case-blind run", NORM_IGNORECASE, 0, 2},
+        {"a run in the full order", 0, NORM_IGNORECASE, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        TMorvelinholder doc;
+        TRunContext own;
+        own.my_default_sort = c.runMode;
+        doc.SetRunContext(own);
+        const QScopedValueRollback<uint32_t> processMode(my_default_sort, c.processMode);
+        TIndexHandler h(&doc, nullptr, dir.file("cased"), imMakeNew, wordlist_settings_rec{});
+        h.SetShuffleSeed(12345);
+        ASSERT_TRUE(h.LoadedTheFiles());
+        h.SetRunningWordsAtFileStart(0);
+        // Enough words for the keyed look-ups as well as the tree's.
+        int32_t types = 0;
+        int32_t running = 0;
+        for (int round = 0; round < 40; ++round)
+            for (const QString &w : {QStringLiteral("Cat"), QStringLiteral("cat"), QStringLiteral("dog")}) {
+                ++running;
+                ASSERT_TRUE(
+                    h.HandleAWord(types, w, QStringView(), int32_t(w.size()), 0, 1, running * 8, running, running, 0));
+            }
+        EXPECT_EQ(h.overall_index_types, c.types);
+        EXPECT_EQ(my_default_sort, c.processMode);
+    }
 }
 
 // A word indexed again is counted through the record kept beside its key:

@@ -291,6 +291,9 @@ TEST_F(WordlistJoining, CaseBlindMergeRestoresTheComparisonMode)
     EXPECT_EQ(Words(*list), (QStringList{"The"}));
     EXPECT_EQ(list->WordlistEntry(0)->data.f, 8);
     EXPECT_EQ(my_default_sort, 0u);
+    // The case-blind mode was the two lists' own for the merge alone.
+    EXPECT_FALSE(list->fCompareMode.has_value());
+    EXPECT_FALSE(other->fCompareMode.has_value());
 
     SetWordlistCaseSensitive(true);
     auto cased = MakeSampleList({{"The", 5}});
@@ -308,11 +311,16 @@ public:
     TFailingWordList() : TMVWordList(&EntryClassOf<TWordlistEntry>, nullptr, 0) {}
     int32_t Add(TMVEntryRef AObject) override
     {
+        processModeSeen = my_default_sort;
+        ownModeSeen = CompareMode();
         if (failing)
             throw std::runtime_error("no room");
         return TMVWordList::Add(std::move(AObject));
     }
     bool failing = false;
+    // The process's and the list's comparison modes at the last addition.
+    uint32_t processModeSeen = 0;
+    uint32_t ownModeSeen = 0;
 };
 
 }  // namespace
@@ -332,7 +340,11 @@ TEST_F(WordlistJoining, AFailedCaseBlindMergeStillRestoresTheModeAndSorts)
     auto other = MakeSampleList({{"cat", 2}});
     list.failing = true;
     EXPECT_THROW(list.MergeWith(*other), std::runtime_error);
+    EXPECT_EQ(list.processModeSeen, 0u) << "the merge changed the process's mode";
+    EXPECT_EQ(list.ownModeSeen, NORM_IGNORECASE) << "the merge compared in the list's case-blind mode";
     EXPECT_EQ(my_default_sort, 0u);
+    EXPECT_FALSE(list.fCompareMode.has_value());
+    EXPECT_FALSE(other->fCompareMode.has_value());
     EXPECT_EQ(Words(list), (QStringList{"a", "the"}));
     EXPECT_EQ(list.FrequencyNums(), (std::vector<int32_t>{1, 0}));
 }

@@ -2,9 +2,11 @@
 #include "testsupport.h"
 
 #include <QScopedValueRollback>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -139,6 +141,37 @@ TEST(Comparison, LanguageRoutinesAndNullPointers)
     EXPECT_EQ(ComparePchar(1049, QByteArrayView("\xe0\xe1"), QByteArrayView("\xe0\xe1")), 0);
     // Byte arrays keep what follows a NUL.
     EXPECT_EQ(ComparePchar(1033, QByteArray("a\0b", 3), QByteArray("a\0c", 3)), -1);
+}
+
+// A compare given its mode compares in that mode whatever the process's is:
+// each routine is asked about two texts that differ only in case, once with
+// the process's mode opposite to the one given.
+TEST(Comparison, AModeGivenAsArgumentOverridesTheProcesssMode)
+{
+    const QStringList alphabet = CustomSortPreparedStringlist(QStringLiteral("b a"));
+    struct Case {
+        const char *routine;
+        std::function<int32_t(uint32_t mode)> compare;
+    } cases[] = {
+        {"Compare2Strings", [](uint32_t m) { return Compare2Strings(u"apple", u"APPLE", m); }},
+        {"ComparePWidechar", [](uint32_t m) { return ComparePWidechar(1033, u"apple", u"APPLE", m); }},
+        {"ComparePchar", [](uint32_t m) { return ComparePchar(1031, QByteArrayView("\xe4pfel"), "\xc4PFEL", m); }},
+        {"CrudeStringComparison", [](uint32_t m) { return CrudeStringComparison(u"apple", u"APPLE", m); }},
+        {"custom-sort keys",
+         [&alphabet](uint32_t m) {
+             return CrudeStringComparison(NormalisedLineForCustomSort(u"ab", alphabet, 1033, m),
+                                          NormalisedLineForCustomSort(u"AB", alphabet, 1033, m), m);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.routine);
+        for (const uint32_t process : {uint32_t(0), NORM_IGNORECASE}) {
+            const QScopedValueRollback<uint32_t> mode(my_default_sort, process);
+            EXPECT_EQ(c.compare(NORM_IGNORECASE), 0) << "process mode " << process;
+            EXPECT_NE(c.compare(0), 0) << "process mode " << process;
+            EXPECT_EQ(my_default_sort, process);
+        }
+    }
 }
 
 TEST(CustomAlphabet, PreparedListAndItsForm)

@@ -58,7 +58,7 @@ protected:
     }
     static int32_t ByNameComparison(const TDupRecord &a, const TDupRecord &b)
     {
-        return CompareFileNames(a.sr.Name, b.sr.Name);
+        return CompareFileNames(a.sr.Name, b.sr.Name, 0);
     }
     void SetTime(const QString &path, time_t seconds)
     {
@@ -298,8 +298,8 @@ TEST(DuplicateNames, FoldingKeepsEveryByteThatIsNotUTF8)
     for (const auto &c : cases)
         EXPECT_EQ(NativeFileName(FoldedFileName(DecodedFileName(c.raw))), c.folded) << c.raw.toHex().toStdString();
     // Names that the collator reads alike are still told apart by those bytes.
-    EXPECT_NE(CompareFileNames(DecodedFileName("caf\xE9"), DecodedFileName("caf\xC9")), 0);
-    EXPECT_EQ(CompareFileNames(DecodedFileName("caf\xE9"), DecodedFileName("caf\xE9")), 0);
+    EXPECT_NE(CompareFileNames(DecodedFileName("caf\xE9"), DecodedFileName("caf\xC9"), 0), 0);
+    EXPECT_EQ(CompareFileNames(DecodedFileName("caf\xE9"), DecodedFileName("caf\xE9"), 0), 0);
 }
 
 // The search keys each name once for its sort; the groups and their order
