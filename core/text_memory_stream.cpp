@@ -169,15 +169,13 @@ QString utf16FromUtf8(QByteArrayView bytes)
 }
 
 // The same as UTF-16 units into `units`, whose room is used when it has
-// enough; the number of units.
-qsizetype decodeUtf8Into(QByteArrayView bytes, QByteArray &units)
+// enough, with the marks of their UTF-8 bytes.
+TUtf8Decoded decodeUtf8Into(QByteArrayView bytes, QByteArray &units, std::vector<TUtf8Mark> &marks)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    units.resize(decoder.requiredSpace(bytes.size()) * 2);
-    auto *start = reinterpret_cast<QChar *>(units.data());
-    const qsizetype count = decoder.appendToBuffer(start, bytes) - start;
-    units.truncate(count * 2);
-    return count;
+    units.resize((bytes.size() + 1) * 2);
+    const TUtf8Decoded made = DecodeUtf8(bytes, reinterpret_cast<char16_t *>(units.data()), &marks);
+    units.truncate(made.units * 2);
+    return made;
 }
 
 // The same for 8-bit text in a code page, as ConvertedToWideString reads it
@@ -616,6 +614,7 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     count_ = 0;
     // Emptied, keeping its room for the next chunk.
     text_.truncate(0);
+    utf8MarksHold_ = false;
     if (refused_)
         return false;
     rec.size = int64_t(fcomplete_file_size);
@@ -661,6 +660,7 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     if (isHtml_) {
         unitsMayHoldNul = true;
         units = takeHtmlText(units);
+        utf8MarksHold_ = false;
     }
     BufferProcessor->SetUseUnicode(useUnicode);
     if (useUnicode) {
@@ -721,15 +721,18 @@ qsizetype TMyMemoryStream::widenToUnicode(QByteArrayView source, bool &unitsMayH
 {
     qsizetype units = 0;
     if (encoding_.kind == TTextFileEncodingKind::UTF8) {
-        units = decodeUtf8Into(source, text_);
-        // A UTF-8 decoder makes a NUL only of a NUL byte: the bytes are
-        // looked through, not the twice as long units.
-        unitsMayHoldNul = source.contains('\0');
+        // A UTF-8 decoder makes a NUL only of a NUL byte, which the decoding
+        // notes as it passes the bytes.
+        const TUtf8Decoded made = decodeUtf8Into(source, text_, utf8Marks_);
+        units = made.units;
+        unitsMayHoldNul = made.heldNul;
+        utf8MarksHold_ = true;
     } else
         units = widenEightBitInto(source, BufferProcessor->TextSettingsCodePage(), text_);
     if (BufferProcessor->RequiringPrecomposedCharacters()) {
         units = takeFoldedToPrecomposed(units);
         unitsMayHoldNul = true;
+        utf8MarksHold_ = false;
     }
     return units;
 }
@@ -784,6 +787,15 @@ void TMyMemoryStream::HandOverText(QByteArray &into)
     into.swap(text_);
     text_.truncate(0);
     count_ = 0;
+}
+
+bool TMyMemoryStream::HandOverUtf8Marks(std::vector<TUtf8Mark> &into)
+{
+    into.swap(utf8Marks_);
+    utf8Marks_.clear();
+    const bool held = utf8MarksHold_;
+    utf8MarksHold_ = false;
+    return held;
 }
 
 QString FullNameOfChosenText(const TChosenFileDetailsFullRec &d)
