@@ -59,12 +59,7 @@ int32_t nextUnit(const uint8_t *text, int32_t i, int32_t n, char16_t on)
     return at ? int32_t(static_cast<const uint8_t *>(at) - text) : n;
 }
 
-int32_t nextUnit(const char16_t *text, int32_t i, int32_t n, char16_t on)
-{
-    // Qt's search for one unit looks at many units a step.
-    const qsizetype at = QStringView(text + i, n - i).indexOf(QChar(on));
-    return at < 0 ? n : i + int32_t(at);
-}
+int32_t nextUnit(const char16_t *text, int32_t i, int32_t n, char16_t on) { return FirstPlaceOfUnit(text, i, n, on); }
 
 // Finds tags from switch_on to switch_off of at most limit characters that
 // hold no character already handled; calls found(from, to) for each.

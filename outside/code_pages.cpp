@@ -1009,13 +1009,13 @@ public:
             marks_->clear();
     }
     // Units [from, to) were ASCII, the first of them at byte `bytes`.
-    void ascii(qsizetype from, qsizetype to, int64_t bytes)
+    [[gnu::always_inline]] void ascii(qsizetype from, qsizetype to, int64_t bytes)
     {
         for (; marks_ && due_ <= to; due_ += every_)
             marks_->push_back({int32_t(due_), bytes + (due_ - from)});
     }
     // Whole characters end at `at`, byte `bytes`.
-    void boundary(qsizetype at, int64_t bytes)
+    [[gnu::always_inline]] void boundary(qsizetype at, int64_t bytes)
     {
         if (marks_ && due_ <= at) {
             marks_->push_back({int32_t(at), bytes});

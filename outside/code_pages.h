@@ -157,8 +157,9 @@ struct TUTF8Check {
 // C0, C1 and F5 to FF, and stray continuation bytes. A sequence that the end
 // of the buffer cuts off is reported in cutOffAtEnd, not as wrong.
 TUTF8Check CheckUTF8(QByteArrayView bytes);
-// Whether CheckUTF8 and DecodeUtf8 pass runs of ASCII with the widest vector steps of the
-// machine (on there by default); the narrower steps give the same verdicts.
+// Whether CheckUTF8 and DecodeUtf8 pass runs of ASCII with the widest vector
+// steps of the machine (on there by default); the narrower steps give the
+// same verdicts and units.
 // Gives the setting before; wide steps stay off on a machine without them.
 bool SetUTF8CheckWideSteps(bool wanted);
 // A place in UTF-16 text decoded from UTF-8 and the UTF-8 bytes that the
@@ -180,9 +181,10 @@ struct TUtf8Decoded {
 // (a wrong one, or a noncharacter), the rest goes through Qt's decoder. When
 // marks is given it gets, in increasing order and never between the two
 // units of a pair, a place at least every markUnits units with the bytes
-// before it.
+// before it (close together, so that counting on from the mark before a
+// place costs little).
 TUtf8Decoded DecodeUtf8(QByteArrayView bytes, char16_t *out, std::vector<TUtf8Mark> *marks = nullptr,
-                        qsizetype markUnits = 4096);
+                        qsizetype markUnits = 1024);
 // The runtime package's UTF-8 test: true when the bytes hold no wrong
 // sequence; cutOffAtEnd tells that the last sequence was cut off by the end
 // of the buffer (a chunk boundary), so the caller can keep those bytes for the
