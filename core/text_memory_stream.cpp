@@ -431,6 +431,8 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
     }
     wanted = std::max<int64_t>(wanted, 0);
     fGetChunkFrom = uint32_t(start);
+    // Units decoded ahead stand for the bytes of the last load only.
+    decodedAheadFrom_ = -1;
     // The buffer keeps its room from chunk to chunk; what is not read is
     // zeroed below.
     if (the_lot)
@@ -496,8 +498,14 @@ void TMyMemoryStream::decideEncoding(QIODevice &stream, QByteArrayView wholeText
             return;
         }
     }
-    encoding_ = whole ? DecideTextFileEncoding(wholeText, codePage, TTextFileUse::Reading)
-                      : DecideTextFileEncoding(stream, codePage, TTextFileUse::Reading);
+    // A scrambled text is decided on its bytes as read, and read from them
+    // unscrambled: nothing decoded on the way is of use for it.
+    if (whole && !encrypted_stream)
+        encoding_ = DecideTextFileEncoding(wholeText, codePage, TTextFileUse::Reading,
+                                           [&] { return checkedByDecoding(wholeText); });
+    else
+        encoding_ = whole ? DecideTextFileEncoding(wholeText, codePage, TTextFileUse::Reading)
+                          : DecideTextFileEncoding(stream, codePage, TTextFileUse::Reading);
     decided.encoding = encoding_;
     QMutexLocker lock(&decidedTextsGuard());
     if (decidedTexts().size() >= kDecidedTextsKept)
@@ -608,12 +616,39 @@ qsizetype unicodeBytesFor(qsizetype sourceBytes)
 
 }  // namespace
 
+TUTF8Check TMyMemoryStream::checkedByDecoding(QByteArrayView text)
+{
+    decodedAheadFrom_ = -1;
+    const qsizetype mark = IsUTF8Signature(text) ? 3 : 0;
+    const QByteArrayView source = text.sliced(mark);
+    TUTF8Check check;
+    // ASCII alone is looked through, not decoded: it may well be read as
+    // 8-bit text.
+    if (FirstNonAsciiByte(source) == source.size()) {
+        check.hasMultiByte = mark > 0;
+        return check;
+    }
+    if (the_lot)
+        MakeRoomForChunk(text_, unicodeBytesFor(source.size()), unicodeBytesFor(qsizetype(TextChunkSize)));
+    text_.resize((source.size() + 1) * 2);
+    const TUtf8Decoded made = DecodeWellFormedUtf8(source, reinterpret_cast<char16_t *>(text_.data()), &utf8Marks_);
+    if (made.taken < source.size())
+        return CheckUTF8(text);
+    decodedAhead_ = made;
+    decodedAheadFrom_ = source.data() - memory_.constData();
+    decodedAheadBytes_ = source.size();
+    check.hasMultiByte = true;
+    return check;
+}
+
 bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
 {
     NoteCurrentActivity(QStringLiteral("allocating memory"), QStringLiteral("AllocationDone"));
     count_ = 0;
-    // Emptied, keeping its room for the next chunk.
-    text_.truncate(0);
+    // Emptied, keeping its room for the next chunk (unless it holds the
+    // chunk's units decoded already, which widenToUnicode takes).
+    if (decodedAheadFrom_ < 0)
+        text_.truncate(0);
     utf8MarksHold_ = false;
     if (refused_)
         return false;
@@ -669,6 +704,7 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     }
     textIsUnicode_ = useUnicode;
 
+    decodedAheadFrom_ = -1;
     MyYieldProcess();
     if (useUnicode)
         closeUnicodeText(units, unitsMayHoldNul);
@@ -722,8 +758,13 @@ qsizetype TMyMemoryStream::widenToUnicode(QByteArrayView source, bool &unitsMayH
     qsizetype units = 0;
     if (encoding_.kind == TTextFileEncodingKind::UTF8) {
         // A UTF-8 decoder makes a NUL only of a NUL byte, which the decoding
-        // notes as it passes the bytes.
-        const TUtf8Decoded made = decodeUtf8Into(source, text_, utf8Marks_);
+        // notes as it passes the bytes. The units of the whole text may have
+        // been made while its encoding was decided.
+        const bool decodedAhead = decodedAheadFrom_ >= 0 && source.data() == memory_.constData() + decodedAheadFrom_ &&
+                                  source.size() == decodedAheadBytes_;
+        const TUtf8Decoded made = decodedAhead ? decodedAhead_ : decodeUtf8Into(source, text_, utf8Marks_);
+        if (decodedAhead)
+            text_.truncate(made.units * 2);
         units = made.units;
         unitsMayHoldNul = made.heldNul;
         utf8MarksHold_ = true;

@@ -221,6 +221,11 @@ private:
     // Decides the text's encoding, from wholeText when whole (the whole
     // text, read in one chunk) and otherwise by reading the stream.
     void decideEncoding(QIODevice &stream, QByteArrayView wholeText, bool whole);
+    // CheckUTF8's verdict on a whole text in memory_, found by decoding it
+    // (after a UTF-8 mark) into the prepared text as far as well-formed
+    // sequences go: a text taken to its end is proven UTF-8 and its units
+    // are made already.
+    TUTF8Check checkedByDecoding(QByteArrayView text);
     void cutBackToLineBreak(qsizetype start, qsizetype &end) const;
     qsizetype wordSafeLength(QByteArrayView source) const;
     // The steps of PrepareChunk. The bytes of the chunk's text, after the
@@ -266,4 +271,9 @@ private:
     int32_t count_ = 0;
     std::vector<TUtf8Mark> utf8Marks_;
     bool utf8MarksHold_ = false;
+    // The units of memory_'s bytes from decodedAheadFrom_ (-1: none), as
+    // many as decodedAheadBytes_, held in text_ with their marks.
+    TUtf8Decoded decodedAhead_;
+    qsizetype decodedAheadFrom_ = -1;
+    qsizetype decodedAheadBytes_ = 0;
 };

@@ -1031,7 +1031,11 @@ private:
 
 }  // namespace
 
-TUtf8Decoded DecodeUtf8(QByteArrayView bytes, char16_t *out, std::vector<TUtf8Mark> *marks, qsizetype markUnits)
+namespace {
+
+// DecodeUtf8, the rest through Qt's decoder or (restThroughQt false) not.
+TUtf8Decoded decodeUtf8(QByteArrayView bytes, char16_t *out, std::vector<TUtf8Mark> *marks, qsizetype markUnits,
+                        bool restThroughQt)
 {
     TUtf8Decoded made;
     TUtf8Marking marking(marks, markUnits);
@@ -1072,9 +1076,11 @@ TUtf8Decoded DecodeUtf8(QByteArrayView bytes, char16_t *out, std::vector<TUtf8Ma
             out[o++] = QChar::lowSurrogate(c);
         }
         i += length;
+        made.multiByte = true;
         marking.boundary(o, i);
     }
-    if (i < n) {
+    made.taken = i;
+    if (i < n && restThroughQt) {
         // The rest as Qt decodes it, from a character's start, where its
         // decoder holds nothing of the bytes before.
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
@@ -1092,6 +1098,24 @@ TUtf8Decoded DecodeUtf8(QByteArrayView bytes, char16_t *out, std::vector<TUtf8Ma
     }
     made.units = o;
     return made;
+}
+
+}  // namespace
+
+TUtf8Decoded DecodeUtf8(QByteArrayView bytes, char16_t *out, std::vector<TUtf8Mark> *marks, qsizetype markUnits)
+{
+    return decodeUtf8(bytes, out, marks, markUnits, true);
+}
+
+TUtf8Decoded DecodeWellFormedUtf8(QByteArrayView bytes, char16_t *out, std::vector<TUtf8Mark> *marks,
+                                  qsizetype markUnits)
+{
+    return decodeUtf8(bytes, out, marks, markUnits, false);
+}
+
+qsizetype FirstNonAsciiByte(QByteArrayView bytes)
+{
+    return nextNonAsciiByte(reinterpret_cast<const uint8_t *>(bytes.data()), 0, bytes.size());
 }
 
 TUTF8Check CheckUTF8(QByteArrayView bytes)

@@ -170,8 +170,10 @@ struct TUtf8Mark {
 };
 // What DecodeUtf8 made.
 struct TUtf8Decoded {
-    qsizetype units = 0;   // the UTF-16 units written
-    bool heldNul = false;  // a NUL byte was among the bytes
+    qsizetype units = 0;     // the UTF-16 units written
+    bool heldNul = false;    // a NUL byte was among the bytes
+    qsizetype taken = 0;     // the bytes its own steps took (all of them, or where Qt's decoder took over)
+    bool multiByte = false;  // those bytes held a sequence of 2 to 4 bytes
 };
 // UTF-8 bytes as UTF-16 units, exactly as Qt's UTF-8 decoder gives them with
 // a U+FEFF at the start kept as the character it is (a wrong sequence made
@@ -185,6 +187,13 @@ struct TUtf8Decoded {
 // place costs little).
 TUtf8Decoded DecodeUtf8(QByteArrayView bytes, char16_t *out, std::vector<TUtf8Mark> *marks = nullptr,
                         qsizetype markUnits = 1024);
+// The same as far as its own steps go: it stops before the first sequence
+// they do not take (taken tells where), and the units and marks are those of
+// the bytes before it. All bytes taken proves them well-formed UTF-8.
+TUtf8Decoded DecodeWellFormedUtf8(QByteArrayView bytes, char16_t *out, std::vector<TUtf8Mark> *marks = nullptr,
+                                  qsizetype markUnits = 1024);
+// The place of the first byte of 0x80 or more, or bytes.size().
+qsizetype FirstNonAsciiByte(QByteArrayView bytes);
 // The runtime package's UTF-8 test: true when the bytes hold no wrong
 // sequence; cutOffAtEnd tells that the last sequence was cut off by the end
 // of the buffer (a chunk boundary), so the caller can keep those bytes for the
