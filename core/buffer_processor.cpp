@@ -59,12 +59,7 @@ int32_t nextUnit(const uint8_t *text, int32_t i, int32_t n, char16_t on)
     return at ? int32_t(static_cast<const uint8_t *>(at) - text) : n;
 }
 
-int32_t nextUnit(const char16_t *text, int32_t i, int32_t n, char16_t on)
-{
-    // Qt's search for one unit looks at many units a step.
-    const qsizetype at = QStringView(text + i, n - i).indexOf(QChar(on));
-    return at < 0 ? n : i + int32_t(at);
-}
+int32_t nextUnit(const char16_t *text, int32_t i, int32_t n, char16_t on) { return FirstPlaceOfUnit(text, i, n, on); }
 
 // Finds tags from switch_on to switch_off of at most limit characters that
 // hold no character already handled; calls found(from, to) for each.
@@ -541,6 +536,7 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
         fTagHandler->FileBytePos = int32_t(from);
     bool ok = false;
     bool fromCopy = false;
+    fUtf8MarksHold = false;
     if (fReadingPreParsed) {
         // Every block of the copy was checked with chunk 0, so a failure
         // here is a copy changed under us: the chunk fails.
@@ -580,6 +576,7 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
             // The stream's text, followed by its zero bytes, becomes the
             // chunk's; the stream prepares its next chunk in our old room.
             stream.HandOverText(fText);
+            fUtf8MarksHold = stream.HandOverUtf8Marks(fUtf8Marks);
             BufferDetails.ValidBufferCharacters = count;
             FileHandledInfo.is_unicode = fUnicode ? 1 : 0;
             fChunkFrom = stream.fGetChunkFrom;
@@ -732,29 +729,41 @@ void TBufferProcessor::PreProcessTags(int32_t count, int32_t chunknum)
     const bool wordLists = WH && WH->CurrentTool() == WordlistTool;
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("checking within text"), step);
-    if (fHandlingOnlyPartsOfTexts && fTagHandler)
+    // Each step that may change units of the text into others says so.
+    if (fHandlingOnlyPartsOfTexts && fTagHandler) {
         HandleOnlyPartsOfText(*fTagHandler, text, kinds, count);
+        TextUnitsChanged();
+    }
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("cutting header"), step);
-    if (chunknum == 0 && Cutting_Header && CutHeader())
-        IncTimesEndOfTextHeaderCut();
+    if (chunknum == 0 && Cutting_Header) {
+        TextUnitsChanged();
+        if (CutHeader())
+            IncTimesEndOfTextHeaderCut();
+    }
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("text segments"), step);
     if (fMarking_Text_Elements && fTagHandler)
         fTagHandler->CheckBufferForTextMarkerTags(text, kinds, count);
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("removing unwanted tagfile tags"), step);
-    if (Removing_unwanted_TagFile_Tags && fTagHandler)
+    if (Removing_unwanted_TagFile_Tags && fTagHandler) {
         fTagHandler->CheckBufferForTagFileMarkup(ttho_exclude, false, text, kinds, ftag_clearing_max, 0, count);
+        TextUnitsChanged();
+    }
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("tags to retain file"), step);
-    if (fTagHandler && ((wordLists && Retaining_Section_Starts) || (Retaining_TagFileTags && !Retaining_Section_Starts)))
+    if (fTagHandler && ((wordLists && Retaining_Section_Starts) || (Retaining_TagFileTags && !Retaining_Section_Starts))) {
         fTagHandler->CheckBufferForTagFileMarkup(ttho_keep, Retaining_Section_Starts, text, kinds,
                                                  ftag_clearing_max, 0, count);
+        TextUnitsChanged();
+    }
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("translation tags"), step);
-    if (Translating_Tags && fTagHandler)
+    if (Translating_Tags && fTagHandler) {
         fTagHandler->CheckBufferForTranslationTags(text, kinds, count);
+        TextUnitsChanged();
+    }
     MyYieldProcess();
     // An HTML text comes without its mark-up (the stream took it before it
     // decoded the references): a "<" left in it is text.
@@ -770,8 +779,10 @@ void TBufferProcessor::PreProcessTags(int32_t count, int32_t chunknum)
     }
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("tags to retain with sections file"), step);
-    if (fTagHandler && !wordLists && Retaining_Section_Starts)
+    if (fTagHandler && !wordLists && Retaining_Section_Starts) {
         fTagHandler->CheckBufferForTagFileMarkup(ttho_keep, true, text, kinds, ftag_clearing_max, 0, count);
+        TextUnitsChanged();
+    }
 }
 
 void TBufferProcessor::FilterCharacters(int32_t count)
@@ -781,15 +792,20 @@ void TBufferProcessor::FilterCharacters(int32_t count)
     const QString step = QStringLiteral("PreProcessing");
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("filtering punctuation"), step);
-    if (Removing_Punctuation)
+    if (Removing_Punctuation) {
         BlankOutMidWordPunctuation(text, kinds, C1_PUNCT, C1_ALPHA | C1_DIGIT, count, fUnicode);
+        TextUnitsChanged();
+    }
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("filtering control characters"), step);
-    if (Clearing_All_Control_Chars)
+    if (Clearing_All_Control_Chars) {
         BlankOutUnwantedsTest(text, kinds, C1_CNTRL, count, fUnicode);
+        TextUnitsChanged();
+    }
     NoteCurrentActivity(QStringLiteral("clearing blank spaces"), step);
     if (!Clearing_Excess_Spaces)
         return;
+    TextUnitsChanged();
     // The kinds move with the text, so that they still describe it.
     const int32_t shrunk = ShrinkOutUnwanteds(text, kinds, KIND_LEAVE_ALONE, count, fUnicode);
     BufferDetails.ValidBufferCharacters = shrunk;
@@ -817,6 +833,7 @@ void TBufferProcessor::RemoveDefaultTags()
     if (!WH)
         return;
     const ignore_tag_type &b = WH->TextSettings().default_tag_brackets;
+    TextUnitsChanged();
     for (int k = 0; k < 6 && b.opening[size_t(k)] != 0; ++k) {
         MyYieldProcess();
         BlankUnwantedTags(b.opening[size_t(k)], b.closing[size_t(k)], fText.data(), fwchar_kinds.data(),
@@ -831,6 +848,10 @@ void TBufferProcessor::MarkDefaultTags()
     const ignore_tag_type &b = WH->TextSettings().default_tag_brackets;
     for (int k = 0; k < 6 && b.opening[size_t(k)] != 0; ++k) {
         MyYieldProcess();
+        // A tag's brackets become the marker controls 25 and 24, one byte
+        // each in UTF-8 as ASCII brackets are.
+        if (b.opening[size_t(k)] >= 0x80 || b.closing[size_t(k)] >= 0x80)
+            TextUnitsChanged();
         MarkUnwantedTags(b.opening[size_t(k)], b.closing[size_t(k)], fText.data(), fwchar_kinds.data(),
                          BufferDetails.ValidBufferCharacters, fUnicode, ftag_clearing_max);
     }

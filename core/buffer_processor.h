@@ -182,6 +182,11 @@ public:
     // The chunk's UTF-16 text in place, without a copy; empty for an 8-bit
     // chunk. Valid until the next chunk is read.
     QStringView TextView() const;
+    // For a chunk decoded from UTF-8: the marks of the UTF-8 bytes that its
+    // units take, made as it was decoded, while no step since has changed a
+    // unit into one that UTF-8 encodes in another number of bytes; null
+    // otherwise (the bytes must then be counted on the text).
+    const std::vector<TUtf8Mark> *Utf8MarksOfText() const { return fUtf8MarksHold ? &fUtf8Marks : nullptr; }
 
     // TTextChunkOwner
     bool TextSettingsMustUseUnicode() const override;
@@ -275,6 +280,11 @@ protected:
     std::vector<uint16_t> fSpareKinds;
     bool fUnicode = false;
     bool fRequiringPrecomposedCharacters = false;
+    std::vector<TUtf8Mark> fUtf8Marks;
+    bool fUtf8MarksHold = false;
+    // A step changed units of the text into others (the marks no longer
+    // hold).
+    void TextUnitsChanged() { fUtf8MarksHold = false; }
     // Where the chunk being prepared lay in the text file.
     uint32_t fChunkFrom = 0;
     uint32_t fChunkEndedAt = 0;

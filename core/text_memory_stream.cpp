@@ -169,15 +169,13 @@ QString utf16FromUtf8(QByteArrayView bytes)
 }
 
 // The same as UTF-16 units into `units`, whose room is used when it has
-// enough; the number of units.
-qsizetype decodeUtf8Into(QByteArrayView bytes, QByteArray &units)
+// enough, with the marks of their UTF-8 bytes.
+TUtf8Decoded decodeUtf8Into(QByteArrayView bytes, QByteArray &units, std::vector<TUtf8Mark> &marks)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    units.resize(decoder.requiredSpace(bytes.size()) * 2);
-    auto *start = reinterpret_cast<QChar *>(units.data());
-    const qsizetype count = decoder.appendToBuffer(start, bytes) - start;
-    units.truncate(count * 2);
-    return count;
+    units.resize((bytes.size() + 1) * 2);
+    const TUtf8Decoded made = DecodeUtf8(bytes, reinterpret_cast<char16_t *>(units.data()), &marks);
+    units.truncate(made.units * 2);
+    return made;
 }
 
 // The same for 8-bit text in a code page, as ConvertedToWideString reads it
@@ -433,6 +431,8 @@ int32_t TMyMemoryStream::LoadFromAStream(QIODevice &Stream, uint32_t GetChunkFro
     }
     wanted = std::max<int64_t>(wanted, 0);
     fGetChunkFrom = uint32_t(start);
+    // Units decoded ahead stand for the bytes of the last load only.
+    decodedAheadFrom_ = -1;
     // The buffer keeps its room from chunk to chunk; what is not read is
     // zeroed below.
     if (the_lot)
@@ -498,8 +498,14 @@ void TMyMemoryStream::decideEncoding(QIODevice &stream, QByteArrayView wholeText
             return;
         }
     }
-    encoding_ = whole ? DecideTextFileEncoding(wholeText, codePage, TTextFileUse::Reading)
-                      : DecideTextFileEncoding(stream, codePage, TTextFileUse::Reading);
+    // A scrambled text is decided on its bytes as read, and read from them
+    // unscrambled: nothing decoded on the way is of use for it.
+    if (whole && !encrypted_stream)
+        encoding_ = DecideTextFileEncoding(wholeText, codePage, TTextFileUse::Reading,
+                                           [&] { return checkedByDecoding(wholeText); });
+    else
+        encoding_ = whole ? DecideTextFileEncoding(wholeText, codePage, TTextFileUse::Reading)
+                          : DecideTextFileEncoding(stream, codePage, TTextFileUse::Reading);
     decided.encoding = encoding_;
     QMutexLocker lock(&decidedTextsGuard());
     if (decidedTexts().size() >= kDecidedTextsKept)
@@ -610,12 +616,40 @@ qsizetype unicodeBytesFor(qsizetype sourceBytes)
 
 }  // namespace
 
+TUTF8Check TMyMemoryStream::checkedByDecoding(QByteArrayView text)
+{
+    decodedAheadFrom_ = -1;
+    const qsizetype mark = IsUTF8Signature(text) ? 3 : 0;
+    const QByteArrayView source = text.sliced(mark);
+    TUTF8Check check;
+    // ASCII alone is looked through, not decoded: it may well be read as
+    // 8-bit text.
+    if (FirstNonAsciiByte(source) == source.size()) {
+        check.hasMultiByte = mark > 0;
+        return check;
+    }
+    if (the_lot)
+        MakeRoomForChunk(text_, unicodeBytesFor(source.size()), unicodeBytesFor(qsizetype(TextChunkSize)));
+    text_.resize((source.size() + 1) * 2);
+    const TUtf8Decoded made = DecodeWellFormedUtf8(source, reinterpret_cast<char16_t *>(text_.data()), &utf8Marks_);
+    if (made.taken < source.size())
+        return CheckUTF8(text);
+    decodedAhead_ = made;
+    decodedAheadFrom_ = source.data() - memory_.constData();
+    decodedAheadBytes_ = source.size();
+    check.hasMultiByte = true;
+    return check;
+}
+
 bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
 {
     NoteCurrentActivity(QStringLiteral("allocating memory"), QStringLiteral("AllocationDone"));
     count_ = 0;
-    // Emptied, keeping its room for the next chunk.
-    text_.truncate(0);
+    // Emptied, keeping its room for the next chunk (unless it holds the
+    // chunk's units decoded already, which widenToUnicode takes).
+    if (decodedAheadFrom_ < 0)
+        text_.truncate(0);
+    utf8MarksHold_ = false;
     if (refused_)
         return false;
     rec.size = int64_t(fcomplete_file_size);
@@ -661,6 +695,7 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     if (isHtml_) {
         unitsMayHoldNul = true;
         units = takeHtmlText(units);
+        utf8MarksHold_ = false;
     }
     BufferProcessor->SetUseUnicode(useUnicode);
     if (useUnicode) {
@@ -669,6 +704,7 @@ bool TMyMemoryStream::PrepareChunk(int32_t chunknum, TFileHandledRec &rec)
     }
     textIsUnicode_ = useUnicode;
 
+    decodedAheadFrom_ = -1;
     MyYieldProcess();
     if (useUnicode)
         closeUnicodeText(units, unitsMayHoldNul);
@@ -721,15 +757,23 @@ qsizetype TMyMemoryStream::widenToUnicode(QByteArrayView source, bool &unitsMayH
 {
     qsizetype units = 0;
     if (encoding_.kind == TTextFileEncodingKind::UTF8) {
-        units = decodeUtf8Into(source, text_);
-        // A UTF-8 decoder makes a NUL only of a NUL byte: the bytes are
-        // looked through, not the twice as long units.
-        unitsMayHoldNul = source.contains('\0');
+        // A UTF-8 decoder makes a NUL only of a NUL byte, which the decoding
+        // notes as it passes the bytes. The units of the whole text may have
+        // been made while its encoding was decided.
+        const bool decodedAhead = decodedAheadFrom_ >= 0 && source.data() == memory_.constData() + decodedAheadFrom_ &&
+                                  source.size() == decodedAheadBytes_;
+        const TUtf8Decoded made = decodedAhead ? decodedAhead_ : decodeUtf8Into(source, text_, utf8Marks_);
+        if (decodedAhead)
+            text_.truncate(made.units * 2);
+        units = made.units;
+        unitsMayHoldNul = made.heldNul;
+        utf8MarksHold_ = true;
     } else
         units = widenEightBitInto(source, BufferProcessor->TextSettingsCodePage(), text_);
     if (BufferProcessor->RequiringPrecomposedCharacters()) {
         units = takeFoldedToPrecomposed(units);
         unitsMayHoldNul = true;
+        utf8MarksHold_ = false;
     }
     return units;
 }
@@ -784,6 +828,15 @@ void TMyMemoryStream::HandOverText(QByteArray &into)
     into.swap(text_);
     text_.truncate(0);
     count_ = 0;
+}
+
+bool TMyMemoryStream::HandOverUtf8Marks(std::vector<TUtf8Mark> &into)
+{
+    into.swap(utf8Marks_);
+    utf8Marks_.clear();
+    const bool held = utf8MarksHold_;
+    utf8MarksHold_ = false;
+    return held;
 }
 
 QString FullNameOfChosenText(const TChosenFileDetailsFullRec &d)

@@ -48,6 +48,7 @@
 // Files of 2 GiB or more are refused with a message: sizes are kept in
 // 32 bits where they are stored.
 
+#include "outside/code_pages.h"
 #include "outside/mdef.h"
 #include "outside/rtl_exceptions.h"
 #include "outside/run_context.h"
@@ -60,6 +61,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QTemporaryFile;
 
@@ -179,6 +181,11 @@ public:
     // `into` without a copy; the stream keeps `into`'s room for its next chunk
     // and holds no text (Count 0) until then.
     void HandOverText(QByteArray &into);
+    // Hands over, the same way, the marks of the UTF-8 bytes that the units
+    // of a text decoded from UTF-8 take (DecodeUtf8's); true when the
+    // prepared text is those units as decoded, so that the marks hold for it
+    // (not when it was folded or taken out of HTML, nor for other sources).
+    bool HandOverUtf8Marks(std::vector<TUtf8Mark> &into);
 
     QString FullFilename() const { return fullFilename_; }
     QString LastError() const { return lastError_; }
@@ -214,6 +221,11 @@ private:
     // Decides the text's encoding, from wholeText when whole (the whole
     // text, read in one chunk) and otherwise by reading the stream.
     void decideEncoding(QIODevice &stream, QByteArrayView wholeText, bool whole);
+    // CheckUTF8's verdict on a whole text in memory_, found by decoding it
+    // (after a UTF-8 mark) into the prepared text as far as well-formed
+    // sequences go: a text taken to its end is proven UTF-8 and its units
+    // are made already.
+    TUTF8Check checkedByDecoding(QByteArrayView text);
     void cutBackToLineBreak(qsizetype start, qsizetype &end) const;
     qsizetype wordSafeLength(QByteArrayView source) const;
     // The steps of PrepareChunk. The bytes of the chunk's text, after the
@@ -257,4 +269,11 @@ private:
     bool refused_ = false;
     bool textIsUnicode_ = false;
     int32_t count_ = 0;
+    std::vector<TUtf8Mark> utf8Marks_;
+    bool utf8MarksHold_ = false;
+    // The units of memory_'s bytes from decodedAheadFrom_ (-1: none), as
+    // many as decodedAheadBytes_, held in text_ with their marks.
+    TUtf8Decoded decodedAhead_;
+    qsizetype decodedAheadFrom_ = -1;
+    qsizetype decodedAheadBytes_ = 0;
 };

@@ -199,7 +199,18 @@ int CompactConcordanceText(int markStart, int markEnd, const void *sourceText, v
                            const TScanKind *sourceKindsEnd, TScanKind *targetKinds, int count,
                            int wide, int room)
 {
+    int unused = -1;
+    return CompactConcordanceText(markStart, markEnd, sourceText, targetText, markedBlanks, sourceKinds,
+                                  sourceKindsEnd, targetKinds, count, wide, room, -1, unused);
+}
+
+int CompactConcordanceText(int markStart, int markEnd, const void *sourceText, void *targetText,
+                           uint16_t &markedBlanks, const TScanKind *sourceKinds,
+                           const TScanKind *sourceKindsEnd, TScanKind *targetKinds, int count,
+                           int wide, int room, int alsoAt, int &alsoWritten)
+{
     markedBlanks = 0;
+    alsoWritten = -1;
     int firstMarked = -1;
     if (count <= 0)
         return firstMarked;
@@ -226,6 +237,8 @@ int CompactConcordanceText(int markStart, int markEnd, const void *sourceText, v
             if (firstMarked < 0)
                 firstMarked = written;
         }
+        if (i == alsoAt)
+            alsoWritten = written;
         const uint16_t character = source.at(i);
         if (character == 0) {
             endedEarly = true;

@@ -99,3 +99,9 @@ int CompactConcordanceText(int markStart, int markEnd, const void *sourceText, v
                            uint16_t &markedBlanks, const TScanKind *sourceKinds,
                            const TScanKind *sourceKindsEnd, TScanKind *targetKinds, int count,
                            int wide, int room);
+// The same, and where source index alsoAt went in the same pass: into
+// alsoWritten, what a compaction marking [alsoAt, alsoAt + 1) returns.
+int CompactConcordanceText(int markStart, int markEnd, const void *sourceText, void *targetText,
+                           uint16_t &markedBlanks, const TScanKind *sourceKinds,
+                           const TScanKind *sourceKindsEnd, TScanKind *targetKinds, int count,
+                           int wide, int room, int alsoAt, int &alsoWritten);

@@ -417,9 +417,13 @@ THitBytePositions &TConcordBufferProcessor::BytePositions()
     if (!fBytePositions) {
         fBytePositions.emplace(TextView(), SourceOfBuffer(), FirstByteOfBuffer());
         // Hits far apart in a UTF-8 buffer count only the units past the
-        // nearest mark.
-        if (SourceOfBuffer() == TBufferSource::Utf8)
-            fBytePositions->MarkUtf8Bytes();
+        // nearest mark: the decoding's, while they hold for the text.
+        if (SourceOfBuffer() == TBufferSource::Utf8) {
+            if (const std::vector<TUtf8Mark> *marks = Utf8MarksOfText())
+                fBytePositions->UseUtf8Marks(*marks);
+            else
+                fBytePositions->MarkUtf8Bytes();
+        }
     }
     return *fBytePositions;
 }

@@ -41,9 +41,7 @@ QString LineText(const TConcordLineCut &line, int from, int length, uint32_t cod
 struct TLineCutRoom {
     std::vector<char> source;
     std::vector<char> target;
-    std::vector<char> scratch;
     std::vector<TScanKind> sourceKinds;
-    std::vector<TScanKind> scratchKinds;
 };
 
 thread_local TLineCutRoom LineCutRoom;
@@ -99,21 +97,12 @@ bool CutConcordanceLine(const TLineCutRequest &request, TConcordLineCut &line)
     for (int32_t i = 0; i < pad; ++i)
         line.kinds[size_t(i)] = ScanSpace;
     uint16_t blanks = 0;
+    // Where the character after the hit went, from the same pass.
+    int after = -1;
     const int first = CompactConcordanceText(h, h + std::max(exact, 1), source.data(),
                                              target.data() + qsizetype(pad) * unit, blanks, sourceKinds.data(),
-                                             sourceKinds.data() + n, line.kinds.data() + pad, body, wide, body);
-    // Where the character after the hit went: the same compaction marking it.
-    int after = -1;
-    if (h + exact < n) {
-        std::vector<char> &scratch = room.scratch;
-        std::vector<TScanKind> &scratchKinds = room.scratchKinds;
-        scratch.assign(size_t(body + 1) * size_t(unit), '\0');
-        scratchKinds.assign(size_t(body) + 2, 0);
-        uint16_t unused = 0;
-        after = CompactConcordanceText(h + exact, h + exact + 1, source.data(), scratch.data(), unused,
-                                       sourceKinds.data(), sourceKinds.data() + n, scratchKinds.data(), body, wide,
-                                       body);
-    }
+                                             sourceKinds.data() + n, line.kinds.data() + pad, body, wide, body,
+                                             h + exact < n ? h + exact : -1, after);
     line.pad = pad;
     line.blanks_in_hit = blanks;
     line.midpoint = pad + std::max(first, 0);

@@ -13,6 +13,7 @@
 #include "corpus/conc_sort_info.h"
 #include "corpus/conc_tag_positions.h"
 #include "corpus/concordance_entry.h"
+#include "outside/code_pages.h"
 #include "outside/mdef_section_starts.h"
 
 #include <QByteArray>
@@ -141,12 +142,13 @@ public:
     // positions of a UTF-8 source then count only the units past the mark
     // before each hit, however far the hits lie from one another.
     int64_t MarkUtf8Bytes();
+    // Takes marks made elsewhere for this text instead (each place's bytes
+    // as Utf8BytesOf counts the units before it, in increasing order, never
+    // between the two units of a pair), such as the decoding made.
+    void UseUtf8Marks(const std::vector<TUtf8Mark> &marks) { marks_ = marks; }
 
 private:
-    struct TMark {
-        int32_t index;
-        int64_t bytes;
-    };
+    using TMark = TUtf8Mark;
     QStringView text_;
     TBufferSource source_ = TBufferSource::SingleByte;
     int64_t firstByte_ = 0;

@@ -611,44 +611,62 @@ private:
     }
 
 #if defined(__x86_64__)
+    // The lanes of a 32-byte step that hold one of a character's forms: the
+    // three compared in turn, or (where the forms are the two cases of an
+    // ASCII letter, or one unit) one comparison of each unit with 0x20 set,
+    // since only the two cases give the lower case so.
+    struct TWideForms {
+        __m256i forms[3];
+        __m256i fold;
+        bool folded;
+
+        [[gnu::target("avx2")]] TWideForms(Unit upper, Unit lower, Unit title)
+        {
+            const Unit units[3] = {upper, lower, title};
+            const bool one = upper == lower && lower == title;
+            const bool cases = upper >= Unit('A') && upper <= Unit('Z') && lower == Unit(upper | 0x20) &&
+                               (title == upper || title == lower);
+            folded = one || cases;
+            for (int i = 0; i < 3; ++i)
+                forms[i] = splat(folded ? lower : units[i]);
+            fold = splat(cases ? Unit(0x20) : Unit(0));
+        }
+        [[gnu::target("avx2")]] static __m256i splat(Unit u)
+        {
+            if constexpr (sizeof(Unit) == 1)
+                return _mm256_set1_epi8(char(u));
+            else
+                return _mm256_set1_epi16(short(u));
+        }
+        [[gnu::target("avx2")]] static __m256i same(__m256i a, __m256i b)
+        {
+            if constexpr (sizeof(Unit) == 1)
+                return _mm256_cmpeq_epi8(a, b);
+            else
+                return _mm256_cmpeq_epi16(a, b);
+        }
+        [[gnu::target("avx2"), gnu::always_inline]] __m256i in(__m256i v) const
+        {
+            if (folded)
+                return same(_mm256_or_si256(v, fold), forms[0]);
+            return _mm256_or_si256(_mm256_or_si256(same(v, forms[0]), same(v, forms[1])), same(v, forms[2]));
+        }
+    };
+
     // The same, sixteen places a step.
     [[gnu::target("avx2")]] int32_t widePairPlace(int32_t t, int32_t end) const
     {
         constexpr int32_t lanes = int32_t(32 / sizeof(Unit));
         const int32_t k = pairOffset_;
         const int64_t kindsReach = int64_t(k) + lanes;
-        __m256i first[3], second[3];
-        const Unit firstUnits[3] = {upper_[0], lower_[0], title_[0]};
-        const Unit secondUnits[3] = {upper_[k], lower_[k], title_[k]};
-        for (int i = 0; i < 3; ++i) {
-            if constexpr (sizeof(Unit) == 1) {
-                first[i] = _mm256_set1_epi8(char(firstUnits[i]));
-                second[i] = _mm256_set1_epi8(char(secondUnits[i]));
-            } else {
-                first[i] = _mm256_set1_epi16(short(firstUnits[i]));
-                second[i] = _mm256_set1_epi16(short(secondUnits[i]));
-            }
-        }
+        const TWideForms first(upper_[0], lower_[0], title_[0]);
+        const TWideForms second(upper_[k], lower_[k], title_[k]);
         for (; t + lanes <= end && t + k + lanes <= left_ && t + kindsReach <= kindsAfter_; t += lanes) {
-            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text_ + t));
-            __m256i firstHere;
-            if constexpr (sizeof(Unit) == 1)
-                firstHere = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(here, first[0]), _mm256_cmpeq_epi8(here, first[1])),
-                                            _mm256_cmpeq_epi8(here, first[2]));
-            else
-                firstHere = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(here, first[0]), _mm256_cmpeq_epi16(here, first[1])),
-                                            _mm256_cmpeq_epi16(here, first[2]));
+            const __m256i firstHere = first.in(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(text_ + t)));
             const unsigned firsts = unsigned(_mm256_movemask_epi8(firstHere));
             if (firsts == 0)
                 continue;
-            const __m256i there = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text_ + t + k));
-            __m256i secondThere;
-            if constexpr (sizeof(Unit) == 1)
-                secondThere = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(there, second[0]), _mm256_cmpeq_epi8(there, second[1])),
-                                              _mm256_cmpeq_epi8(there, second[2]));
-            else
-                secondThere = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(there, second[0]), _mm256_cmpeq_epi16(there, second[1])),
-                                              _mm256_cmpeq_epi16(there, second[2]));
+            const __m256i secondThere = second.in(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(text_ + t + k)));
             unsigned found = unsigned(_mm256_movemask_epi8(_mm256_and_si256(firstHere, secondThere)));
             // Mark-up between may let a place without the pair match.
             if (found != firsts && markupNearPair(t, lanes))

@@ -7,9 +7,12 @@
 #include <unicode/uniset.h>
 #include <unicode/utf16.h>
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -905,6 +908,215 @@ qsizetype nextNonAsciiByte(const uint8_t *p, qsizetype i, qsizetype n)
 }  // namespace
 
 bool SetUTF8CheckWideSteps(bool wanted) { return Utf8WideSteps.set(wanted); }
+
+namespace {
+
+// Widens the run of ASCII bytes from p[i] into out, 16 bytes a step while a
+// whole step lies before n; gives the bytes widened (the run may go on past
+// them). A step holding a byte beyond ASCII still writes all its units: the
+// units past the run are written over by what comes after it.
+qsizetype widenAsciiNarrow(const uint8_t *p, qsizetype i, qsizetype n, char16_t *out, bool &nul)
+{
+    const qsizetype from = i;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i zeros = zero;
+    for (; i + 16 <= n; i += 16, out += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(v, zero));
+        const unsigned high = unsigned(_mm_movemask_epi8(v));
+        const unsigned nuls = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        if (high != 0) {
+            const unsigned run = unsigned(__builtin_ctz(high));
+            nul = nul || (nuls & ((1u << run) - 1)) != 0 || _mm_movemask_epi8(zeros) != 0;
+            return i + run - from;
+        }
+        zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(v, zero));
+    }
+    nul = nul || _mm_movemask_epi8(zeros) != 0;
+#else
+    (void)p, (void)n, (void)out, (void)nul;
+#endif
+    return i - from;
+}
+
+#if defined(__x86_64__)
+// The same, 32 bytes a step, then the narrow steps.
+[[gnu::target("avx2")]] qsizetype widenAsciiWide(const uint8_t *p, qsizetype i, qsizetype n, char16_t *out, bool &nul)
+{
+    const qsizetype from = i;
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i zeros = zero;
+    for (; i + 32 <= n; i += 32, out += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 16), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+        const unsigned high = unsigned(_mm256_movemask_epi8(v));
+        if (high != 0) {
+            const unsigned run = unsigned(__builtin_ctz(high));
+            const unsigned nuls = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero)));
+            nul = nul || (nuls & ((1u << run) - 1)) != 0 || _mm256_movemask_epi8(zeros) != 0;
+            return i + run - from;
+        }
+        zeros = _mm256_or_si256(zeros, _mm256_cmpeq_epi8(v, zero));
+    }
+    nul = nul || _mm256_movemask_epi8(zeros) != 0;
+    return i - from + widenAsciiNarrow(p, i, n, out, nul);
+}
+#endif
+
+bool isContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// The UTF-8 bytes of one unit of UTF-16 text that holds no lone surrogate.
+int utf8BytesOfUnit(char16_t u) { return u < 0x80 ? 1 : (u < 0x800 || QChar::isSurrogate(u)) ? 2 : 3; }
+
+// The character of the well-formed sequence at p[i] that DecodeUtf8 takes
+// itself, and its length; 0 for any other (wrong, cut off, a noncharacter).
+int takenSequence(const uint8_t *p, qsizetype i, qsizetype n, char32_t &c)
+{
+    const uint8_t b = p[i];
+    if (b >= 0xC2 && b <= 0xDF) {
+        if (i + 1 >= n || !isContinuation(p[i + 1]))
+            return 0;
+        c = char32_t(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+        return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        if (i + 2 >= n || !isContinuation(p[i + 1]) || !isContinuation(p[i + 2]))
+            return 0;
+        c = char32_t(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+        const bool overlong = c < 0x800;
+        const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+        const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE;
+        return overlong || surrogate || nonCharacter ? 0 : 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        if (i + 3 >= n || !isContinuation(p[i + 1]) || !isContinuation(p[i + 2]) || !isContinuation(p[i + 3]))
+            return 0;
+        c = char32_t(((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F));
+        return c < 0x10000 || c > 0x10FFFF || (c & 0xFFFE) == 0xFFFE ? 0 : 4;
+    }
+    return 0;
+}
+
+// The marks DecodeUtf8 gives: the next is due at `due` units.
+class TUtf8Marking {
+public:
+    TUtf8Marking(std::vector<TUtf8Mark> *marks, qsizetype every) : marks_(marks), every_(std::max<qsizetype>(every, 1))
+    {
+        if (marks_)
+            marks_->clear();
+    }
+    // Units [from, to) were ASCII, the first of them at byte `bytes`.
+    [[gnu::always_inline]] void ascii(qsizetype from, qsizetype to, int64_t bytes)
+    {
+        for (; marks_ && due_ <= to; due_ += every_)
+            marks_->push_back({int32_t(due_), bytes + (due_ - from)});
+    }
+    // Whole characters end at `at`, byte `bytes`.
+    [[gnu::always_inline]] void boundary(qsizetype at, int64_t bytes)
+    {
+        if (marks_ && due_ <= at) {
+            marks_->push_back({int32_t(at), bytes});
+            due_ = at + every_;
+        }
+    }
+
+private:
+    std::vector<TUtf8Mark> *marks_;
+    qsizetype every_;
+    qsizetype due_ = every_;
+};
+
+}  // namespace
+
+namespace {
+
+// DecodeUtf8, the rest through Qt's decoder or (restThroughQt false) not.
+TUtf8Decoded decodeUtf8(QByteArrayView bytes, char16_t *out, std::vector<TUtf8Mark> *marks, qsizetype markUnits,
+                        bool restThroughQt)
+{
+    TUtf8Decoded made;
+    TUtf8Marking marking(marks, markUnits);
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    qsizetype o = 0;
+    // Until the rest goes to Qt's decoder, every sequence taken is as long
+    // as UTF-8 encodes its character: the byte of a unit is i.
+    while (i < n) {
+        if (p[i] < 0x80) {
+            const qsizetype from = o;
+            const int64_t at = i;
+#if defined(__x86_64__)
+            qsizetype run = Utf8WideSteps.on() ? widenAsciiWide(p, i, n, out + o, made.heldNul)
+                                               : widenAsciiNarrow(p, i, n, out + o, made.heldNul);
+#else
+            qsizetype run = widenAsciiNarrow(p, i, n, out + o, made.heldNul);
+#endif
+            if (run == 0) {
+                out[o] = char16_t(p[i]);
+                made.heldNul = made.heldNul || p[i] == 0;
+                run = 1;
+            }
+            i += run;
+            o += run;
+            marking.ascii(from, o, at);
+            continue;
+        }
+        char32_t c = 0;
+        const int length = takenSequence(p, i, n, c);
+        if (length == 0)
+            break;
+        if (c < 0x10000) {
+            out[o++] = char16_t(c);
+        } else {
+            out[o++] = QChar::highSurrogate(c);
+            out[o++] = QChar::lowSurrogate(c);
+        }
+        i += length;
+        made.multiByte = true;
+        marking.boundary(o, i);
+    }
+    made.taken = i;
+    if (i < n && restThroughQt) {
+        // The rest as Qt decodes it, from a character's start, where its
+        // decoder holds nothing of the bytes before.
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        auto *start = reinterpret_cast<QChar *>(out + o);
+        const qsizetype rest = decoder.appendToBuffer(start, bytes.sliced(i)) - start;
+        made.heldNul = made.heldNul || std::memchr(p + i, 0, size_t(n - i)) != nullptr;
+        int64_t byte = i;
+        for (qsizetype k = o; k < o + rest; ++k) {
+            if (!QChar::isLowSurrogate(out[k]))
+                marking.boundary(k, byte);
+            byte += utf8BytesOfUnit(out[k]);
+        }
+        o += rest;
+        marking.boundary(o, byte);
+    }
+    made.units = o;
+    return made;
+}
+
+}  // namespace
+
+TUtf8Decoded DecodeUtf8(QByteArrayView bytes, char16_t *out, std::vector<TUtf8Mark> *marks, qsizetype markUnits)
+{
+    return decodeUtf8(bytes, out, marks, markUnits, true);
+}
+
+TUtf8Decoded DecodeWellFormedUtf8(QByteArrayView bytes, char16_t *out, std::vector<TUtf8Mark> *marks,
+                                  qsizetype markUnits)
+{
+    return decodeUtf8(bytes, out, marks, markUnits, false);
+}
+
+qsizetype FirstNonAsciiByte(QByteArrayView bytes)
+{
+    return nextNonAsciiByte(reinterpret_cast<const uint8_t *>(bytes.data()), 0, bytes.size());
+}
 
 TUTF8Check CheckUTF8(QByteArrayView bytes)
 {

@@ -20,6 +20,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <vector>
 
 // Code page numbers with a meaning of their own.
 constexpr uint32_t CP_ACP = 0;         // the system code page
@@ -156,10 +157,43 @@ struct TUTF8Check {
 // C0, C1 and F5 to FF, and stray continuation bytes. A sequence that the end
 // of the buffer cuts off is reported in cutOffAtEnd, not as wrong.
 TUTF8Check CheckUTF8(QByteArrayView bytes);
-// Whether CheckUTF8 passes runs of ASCII with the widest vector steps of the
-// machine (on there by default); the narrower steps give the same verdicts.
+// Whether CheckUTF8 and DecodeUtf8 pass runs of ASCII with the widest vector
+// steps of the machine (on there by default); the narrower steps give the
+// same verdicts and units.
 // Gives the setting before; wide steps stay off on a machine without them.
 bool SetUTF8CheckWideSteps(bool wanted);
+// A place in UTF-16 text decoded from UTF-8 and the UTF-8 bytes that the
+// units before it take (a pair four, any other unit as UTF-8 encodes it).
+struct TUtf8Mark {
+    int32_t index;
+    int64_t bytes;
+};
+// What DecodeUtf8 made.
+struct TUtf8Decoded {
+    qsizetype units = 0;     // the UTF-16 units written
+    bool heldNul = false;    // a NUL byte was among the bytes
+    qsizetype taken = 0;     // the bytes its own steps took (all of them, or where Qt's decoder took over)
+    bool multiByte = false;  // those bytes held a sequence of 2 to 4 bytes
+};
+// UTF-8 bytes as UTF-16 units, exactly as Qt's UTF-8 decoder gives them with
+// a U+FEFF at the start kept as the character it is (a wrong sequence made
+// into replacement characters as Qt makes them, a sequence that the end cuts
+// off dropped). `out` has room for bytes.size() + 1 units. Runs of ASCII are
+// widened many bytes a step; from the first sequence it does not take itself
+// (a wrong one, or a noncharacter), the rest goes through Qt's decoder. When
+// marks is given it gets, in increasing order and never between the two
+// units of a pair, a place at least every markUnits units with the bytes
+// before it (close together, so that counting on from the mark before a
+// place costs little).
+TUtf8Decoded DecodeUtf8(QByteArrayView bytes, char16_t *out, std::vector<TUtf8Mark> *marks = nullptr,
+                        qsizetype markUnits = 1024);
+// The same as far as its own steps go: it stops before the first sequence
+// they do not take (taken tells where), and the units and marks are those of
+// the bytes before it. All bytes taken proves them well-formed UTF-8.
+TUtf8Decoded DecodeWellFormedUtf8(QByteArrayView bytes, char16_t *out, std::vector<TUtf8Mark> *marks = nullptr,
+                                  qsizetype markUnits = 1024);
+// The place of the first byte of 0x80 or more, or bytes.size().
+qsizetype FirstNonAsciiByte(QByteArrayView bytes);
 // The runtime package's UTF-8 test: true when the bytes hold no wrong
 // sequence; cutOffAtEnd tells that the last sequence was cut off by the end
 // of the buffer (a chunk boundary), so the caller can keep those bytes for the

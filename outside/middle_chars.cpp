@@ -101,6 +101,15 @@ int32_t firstOfUnits(const Unit *text, int32_t from, int32_t to, const std::arra
     return FirstOfUnits(text, from, to, units);
 }
 
+}  // namespace
+
+int32_t FirstPlaceOfUnit(const char16_t *text, int32_t from, int32_t to, char16_t unit)
+{
+    return from >= to ? to : firstOfUnits(text, from, to, std::array<char16_t, 1>{unit});
+}
+
+namespace {
+
 // Keeps "." and "," between two digits, visiting only the places where one
 // of them stands (found many units a step); the kind before a place is read
 // as it was before the call.

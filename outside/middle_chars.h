@@ -29,7 +29,11 @@ void HandleMiddleCharsInNumbers(bool inUnicode, bool numbersSwitch, const void *
 void HandleMiddleChars(const void *text, uint16_t *kinds, const char16_t *allowed, uint16_t allowedCount,
                        int32_t count, bool inUnicode, bool allowAtRight, bool allowAtLeft, uint32_t codePage = 0);
 
-// Whether both routines look for their characters with the widest vector
+// The first place in [from, to) of a UTF-16 text whose unit is `unit`, or
+// to, found with the same steps as the routines above.
+int32_t FirstPlaceOfUnit(const char16_t *text, int32_t from, int32_t to, char16_t unit);
+
+// Whether both routines, and FirstPlaceOfUnit, look for their characters with the widest vector
 // steps of the machine (on there by default); the narrower steps give the
 // same kinds. Gives the setting before; wide steps stay off on a machine
 // without them.

@@ -21,10 +21,11 @@ struct TUtf8Scan {
     qsizetype open = 0;
 
     bool valid() const { return !bad && open == 0; }
-    void feed(QByteArrayView block)
+    void feed(QByteArrayView block) { take(CheckUTF8(block), block); }
+    // The verdict of CheckUTF8 over the block.
+    void take(const TUTF8Check &check, QByteArrayView block)
     {
         open = 0;
-        const TUTF8Check check = CheckUTF8(block);
         multiByte = multiByte || check.hasMultiByte;
         bad = !check.valid;
         if (check.cutOffAtEnd) {
@@ -96,6 +97,18 @@ TTextFileEncoding DecideTextFileEncoding(QByteArrayView text, uint32_t eightBitC
     const auto wholeUtf8 = [text] {
         TUtf8Scan scan;
         scan.feed(text);
+        return scan;
+    };
+    return decide(text.first(std::min(text.size(), EncodingLookBytes)), text.size(), wholeUtf8, eightBitCodePage,
+                  use);
+}
+
+TTextFileEncoding DecideTextFileEncoding(QByteArrayView text, uint32_t eightBitCodePage, TTextFileUse use,
+                                         const std::function<TUTF8Check()> &utf8Check)
+{
+    const auto wholeUtf8 = [&] {
+        TUtf8Scan scan;
+        scan.take(utf8Check(), text);
         return scan;
     };
     return decide(text.first(std::min(text.size(), EncodingLookBytes)), text.size(), wholeUtf8, eightBitCodePage,

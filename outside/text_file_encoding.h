@@ -20,9 +20,12 @@
 // whose first megabytes are ASCII and which holds one Windows-1252 "é" near
 // its end is 8-bit text throughout.
 
+#include "outside/code_pages.h"
+
 #include <QByteArrayView>
 
 #include <cstdint>
+#include <functional>
 
 class QIODevice;
 
@@ -68,6 +71,12 @@ bool IsTextUnicodeBigEndian(QByteArrayView bytes);
 // code page) is what an 8-bit result names.
 TTextFileEncoding DecideTextFileEncoding(QByteArrayView text, uint32_t eightBitCodePage,
                                          TTextFileUse use = TTextFileUse::Reading);
+// The same, with the verdict of the UTF-8 test over the whole text asked of
+// utf8Check (when the decision needs it, at most once), which must give what
+// CheckUTF8 gives for it: a caller that passes the text for another purpose
+// anyway can judge it on the way.
+TTextFileEncoding DecideTextFileEncoding(QByteArrayView text, uint32_t eightBitCodePage, TTextFileUse use,
+                                         const std::function<TUTF8Check()> &utf8Check);
 // The same for the text a device holds from its position 0 to its end; the
 // device is read through only as far as the decision needs and is left at
 // the position it had. A device that cannot be read gives 8-bit text.

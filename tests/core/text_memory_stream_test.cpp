@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 #include <zip.h>
@@ -73,6 +74,13 @@ TReadResult ReadInChunks(const TChosenFileDetailsFullRec &d, TPlainTextChunkOwne
             break;
     }
     return result;
+}
+
+// Qt's decoding of UTF-8, a U+FEFF at the start kept as a character.
+QString qtUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 QByteArray utf16LE(const QString &s, bool mark)
@@ -751,5 +759,55 @@ TEST_F(TextStreamTest, PreparedTextHasItsNulsBlankedAndZerosAfterAndIsHandedOver
         stream.HandOverText(handed);
         EXPECT_EQ(handed, expected) << c.name;
         EXPECT_EQ(stream.Count(), 0) << c.name;
+    }
+}
+
+// A text read whole in one chunk is decided as DecideTextFileEncoding decides
+// its bytes, whether the UTF-8 test is passed on the way by decoding it or
+// checked on its own; a text decided UTF-8 reads as Qt's decoder gives it
+// (NULs blanked), and its byte marks count the UTF-8 of the units before them.
+TEST_F(TextStreamTest, WholeTextsAreDecidedAsTheirBytesAndReadAsQtDecodesThem)
+{
+    QByteArray words;
+    for (int i = 0; i < 2000; ++i)
+        words += "word " + QByteArray::number(i) + (i % 9 == 0 ? " \xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\n" : "\n");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", words},
+        {"UTF-8 with its mark", "\xef\xbb\xbf" + words},
+        {"UTF-8 with a NUL", words + QByteArray("a\0b", 3)},
+        {"UTF-8 with a noncharacter", words + "\xef\xbf\xbe" + words},
+        {"UTF-8 with a wrong byte near its end", words + "\xff" + "end"},
+        {"UTF-8 cut off at its end", words + "\xe2\x82"},
+        {"a mark and ASCII", "\xef\xbb\xbf" "plain words\n"},
+        {"ASCII", "plain words\n"},
+        {"windows-1252", "caf\xe9 " + words},
+        {"UTF-16 with its mark", utf16LE(QString::fromUtf8(words), true)},
+    };
+    for (const auto &c : cases) {
+        const QString name = dir.write(QStringLiteral("w.txt"), c.bytes);
+        uint32_t startFrom = 0;
+        TPlainTextChunkOwner fresh;
+        TMyMemoryStream stream(&fresh, false, true, &startFrom, 10000);
+        ASSERT_TRUE(stream.MeasureTheFile(chosen(name))) << c.name;
+        ASSERT_GT(stream.LoadFromAFile(0, chosen(name), 0), 0) << c.name;
+        TFileHandledRec rec;
+        ASSERT_TRUE(stream.PrepareChunk(0, rec)) << c.name;
+        const TTextFileEncoding want = DecideTextFileEncoding(c.bytes, fresh.code_page);
+        EXPECT_EQ(stream.Encoding(), want) << c.name;
+        std::vector<TUtf8Mark> marks;
+        const bool marked = stream.HandOverUtf8Marks(marks);
+        EXPECT_EQ(marked, want.kind == TTextFileEncodingKind::UTF8) << c.name;
+        if (want.kind != TTextFileEncodingKind::UTF8)
+            continue;
+        QString text = qtUtf8(c.bytes.sliced(want.markBytes()));
+        text.replace(QChar(u'\0'), QChar(u' '));
+        ASSERT_EQ(stream.Count(), text.size() + 1) << c.name;
+        EXPECT_EQ(QStringView(stream.TextW(), text.size()), text) << c.name;
+        EXPECT_EQ(marks.empty(), text.size() < 1024) << c.name;
+        for (const TUtf8Mark &m : marks)
+            ASSERT_EQ(m.bytes, text.first(m.index).toUtf8().size()) << c.name << " at " << m.index;
     }
 }

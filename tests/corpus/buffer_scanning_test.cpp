@@ -113,6 +113,54 @@ TEST_P(BufferScanning, CompactionReportsWhereTheMarkedStretchBegins)
     EXPECT_EQ(at, 1) << "a dropped first marked character gives the next written place";
 }
 
+// One pass tells where a second place went as well: for every place, what a
+// compaction marking that place alone returns, and the same text and kinds,
+// over blanks, mark-up codes, dropped characters, a marker, a zero and
+// fewer kinds than characters.
+TEST_P(BufferScanning, CompactionTellsWhereASecondPlaceWentAsAMarkOfItsOwnWould)
+{
+    const struct {
+        const char *what;
+        std::u16string text;
+        std::vector<TScanKind> kinds;
+        int count;
+    } cases[] = {
+        {"blanks and letters", u"  ab  \tcd e", {Space, Space, Letter, Letter, Space, Space, Tab, Letter, Letter, Space, Letter}, 11},
+        {"mark-up, dropped and a marker", u"\x19p\x18 x\x01\x01y  z", {Joiner, Joiner, Joiner, Space, Letter, 1, 1, Letter, Space, SentenceEnd, Letter}, 11},
+        {"a zero ends it", std::u16string(u"ab c\0de", 7), {Letter, Letter, Space, Letter, Letter, Letter, Letter}, 7},
+        {"fewer kinds than characters", u"ab  cd", {Letter, Letter, Space, Space}, 6},
+    };
+    for (const auto &c : cases) {
+        const int n = int(c.kinds.size());
+        for (int also = -1; also <= c.count; ++also) {
+            TBuffer once(GetParam(), c.text, c.kinds, size_t(c.count) + 1);
+            TBuffer alone(GetParam(), c.text, c.kinds, size_t(c.count) + 1);
+            std::vector<TScanKind> onceKinds(size_t(c.count) + 1, 0), aloneKinds(size_t(c.count) + 1, 0);
+            std::vector<uint16_t> onceText(size_t(c.count) + 1, 0xEEEE), aloneText(size_t(c.count) + 1, 0xEEEE);
+            uint16_t blanks = 0, aloneBlanks = 0;
+            int went = -2;
+            const int first = CompactConcordanceText(1, 3, once.text(), onceText.data(), blanks, once.kinds.data(),
+                                                     once.kinds.data() + n, onceKinds.data(), c.count, once.wide,
+                                                     c.count + 1, also, went);
+            const int want = also < 0 ? -1
+                                      : CompactConcordanceText(also, also + 1, alone.text(), aloneText.data(), aloneBlanks,
+                                                               alone.kinds.data(), alone.kinds.data() + n,
+                                                               aloneKinds.data(), c.count, alone.wide, c.count + 1);
+            EXPECT_EQ(went, want) << c.what << " place " << also;
+            uint16_t plainBlanks = 0;
+            std::vector<TScanKind> plainKinds(size_t(c.count) + 1, 0);
+            std::vector<uint16_t> plainText(size_t(c.count) + 1, 0xEEEE);
+            EXPECT_EQ(CompactConcordanceText(1, 3, once.text(), plainText.data(), plainBlanks, once.kinds.data(),
+                                             once.kinds.data() + n, plainKinds.data(), c.count, once.wide, c.count + 1),
+                      first)
+                << c.what;
+            EXPECT_EQ(plainBlanks, blanks) << c.what;
+            EXPECT_EQ(plainKinds, onceKinds) << c.what;
+            EXPECT_EQ(plainText, onceText) << c.what;
+        }
+    }
+}
+
 TEST_P(BufferScanning, CompactionStopsAtTheKindsAndAtAZero)
 {
     // Fewer kinds than characters: only the kinds there are are read, and

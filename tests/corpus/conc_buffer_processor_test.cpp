@@ -315,6 +315,38 @@ TEST_F(ConcProcessor, BytePositionsOfAnUnmarkedTextReadAsUnicode)
     }
 }
 
+// Long UTF-8 texts read in one chunk, the word's hits spread over many
+// thousands of units among letters of two, three and four bytes, or tags
+// that hold such letters: every hit's byte is where the word stands in the
+// file.
+TEST_F(ConcProcessor, BytePositionsOfLongUtf8TextsAreWhereTheWordStandsInTheFile)
+{
+    const struct {
+        const char *name;
+        QByteArray filler;
+    } cases[] = {
+        {"two-byte letters", "caf\xC3\xA9 na\xC3\xAFve "},
+        {"three-byte characters", "\xE2\x82\xAC\xE4\xB8\xAD and "},
+        {"pairs", "\xF0\x9F\x98\x80 x\xF0\x9F\x98\x81 "},
+        {"tags with letters beyond ASCII", "<\xC3\xA9l\xC3\xA8ve> text "},
+    };
+    for (const auto &c : cases) {
+        QByteArray bytes;
+        for (int i = 0; i < 400; ++i)
+            bytes += c.filler.repeated(1 + i % 13) + "cat ";
+        const QString path = dir.write(QStringLiteral("long %1.txt").arg(QLatin1String(c.name)), bytes);
+        TRun run(Settings(1000));
+        run.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(run.Over(path)) << c.name;
+        ASSERT_EQ(run.Count(), 400) << c.name;
+        qsizetype at = -1;
+        for (int i = 0; i < run.Count(); ++i) {
+            at = bytes.indexOf("cat ", at + 1);
+            ASSERT_EQ(run.Line(i).byte_position, uint32_t(at)) << c.name << " line " << i;
+        }
+    }
+}
+
 TEST_F(ConcProcessor, RereadInTheMiddleOfALongTextIsAtNoEdge)
 {
     QByteArray bytes;

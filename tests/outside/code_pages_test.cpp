@@ -1,6 +1,7 @@
 #include "outside/code_pages.h"
 #include "testsupport.h"
 
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 #include <iconv.h>
@@ -426,6 +427,124 @@ TEST(Utf8Test, WideAndNarrowAsciiStepsJudgeEverySequenceAtEveryAlignment)
                 EXPECT_EQ(amid.firstBadOffset, c.validAmid ? -1 : run) << c.name << " amid after " << run;
             }
         }
+        SetUTF8CheckWideSteps(before);
+    }
+}
+
+namespace {
+
+// What Qt's UTF-8 decoder gives, a U+FEFF at the start kept as a character.
+QString qtUtf8Decoded(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+// DecodeUtf8 over bytes: Qt's units, the NUL told, and marks that each give
+// the bytes of the units before them as Qt's encoder makes them.
+void expectDecodedAsQtDoes(const QByteArray &bytes, qsizetype every, const std::string &what)
+{
+    const QString want = qtUtf8Decoded(bytes);
+    std::vector<char16_t> out(size_t(bytes.size()) + 1, u'#');
+    std::vector<TUtf8Mark> marks;
+    const TUtf8Decoded made = DecodeUtf8(bytes, out.data(), &marks, every);
+    ASSERT_EQ(QStringView(out.data(), made.units).toString().toStdU16String(), want.toStdU16String()) << what;
+    EXPECT_EQ(made.heldNul, bytes.contains('\0')) << what;
+    std::vector<char16_t> unmarked(out.size(), u'#');
+    EXPECT_EQ(DecodeUtf8(bytes, unmarked.data()).units, made.units) << what;
+    EXPECT_EQ(QStringView(unmarked.data(), made.units), want) << what;
+    qsizetype last = 0;
+    for (const TUtf8Mark &m : marks) {
+        ASSERT_GT(m.index, last) << what;
+        EXPECT_LE(m.index - last, every + 1) << what;
+        ASSERT_LE(m.index, made.units) << what;
+        EXPECT_FALSE(m.index < made.units && QChar::isLowSurrogate(out[size_t(m.index)])) << what << " at " << m.index;
+        EXPECT_EQ(m.bytes, want.first(m.index).toUtf8().size()) << what << " at " << m.index;
+        last = m.index;
+    }
+    EXPECT_LE(made.units - last, every) << what;
+}
+
+}  // namespace
+
+// Both widths of the ASCII steps, with runs of every length up to past three
+// of the widest steps before a sequence, and the sequence at the end, before
+// ASCII, before another sequence or before a long run and more: well-formed,
+// wrong, cut off and noncharacter sequences all come out as Qt decodes them.
+TEST(Utf8Decoding, GivesQtsUnitsAndTrueMarksForEverySequenceAtEveryAlignment)
+{
+    const QByteArray sequences[] = {
+        QByteArray("\xc3\xa9"),
+        QByteArray("\xe4\xb8\xad"),
+        QByteArray("\xf0\x9f\x98\x80"),
+        QByteArray("\xf4\x8f\xbf\xbf"),
+        QByteArray("\xef\xbb\xbf"),      // U+FEFF
+        QByteArray("\xef\xbf\xbe"),      // U+FFFE
+        QByteArray("\xef\xb7\x90"),      // U+FDD0
+        QByteArray("\xf0\x9f\xbf\xbf"),  // U+1FFFF
+        QByteArray("\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80"),
+        QByteArray("\xc0\xaf"),
+        QByteArray("\xc1\xbf"),
+        QByteArray("\xe0\x80\xaf"),
+        QByteArray("\xf0\x80\x80\xaf"),
+        QByteArray("\xed\xa0\x80"),
+        QByteArray("\xed\xbf\xbf"),
+        QByteArray("\xf4\x90\x80\x80"),
+        QByteArray("\xf5\x80\x80\x80"),
+        QByteArray("\xff"),
+        QByteArray("\x80"),
+        QByteArray("\xe4\xb8"),
+        QByteArray("\xf0\x9f\x98"),
+        QByteArray("\xc3"),
+        QByteArray("\0", 1),
+    };
+    const QByteArray followers[] = {
+        QByteArray(),
+        QByteArray("xyz"),
+        QByteArray("\xc3\xa9tude"),
+        QByteArray(80, 'q') + "\xe2\x82\xac" + QByteArray(40, 'r') + QByteArray("\0s", 2),
+        QByteArray("\xc3 x"),
+    };
+    for (const bool wide : {true, false}) {
+        const bool before = SetUTF8CheckWideSteps(wide);
+        for (const QByteArray &sequence : sequences)
+            for (qsizetype run = 0; run <= 100; ++run)
+                for (const QByteArray &follower : followers) {
+                    const QByteArray bytes = QByteArray(run, 'a') + sequence + follower;
+                    expectDecodedAsQtDoes(bytes, 5,
+                                          "sequence " + sequence.toHex().toStdString() + " after " +
+                                              std::to_string(run) + " then " + follower.left(8).toHex().toStdString() +
+                                              (wide ? " wide" : " narrow"));
+                }
+        SetUTF8CheckWideSteps(before);
+    }
+}
+
+// Long texts, marks far apart: a text of two- and three-byte letters among
+// ASCII words, one of pairs only, one with a wrong byte half way, each with
+// marks every 4096 units (the place where a pair meets a mark varies).
+TEST(Utf8Decoding, LongTextsKeepTheirMarksTrueOverManySteps)
+{
+    QByteArray words;
+    for (int i = 0; i < 3000; ++i)
+        words += "word " + QByteArray::number(i) + (i % 7 == 0 ? " \xc3\xa9t\xc3\xa9 " : " ") +
+                 (i % 11 == 0 ? "\xe2\x82\xac " : "");
+    QByteArray pairs;
+    for (int i = 0; i < 9000; ++i)
+        pairs += "\xf0\x9f\x98\x80";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"letters among words", words},
+        {"pairs only", pairs},
+        {"a pair one byte on", "x" + pairs},
+        {"a wrong byte half way", words.left(words.size() / 2) + "\xff" + words.mid(words.size() / 2)},
+    };
+    for (const bool wide : {true, false}) {
+        const bool before = SetUTF8CheckWideSteps(wide);
+        for (const auto &c : cases)
+            expectDecodedAsQtDoes(c.bytes, 4096, std::string(c.name) + (wide ? " wide" : " narrow"));
         SetUTF8CheckWideSteps(before);
     }
 }

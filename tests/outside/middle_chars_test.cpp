@@ -310,3 +310,30 @@ TEST(MiddleChars, NumberMarksAtEveryShiftInBothEncodings)
         }
     }
 }
+
+// The unit alone among decoys that share its low byte or its high byte, at
+// every place of two wide steps and the narrow tail; a search from past it
+// or over an empty range finds nothing.
+TEST(MiddleChars, FirstPlaceOfUnitIsFoundAtEveryPlaceAtBothWidths)
+{
+    const char16_t wanted = u'<';
+    for (const bool wideSteps : {true, false}) {
+        const bool was = SetMiddleCharsWideSteps(wideSteps);
+        for (int32_t length = 0; length <= 70; ++length) {
+            std::u16string text(size_t(length), u'a');
+            for (int32_t i = 0; i < length; ++i)
+                text[size_t(i)] = i % 3 == 0 ? char16_t(0x0100 | wanted) : i % 3 == 1 ? u'\u3c00' : u'>';
+            EXPECT_EQ(FirstPlaceOfUnit(text.data(), 0, length, wanted), length) << length << " wide " << wideSteps;
+            for (int32_t at = 0; at < length; ++at) {
+                std::u16string with = text;
+                with[size_t(at)] = wanted;
+                for (int32_t from : {0, at / 2, at})
+                    EXPECT_EQ(FirstPlaceOfUnit(with.data(), from, length, wanted), at)
+                        << "at " << at << " of " << length << " from " << from << " wide " << wideSteps;
+                EXPECT_EQ(FirstPlaceOfUnit(with.data(), at + 1, length, wanted), length) << at << " of " << length;
+                EXPECT_EQ(FirstPlaceOfUnit(with.data(), 0, at, wanted), at) << at << " of " << length;
+            }
+        }
+        SetMiddleCharsWideSteps(was);
+    }
+}

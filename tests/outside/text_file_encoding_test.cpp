@@ -75,6 +75,15 @@ TEST(TextFileEncoding, EachRuleInItsOrderForMemoryAndDevice)
             EXPECT_EQ(inMemory.byteOrderMark, c.mark) << c.name;
             EXPECT_EQ(inMemory.codePage, c.kind == K::EightBit ? 1252u : 0u) << c.name;
             EXPECT_EQ(fromDevice(c.bytes, 1252, use), inMemory) << c.name;
+            int asked = 0;
+            const TTextFileEncoding judged = DecideTextFileEncoding(c.bytes, 1252, use, [&] {
+                ++asked;
+                return CheckUTF8(c.bytes);
+            });
+            EXPECT_EQ(judged, inMemory) << c.name;
+            EXPECT_LE(asked, 1) << c.name;
+            if (c.mark && c.kind != K::UTF8)
+                EXPECT_EQ(asked, 0) << c.name;
         }
     }
 }
