@@ -381,7 +381,7 @@ TBufferProcessor::TBufferProcessor(TBufferDocument *AWH, bool aIsFirstFile, bool
         fTagHandler->ArrayOfTextMarkersFoundP = &BufferDetails.ArrayOfTextMarkersFound;
         fTagHandler->BufsSectionStarts = &SectionStarts;
     }
-    Global_LowestJumpTo = 0;
+    RunContext().Global_LowestJumpTo = 0;
     // fText gets its room with the first chunk the reader hands over.
     TTextBufferReuse::Take(fwchar_kinds);
 }
@@ -586,10 +586,11 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
     }
     if (ok && !FileHandledInfo.rejected_by_criteria) {
         MyYieldProcess();
-        Global_LowestJumpTo = TSharedChosenFilesClass::FirstJumpPosition(fone_data_to_process);
-        if (Global_LowestJumpTo > 0 && stream.fGetChunkFrom > 0)
-            Global_LowestJumpTo -= int32_t(stream.fGetChunkFrom);
-        if (stream.Last_chunk_ended_at >= uint32_t(Global_LowestJumpTo))
+        int32_t &jumpTo = RunContext().Global_LowestJumpTo;
+        jumpTo = TSharedChosenFilesClass::FirstJumpPosition(fone_data_to_process);
+        if (jumpTo > 0 && stream.fGetChunkFrom > 0)
+            jumpTo -= int32_t(stream.fGetChunkFrom);
+        if (stream.Last_chunk_ended_at >= uint32_t(jumpTo))
             ok = ProcessAChunkOfFile(fnum, chunknum, fChunksToDo);
         else
             ChunkPassedOver(fnum, chunknum);

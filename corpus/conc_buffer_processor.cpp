@@ -141,7 +141,7 @@ public:
         TTagHandlerState kept(fTagHandler);
         bool ok = false;
         {
-            const QScopedValueRollback<int32_t> jump(Global_LowestJumpTo);
+            const QScopedValueRollback<int32_t> jump(RunContext().Global_LowestJumpTo);
             ok = SetupTheBuffer() && ReadAndProcess(-1);
         }
         fLine = nullptr;
@@ -318,10 +318,14 @@ TConcordBufferProcessor::TConcordBufferProcessor(
     fContextSpan = CollocSpan(fConcSettings.context_horizons, true);
     const uint32_t lcid = Doc().TextSettings.lang_details.LCID;
     const bool unicode = lines.OperatingInUnicode();
-    if (fConcSettings.context_words_in_use)
+    if (fConcSettings.context_words_in_use) {
         fContextEngine = std::make_unique<TAdditionalSearchAndDoEngine>(unicode, true, lcid);
-    if (fConcSettings.exclusion_words_in_use)
+        fContextEngine->SetRunContext(this->run());
+    }
+    if (fConcSettings.exclusion_words_in_use) {
         fExclusionEngine = std::make_unique<TAdditionalSearchAndDoEngine>(unicode, true, lcid);
+        fExclusionEngine->SetRunContext(this->run());
+    }
     fusing_Unicode = unicode;
     if (fSearchAndDoEngine)
         UnicodeChange(fSearchAndDoEngine->BufferInUnicode());
@@ -789,9 +793,11 @@ TContextWordItems *TConcordBufferProcessor::OwnContextWords(int32_t searchWord)
         own = std::make_unique<TContextWordItems>(fSearchWordItems->ignore_tags, fSearchWordItems->TheLCID(), true);
         own->AddASearchWord(fSearchWordItems->GetSearchWordRec(searchWord).sw_context_needed);
     }
-    if (!fOwnContextEngine)
+    if (!fOwnContextEngine) {
         fOwnContextEngine =
             std::make_unique<TAdditionalSearchAndDoEngine>(fusing_Unicode, true, fSearchWordItems->TheLCID());
+        fOwnContextEngine->SetRunContext(run());
+    }
     return own.get();
 }
 
@@ -810,7 +816,7 @@ bool TConcordBufferProcessor::ContextChecksPass(const TSearchFound_Rec &hit, con
     const TWindow window = WindowOf(line, positions, fContextSpan.left, fContextSpan.right);
     // The window is searched from its first character, not from the text's
     // jump-to position.
-    const QScopedValueRollback<int32_t> fromTheWindowStart(Global_LowestJumpTo, 0);
+    const QScopedValueRollback<int32_t> fromTheWindowStart(run().Global_LowestJumpTo, 0);
 
     if (exclusionInUse && ExclusionWordInWindow(line, window))
         return false;
@@ -969,7 +975,7 @@ bool TConcordBufferProcessor::AddTheLine(TSearchAndDoEngine *engine, const TSear
             engine->FoundEnough();
         return false;
     }
-    if (Global_LowestJumpTo > 0) {
+    if (run().Global_LowestJumpTo > 0) {
         d.extras = TSearchStatsRec();
         d.word_num = 0;
         const int32_t next = TSharedChosenFilesClass::NextJumpPosition(fThis_text_file);
@@ -978,7 +984,7 @@ bool TConcordBufferProcessor::AddTheLine(TSearchAndDoEngine *engine, const TSear
             if (engine)
                 engine->FoundEnough();
         } else if (engine) {
-            Global_LowestJumpTo = int32_t(next - from);
+            run().Global_LowestJumpTo = int32_t(next - from);
             engine->SetLowestJumpToChanged(true);
         }
     }

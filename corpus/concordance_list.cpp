@@ -163,12 +163,12 @@ int32_t TConcordanceList::CompareReversedWithBase(TMVBaseListObject *Item, const
 {
     TStoredWord copy = static_cast<TConcordanceEntry *>(Item)->fData.conc_line;
     copy.Reverse();
-    return comparefunct(LCID(), copy, freverse_word);
+    return comparefunct(LCID(), copy, freverse_word, key.sort_mode);
 }
 
 int32_t TConcordanceList::CompareLineText(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    return comparefunct(LCID(), static_cast<TConcordanceEntry *>(Item)->fData.conc_line, key.word);
+    return comparefunct(LCID(), static_cast<TConcordanceEntry *>(Item)->fData.conc_line, key.word, key.sort_mode);
 }
 
 int32_t TConcordanceList::Add(TMVEntryRef AObject)

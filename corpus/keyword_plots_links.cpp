@@ -362,6 +362,7 @@ void T_WholeKeywordsHolder::startPlotConcordance(TKWPlotRun &run)
     run.concordance = std::make_unique<T_WholeConcordHolder>(ListTypeOf(TListKind::Concordance), values);
     SetConcSaveRecSkipPunctuation(true);
     run.engine = std::make_unique<TSearchAndDoEngine>(false, true, run.lcid);
+    run.engine->SetRunContext(Run());
 }
 
 void T_WholeKeywordsHolder::addPlotSearchWords(TKWPlotRun &run)

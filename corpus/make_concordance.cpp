@@ -344,6 +344,7 @@ void SearchTheTexts(TConcordanceRun &run)
     T_WholeConcordHolder &doc = run.doc;
     const uint32_t lcid = uint32_t(doc.TextSettings.lang_details.LCID);
     TSearchAndDoEngine engine(doc.ConcordanceList().OperatingInUnicode(), true, lcid);
+    engine.SetRunContext(doc.Run());
     // Every text of the run is read with the settings read once here.
     const TConcordRunSettings settings(&doc);
     engine.SetConcordanceSettings(doc.fSettings);
