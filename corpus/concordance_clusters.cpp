@@ -31,6 +31,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,74 @@ void TakeSpanWords(TConcordanceList &lines, const TConcordEntryRec &copy, int32_
         out.barrier[size_t(span)] = GetSortInfoAtSpan(copy, TConcordance_span_type(span)).barrier;
     }
 }
+
+// A text's value for hashing, made from its words' values: the polynomial
+// of its code units (mod 2^64), so that a cluster's value follows from its
+// words' and the separators between them without its text being made, and
+// equal texts have equal values however their words were cut.
+constexpr uint64_t UnitFactor = 0x9E3779B97F4A7C15ull;  // odd
+
+struct TWordValue {
+    uint64_t value = 0;
+    uint64_t power = 1;  // UnitFactor to the word's number of units
+};
+
+TWordValue ValueOf(const char16_t *units, size_t count)
+{
+    TWordValue v;
+    for (size_t k = 0; k < count; ++k) {
+        v.value = v.value * UnitFactor + units[k];
+        v.power *= UnitFactor;
+    }
+    return v;
+}
+
+// The value of a text followed by a separator and a word.
+uint64_t Joined(uint64_t text, const TWordValue &word)
+{
+    return (text * UnitFactor + ClusterWordSeparator.unicode()) * word.power + word.value;
+}
+
+// A text's hash from its value, every bit mixed into the low ones (a
+// table's slot) and the top byte (a tally's tag).
+uint32_t HashOfValue(uint64_t value)
+{
+    value ^= value >> 33;
+    value *= 0xFF51AFD7ED558CCDull;
+    value ^= value >> 33;
+    value *= 0xC4CEB9FE1A85EC53ull;
+    value ^= value >> 33;
+    return uint32_t(value);
+}
+
+// The words of a line from the window's first span to its last as its
+// candidates are listed: each word's code units (none where the line has
+// no word), their value and the boundary level after the word. The units
+// are those of the texts or the kept block the view was filled from.
+struct TLineWords {
+    static constexpr int32_t NoWord = -1;
+    std::array<const char16_t *, HighestSpan + 1> units{};
+    std::array<int32_t, HighestSpan + 1> length{};
+    std::array<uint8_t, HighestSpan + 1> barrier{};
+    std::array<TWordValue, HighestSpan + 1> value{};
+
+    bool IsNull(int32_t span) const { return length[size_t(span)] == NoWord; }
+    void Set(int32_t span, const char16_t *at, int32_t count, uint8_t barrierAfter)
+    {
+        units[size_t(span)] = at;
+        length[size_t(span)] = count;
+        barrier[size_t(span)] = barrierAfter;
+        value[size_t(span)] = count > 0 ? ValueOf(at, size_t(count)) : TWordValue();
+    }
+    void SetFrom(const TSpanWords &words, int32_t first, int32_t last)
+    {
+        for (int32_t span = first; span <= last; ++span) {
+            const QString &w = words.word[size_t(span)];
+            Set(span, reinterpret_cast<const char16_t *>(w.utf16()), w.isNull() ? NoWord : int32_t(w.size()),
+                words.barrier[size_t(span)]);
+        }
+    }
+};
 
 bool TextIsEmpty(const TConcordEntryRec &d) { return d.conc_line.IsNull() || d.conc_line.IsEmpty(); }
 
@@ -279,10 +348,9 @@ private:
 // the buffer itself.
 class TClusterCounts {
 public:
-    static uint32_t HashOf(QStringView text) { return THashedSlots::ShortHash(qHash(text)); }
     void Prefetch(uint32_t hash) const { fIndex.Prefetch(hash); }
 
-    // One candidate, its hash from HashOf.
+    // One candidate, its hash from HashOfValue.
     void Add(QStringView text, int32_t length, uint32_t hash)
     {
         const auto sameText = [&](uint32_t counted) { return TextOf(counted) == text; };
@@ -544,40 +612,39 @@ public:
 
     // Keeps the words from span first to last; false, with nothing kept,
     // for a word too long to be kept.
-    bool Keep(const TSpanWords &words, int32_t first, int32_t last)
+    bool Keep(const TLineWords &words, int32_t first, int32_t last)
     {
         for (int32_t span = first; span <= last; ++span)
-            if (words.word[size_t(span)].size() >= NoWord)
+            if (words.length[size_t(span)] >= NoWord)
                 return false;
         fLineStarts.push_back(fUnits.size());
         for (int32_t span = first; span <= last; ++span) {
-            const QString &word = words.word[size_t(span)];
-            fLengths.push_back(word.isNull() ? NoWord : uint16_t(word.size()));
+            const int32_t length = words.length[size_t(span)];
+            fLengths.push_back(words.IsNull(span) ? NoWord : uint16_t(length));
             fBarriers.push_back(words.barrier[size_t(span)]);
+            if (length <= 0)
+                continue;
             const size_t at = fUnits.size();
-            fUnits.Extend(size_t(word.size()));
-            std::copy(word.utf16(), word.utf16() + word.size(), &fUnits[at]);
+            fUnits.Extend(size_t(length));
+            std::copy(words.units[size_t(span)], words.units[size_t(span)] + length, &fUnits[at]);
         }
         return true;
     }
-    // The words of kept line `line` into words, as texts that read the
-    // kept units in place: they last while these words are kept.
-    void Give(size_t line, int32_t first, int32_t last, TSpanWords &words) const
+    // The words of kept line `line` into words, reading the kept units in
+    // place: they last while these words are kept.
+    void Give(size_t line, int32_t first, int32_t last, TLineWords &words) const
     {
         const size_t spans = size_t(last - first + 1);
         const char16_t *units = &fUnits[0] + fLineStarts[line];
         for (size_t k = 0; k < spans; ++k) {
             const uint16_t length = fLengths[line * spans + k];
-            QString &word = words.word[size_t(first) + k];
+            const int32_t span = first + int32_t(k);
             if (length == NoWord) {
-                word = QString();
-            } else if (length == 0) {
-                word = QStringLiteral("");
+                words.Set(span, nullptr, TLineWords::NoWord, fBarriers[line * spans + k]);
             } else {
-                word = QString::fromRawData(reinterpret_cast<const QChar *>(units), qsizetype(length));
+                words.Set(span, units, int32_t(length), fBarriers[line * spans + k]);
                 units += length;
             }
-            words.barrier[size_t(first) + k] = fBarriers[line * spans + k];
         }
     }
 
@@ -600,17 +667,17 @@ struct TClusterRun {
     int32_t extraWords = 0;  // the spaces of the typed search word
     uint8_t stopAt = 0;
     TSpanWords words;
-    // The candidates of the line in hand: their texts, where each starts,
-    // its length in words and its hash. The candidates from one word on
-    // are views of one text, each the one before with a word more.
+    TLineWords line;  // the words of the line in hand, as candidates are listed
+    // The candidates of the line in hand: the span of each one's first
+    // word, its number of words and its hash. A candidate's text is made
+    // only when it is counted.
     struct TCandidate {
-        qsizetype at = 0;
-        qsizetype units = 0;
-        int32_t length = 0;
+        int32_t first = 0;
+        int32_t words = 0;
         uint32_t hash = 0;
     };
-    QString candidateTexts;
     std::vector<TCandidate> candidates;
+    std::u16string candidateText;
     TClusterCounts counts;
     // When set, only candidates whose hash it may have met at least
     // `least` times are counted.
@@ -618,56 +685,60 @@ struct TClusterRun {
     uint32_t least = 0;
 };
 
-// Lists the sequences of the line whose words are in run.words as the
-// run's candidates. The
-// sequences from p grow one word at a time: a word missing or a boundary
-// inside ends every longer one as well. Both ends of the window are usable,
-// so a window of n words each side reaches as far to the right as to the
-// left.
+// Lists the sequences of the line whose words are in run.line as the run's
+// candidates, each with the hash of its text. The sequences from p grow one
+// word at a time: a word missing or a boundary inside ends every longer
+// one as well. Both ends of the window are usable, so a window of n words
+// each side reaches as far to the right as to the left.
 void ListLineClusters(TClusterRun &run)
 {
-    const TSpanWords &words = run.words;
+    const TLineWords &words = run.line;
     for (int32_t p = run.first; p <= run.last; ++p) {
-        if (words.word[size_t(p)].isNull())
+        if (words.IsNull(p))
             continue;
-        const qsizetype from = run.candidateTexts.size();
-        run.candidateTexts += words.word[size_t(p)];
+        uint64_t value = words.value[size_t(p)].value;
+        int64_t units = words.length[size_t(p)];
         for (int32_t length = 1; length <= run.longest && p + length - 1 <= run.last; ++length) {
             if (length > 1) {
                 const int32_t k = p + length - 1;
                 const uint8_t inner = words.barrier[size_t(k - 1)];
-                if (words.word[size_t(k)].isNull() || (inner != 0 && (run.stopAt == 0 || inner >= run.stopAt)))
+                if (words.IsNull(k) || (inner != 0 && (run.stopAt == 0 || inner >= run.stopAt)))
                     break;
-                run.candidateTexts += ClusterWordSeparator;
-                run.candidateTexts += words.word[size_t(k)];
+                value = Joined(value, words.value[size_t(k)]);
+                units += 1 + words.length[size_t(k)];
             }
-            const qsizetype units = run.candidateTexts.size() - from;
             if (length >= run.shortest && units > 0)
-                run.candidates.push_back({from, units, run.extraWords + length});
+                run.candidates.push_back({p, length, HashOfValue(value)});
         }
     }
 }
 
-QStringView CandidateText(const TClusterRun &run, const TClusterRun::TCandidate &c)
+// A candidate's text, its words joined by the separator; it lasts until
+// the next candidate's text is made.
+QStringView CandidateText(TClusterRun &run, const TClusterRun::TCandidate &c)
 {
-    return QStringView(run.candidateTexts).sliced(c.at, c.units);
+    std::u16string &text = run.candidateText;
+    text.clear();
+    for (int32_t k = c.first; k < c.first + c.words; ++k) {
+        if (k > c.first)
+            text.push_back(ClusterWordSeparator.unicode());
+        if (const int32_t length = run.line.length[size_t(k)]; length > 0)
+            text.append(run.line.units[size_t(k)], size_t(length));
+    }
+    return QStringView(text);
 }
 
-// Hashes the candidates of the line in hand and asks, by prefetch(hash),
-// for the slot each is first looked up in before take(candidate) looks at
-// the first, so that the waits for memory overlap; the line's candidates
-// are done with then.
+// Asks, by prefetch(hash), for the slot each candidate of the line in hand
+// is first looked up in before take(candidate) looks at the first, so that
+// the waits for memory overlap; the line's candidates are done with then.
 template <class Prefetch, class Take>
 void TakeHashedCandidates(TClusterRun &run, const Prefetch &prefetch, const Take &take)
 {
-    for (TClusterRun::TCandidate &c : run.candidates) {
-        c.hash = TClusterCounts::HashOf(CandidateText(run, c));
+    for (const TClusterRun::TCandidate &c : run.candidates)
         prefetch(c.hash);
-    }
     for (const TClusterRun::TCandidate &c : run.candidates)
         take(c);
     run.candidates.clear();
-    run.candidateTexts.resize(0);
 }
 
 // Counts the candidates of a line (only those the run's tally admits, when
@@ -682,7 +753,7 @@ void CountCandidates(TClusterRun &run)
     };
     TakeHashedCandidates(run, prefetch, [&run](const TClusterRun::TCandidate &c) {
         if (!run.tally || run.tally->MayReach(c.hash, run.least))
-            run.counts.Add(CandidateText(run, c), c.length, c.hash);
+            run.counts.Add(CandidateText(run, c), run.extraWords + c.words, c.hash);
     });
 }
 
@@ -701,6 +772,7 @@ void CountLines(const T_WholeConcordHolder &doc, TConcordanceList &lines, bool k
     EachLinesWords(
         doc, lines, keepCase, run.first, run.last, codePage, run.words,
         [&run](int32_t) {
+            run.line.SetFrom(run.words, run.first, run.last);
             ListLineClusters(run);
             CountCandidates(run);
             return true;
@@ -727,9 +799,10 @@ int32_t CountForAMinimum(const T_WholeConcordHolder &doc, TConcordanceList &line
     TKeptLineWords kept(lineCount, spans, std::min(KeptWordUnits, lineCount * spans * TypicalWordUnits));
     int32_t walkAgainFrom = -1;
     EachLinesWords(doc, lines, keepCase, run.first, run.last, codePage, run.words, [&](int32_t line) {
+        run.line.SetFrom(run.words, run.first, run.last);
         ListLineClusters(run);
         TallyCandidates(run, tally);
-        if (walkAgainFrom < 0 && (kept.Units() > KeptWordUnits || !kept.Keep(run.words, run.first, run.last)))
+        if (walkAgainFrom < 0 && (kept.Units() > KeptWordUnits || !kept.Keep(run.line, run.first, run.last)))
             walkAgainFrom = line;
         return true;
     });
@@ -738,12 +811,12 @@ int32_t CountForAMinimum(const T_WholeConcordHolder &doc, TConcordanceList &line
     for (size_t line = 0; line < kept.Lines() && doc.Run().panic_mode < StopLevelNow; ++line) {
         if ((line & (LinesBetweenYields - 1)) == 0)
             MyYieldProcess();
-        kept.Give(line, run.first, run.last, run.words);
+        kept.Give(line, run.first, run.last, run.line);
         ListLineClusters(run);
         CountCandidates(run);
     }
     // The words given read the kept units, which go with kept.
-    run.words = TSpanWords();
+    run.line = TLineWords();
     if (walkAgainFrom >= 0)
         CountLines(doc, lines, keepCase, codePage, run, walkAgainFrom);
     run.tally = nullptr;
