@@ -548,6 +548,7 @@ public:
               TallySlotsSet.value_or(std::clamp(candidates * SlotsPerCandidate, InitialSlots, MostSlots)), 1)))
     {
     }
+    size_t Slots() const { return fSlots.size(); }
     void Prefetch(uint32_t hash) const { __builtin_prefetch(&fSlots[hash & (fSlots.size() - 1)]); }
     void Add(uint32_t hash)
     {
@@ -588,6 +589,67 @@ private:
     }
 
     std::vector<TSlot> fSlots;
+};
+
+// The hashes of the candidates of many lines held back from a tally and
+// handed to it bucket by bucket, each bucket the hashes whose home slots lie
+// in one stretch of the tally small enough to stay in the cache while its
+// hashes are tallied, rather than every hash going to a slot anywhere in a
+// table many times the cache's size. Each hash goes with its candidate's
+// number (the candidates numbered in the order they were held), so that
+// once a bucket is tallied, whether the tally admits each of its
+// candidates is looked up there too, into one bit a candidate.
+class TTallyBuckets {
+public:
+    // For up to about `candidates` candidates.
+    TTallyBuckets(const TSlotTally &tally, size_t candidates)
+    {
+        const size_t slotCount = tally.Slots();
+        const size_t buckets = std::max<size_t>(1, slotCount / SlotsPerBucket);
+        fMask = slotCount - 1;
+        fShift = std::countr_zero(slotCount) - std::countr_zero(buckets);
+        fBuckets.resize(buckets);
+        const size_t each = candidates / buckets;
+        for (std::vector<uint64_t> &bucket : fBuckets)
+            bucket.reserve(each + each / 8 + 64);
+    }
+    // Candidates are numbered from 0 to below this.
+    static constexpr size_t MostCandidates = UINT32_MAX;
+    size_t Numbered() const { return fNumbered; }
+
+    void Add(uint32_t hash)
+    {
+        const auto number = uint32_t(fNumbered++);
+        fBuckets[(hash & fMask) >> fShift].push_back((uint64_t(hash) << 32) | number);
+    }
+
+    // Tallies every hash held, a bucket at a time, and marks in admitted
+    // (a bit for each candidate numbered) each candidate whose hash the
+    // tally may have met least times. A bucket's answers are taken before
+    // later buckets are tallied: those can only raise a slot's count, and
+    // every meeting of a hash is in its own bucket.
+    void TallyInto(TSlotTally &tally, uint32_t least, std::vector<uint64_t> &admitted)
+    {
+        admitted.assign((fNumbered + 63) / 64, 0);
+        for (std::vector<uint64_t> &bucket : fBuckets) {
+            for (const uint64_t held : bucket)
+                tally.Add(uint32_t(held >> 32));
+            for (const uint64_t held : bucket)
+                if (tally.MayReach(uint32_t(held >> 32), least)) {
+                    const auto number = uint32_t(held);
+                    admitted[number / 64] |= uint64_t(1) << (number % 64);
+                }
+            std::vector<uint64_t>().swap(bucket);
+        }
+    }
+
+private:
+    // 256 KB of two-byte slots: half a core's second-level cache.
+    static constexpr size_t SlotsPerBucket = size_t(1) << 17;
+    size_t fMask = 0;
+    int fShift = 0;
+    size_t fNumbered = 0;
+    std::vector<std::vector<uint64_t>> fBuckets;
 };
 
 // The words of lines kept between two passes over them, so that the second
@@ -677,6 +739,7 @@ struct TClusterRun {
         uint32_t hash = 0;
     };
     std::vector<TCandidate> candidates;
+    std::vector<TCandidate> admitted;  // those of them a tally let through
     std::u16string candidateText;
     TClusterCounts counts;
     // When set, only candidates whose hash it may have met at least
@@ -741,20 +804,34 @@ void TakeHashedCandidates(TClusterRun &run, const Prefetch &prefetch, const Take
     run.candidates.clear();
 }
 
+// Counts the candidates of the line in hand that admits(candidate) lets
+// through: the slots of those it admits are asked for before the first is
+// counted.
+template <class Admits>
+void CountAdmitted(TClusterRun &run, const Admits &admits)
+{
+    for (const TClusterRun::TCandidate &c : run.candidates)
+        if (admits(c)) {
+            run.counts.Prefetch(c.hash);
+            run.admitted.push_back(c);
+        }
+    for (const TClusterRun::TCandidate &c : run.admitted)
+        run.counts.Add(CandidateText(run, c), run.extraWords + c.words, c.hash);
+    run.admitted.clear();
+    run.candidates.clear();
+}
+
 // Counts the candidates of a line (only those the run's tally admits, when
 // it has one).
 void CountCandidates(TClusterRun &run)
 {
-    const auto prefetch = [&run](uint32_t hash) {
-        if (run.tally)
-            run.tally->Prefetch(hash);
-        else
-            run.counts.Prefetch(hash);
-    };
-    TakeHashedCandidates(run, prefetch, [&run](const TClusterRun::TCandidate &c) {
-        if (!run.tally || run.tally->MayReach(c.hash, run.least))
-            run.counts.Add(CandidateText(run, c), run.extraWords + c.words, c.hash);
-    });
+    if (!run.tally) {
+        CountAdmitted(run, [](const TClusterRun::TCandidate &) { return true; });
+        return;
+    }
+    for (const TClusterRun::TCandidate &c : run.candidates)
+        run.tally->Prefetch(c.hash);
+    CountAdmitted(run, [&run](const TClusterRun::TCandidate &c) { return run.tally->MayReach(c.hash, run.least); });
 }
 
 // Tallies the candidates of a line by their hashes only.
@@ -795,26 +872,47 @@ int32_t CountForAMinimum(const T_WholeConcordHolder &doc, TConcordanceList &line
 {
     const auto lineCount = size_t(lines.Count());
     const size_t spans = size_t(run.last - run.first + 1);
-    TSlotTally tally(lineCount * spans * size_t(run.longest - run.shortest + 1));
+    const size_t candidates = lineCount * spans * size_t(run.longest - run.shortest + 1);
+    TSlotTally tally(candidates);
     TKeptLineWords kept(lineCount, spans, std::min(KeptWordUnits, lineCount * spans * TypicalWordUnits));
+    // The candidates of the lines kept are tallied from buckets; those of
+    // the lines read again, at once.
+    TTallyBuckets buckets(tally, candidates);
     int32_t walkAgainFrom = -1;
     EachLinesWords(doc, lines, keepCase, run.first, run.last, codePage, run.words, [&](int32_t line) {
         run.line.SetFrom(run.words, run.first, run.last);
         ListLineClusters(run);
-        TallyCandidates(run, tally);
-        if (walkAgainFrom < 0 && (kept.Units() > KeptWordUnits || !kept.Keep(run.line, run.first, run.last)))
+        if (walkAgainFrom < 0 &&
+            (kept.Units() > KeptWordUnits ||
+             buckets.Numbered() + run.candidates.size() > TTallyBuckets::MostCandidates ||
+             !kept.Keep(run.line, run.first, run.last)))
             walkAgainFrom = line;
+        if (walkAgainFrom < 0) {
+            for (const TClusterRun::TCandidate &c : run.candidates)
+                buckets.Add(c.hash);
+            run.candidates.clear();
+        } else {
+            TallyCandidates(run, tally);
+        }
         return true;
     });
-    run.tally = &tally;
     run.least = uint32_t(tree.fminimum_frequency);
+    std::vector<uint64_t> admitted;
+    buckets.TallyInto(tally, run.least, admitted);
+    // The kept lines' candidates come in the order they were numbered.
+    size_t number = 0;
+    const auto admits = [&](const TClusterRun::TCandidate &) {
+        const size_t n = number++;
+        return ((admitted[n / 64] >> (n % 64)) & 1) != 0;
+    };
     for (size_t line = 0; line < kept.Lines() && doc.Run().panic_mode < StopLevelNow; ++line) {
         if ((line & (LinesBetweenYields - 1)) == 0)
             MyYieldProcess();
         kept.Give(line, run.first, run.last, run.line);
         ListLineClusters(run);
-        CountCandidates(run);
+        CountAdmitted(run, admits);
     }
+    run.tally = &tally;
     // The words given read the kept units, which go with kept.
     run.line = TLineWords();
     if (walkAgainFrom >= 0)
