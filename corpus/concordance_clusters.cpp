@@ -46,26 +46,28 @@ constexpr size_t LinesBetweenYields = 256;
 
 int32_t ClippedSpan(int32_t span) { return std::clamp<int32_t>(span, 0, HighestSpan); }
 
-// The line as the words are taken from it: capitalised unless the case is
-// kept. limit is the length the words must end before.
-TConcordEntryRec WorkingCopy(const T_WholeConcordHolder &doc, const TConcordEntryRec &line, bool keepCase,
-                             int32_t &limit)
+// The line as the words are taken from it: the line itself when the case
+// is kept, otherwise a copy in scratch (the room of one line's copy serving
+// the next), capitalised. limit is the length the words must end before.
+const TConcordEntryRec &WorkingLine(const T_WholeConcordHolder &doc, const TConcordEntryRec &line, bool keepCase,
+                                    TConcordEntryRec &scratch, int32_t &limit)
 {
-    TConcordEntryRec copy = line;
-    if (!keepCase) {
-        if (line.conc_line.IsUnicode()) {
-            QString text = line.conc_line.WideText();
-            doc.Capitalised(text);
-            copy.conc_line = TStoredWord::Wide(text);
-        } else {
-            QByteArray text = line.conc_line.AnsiText();
-            doc.Capitalised(text);
-            copy.conc_line = TStoredWord::Ansi(text);
-        }
-    }
     // A word may end at the line's last character.
-    limit = int32_t(std::min<qsizetype>(copy.conc_line.Length(), INT32_MAX - 1)) + 1;
-    return copy;
+    limit = int32_t(std::min<qsizetype>(line.conc_line.Length(), INT32_MAX - 1)) + 1;
+    if (keepCase)
+        return line;
+    scratch = line;
+    if (line.conc_line.IsUnicode()) {
+        QString text = line.conc_line.WideText();
+        doc.Capitalised(text);
+        scratch.conc_line = TConcordText::Wide(text);
+    } else {
+        QByteArray text = line.conc_line.AnsiText();
+        doc.Capitalised(text);
+        scratch.conc_line = TConcordText::Ansi(text);
+    }
+    limit = int32_t(std::min<qsizetype>(scratch.conc_line.Length(), INT32_MAX - 1)) + 1;
+    return scratch;
 }
 
 uint32_t LineCodePage(const TConcordanceList &lines)
@@ -170,13 +172,14 @@ bool EachLinesWords(const T_WholeConcordHolder &doc, TConcordanceList &lines, bo
                     int32_t last, uint32_t codePage, TSpanWords &words, const Take &take, int32_t from = 0)
 {
     const int32_t count = lines.Count();
+    TConcordEntryRec scratch;
     for (int32_t i = from; i < count && doc.Run().panic_mode < StopLevelNow; ++i) {
         TConcordanceEntry *line = lines.Line(i);
         if (!line || lines.EntryDeleted(i) || TextIsEmpty(line->fData))
             continue;
         ReportLineProgress(i, count);
         int32_t limit = 0;
-        const TConcordEntryRec copy = WorkingCopy(doc, line->fData, keepCase, limit);
+        const TConcordEntryRec &copy = WorkingLine(doc, line->fData, keepCase, scratch, limit);
         TakeSpanWords(lines, copy, limit, first, last, codePage, words);
         if (!take(i))
             return false;
