@@ -598,10 +598,11 @@ private:
 // handed to it bucket by bucket, each bucket the hashes whose home slots lie
 // in one stretch of the tally small enough to stay in the cache while its
 // hashes are tallied, rather than every hash going to a slot anywhere in a
-// table many times the cache's size. Each hash goes with its candidate's
-// number (the candidates numbered in the order they were held), so that
-// once a bucket is tallied, whether the tally admits each of its
-// candidates is looked up there too, into one bit a candidate.
+// table many times the cache's size. Once a bucket is tallied, whether the
+// tally admits each of its hashes is looked up there too, into one bit for
+// each place in the bucket. The candidates, listed again in the order they
+// were held, then find their answers in that order: the n-th candidate
+// whose hash falls in a bucket is that bucket's n-th.
 class TTallyBuckets {
 public:
     // For up to about `candidates` candidates.
@@ -611,48 +612,54 @@ public:
         const size_t buckets = std::max<size_t>(1, slotCount / SlotsPerBucket);
         fMask = slotCount - 1;
         fShift = std::countr_zero(slotCount) - std::countr_zero(buckets);
-        fBuckets.resize(buckets);
+        fHashes.resize(buckets);
+        fAdmitted.resize(buckets);
+        fRead.assign(buckets, 0);
         const size_t each = candidates / buckets;
-        for (std::vector<uint64_t> &bucket : fBuckets)
+        for (std::vector<uint32_t> &bucket : fHashes)
             bucket.reserve(each + each / 8 + 64);
     }
-    // Candidates are numbered from 0 to below this.
-    static constexpr size_t MostCandidates = UINT32_MAX;
-    size_t Numbered() const { return fNumbered; }
 
-    void Add(uint32_t hash)
+    void Add(uint32_t hash) { fHashes[BucketOf(hash)].push_back(hash); }
+
+    // Tallies every hash held, a bucket at a time, and marks the places of
+    // the hashes the tally may have met least times. A bucket's answers are
+    // taken before later buckets are tallied: those can only raise a slot's
+    // count, and every meeting of a hash is in its own bucket.
+    void TallyInto(TSlotTally &tally, uint32_t least)
     {
-        const auto number = uint32_t(fNumbered++);
-        fBuckets[(hash & fMask) >> fShift].push_back((uint64_t(hash) << 32) | number);
+        for (size_t b = 0; b < fHashes.size(); ++b) {
+            std::vector<uint32_t> &bucket = fHashes[b];
+            for (const uint32_t hash : bucket)
+                tally.Add(hash);
+            std::vector<uint64_t> &admitted = fAdmitted[b];
+            admitted.assign((bucket.size() + 63) / 64, 0);
+            for (size_t k = 0; k < bucket.size(); ++k)
+                if (tally.MayReach(bucket[k], least))
+                    admitted[k / 64] |= uint64_t(1) << (k % 64);
+            std::vector<uint32_t>().swap(bucket);
+        }
     }
 
-    // Tallies every hash held, a bucket at a time, and marks in admitted
-    // (a bit for each candidate numbered) each candidate whose hash the
-    // tally may have met least times. A bucket's answers are taken before
-    // later buckets are tallied: those can only raise a slot's count, and
-    // every meeting of a hash is in its own bucket.
-    void TallyInto(TSlotTally &tally, uint32_t least, std::vector<uint64_t> &admitted)
+    // Whether the tally admits the next candidate of this hash, the
+    // candidates asked about in the order they were held.
+    bool AdmitsNext(uint32_t hash)
     {
-        admitted.assign((fNumbered + 63) / 64, 0);
-        for (std::vector<uint64_t> &bucket : fBuckets) {
-            for (const uint64_t held : bucket)
-                tally.Add(uint32_t(held >> 32));
-            for (const uint64_t held : bucket)
-                if (tally.MayReach(uint32_t(held >> 32), least)) {
-                    const auto number = uint32_t(held);
-                    admitted[number / 64] |= uint64_t(1) << (number % 64);
-                }
-            std::vector<uint64_t>().swap(bucket);
-        }
+        const size_t b = BucketOf(hash);
+        const size_t k = fRead[b]++;
+        return ((fAdmitted[b][k / 64] >> (k % 64)) & 1) != 0;
     }
 
 private:
     // 256 KB of two-byte slots: half a core's second-level cache.
     static constexpr size_t SlotsPerBucket = size_t(1) << 17;
+    size_t BucketOf(uint32_t hash) const { return (hash & fMask) >> fShift; }
+
     size_t fMask = 0;
     int fShift = 0;
-    size_t fNumbered = 0;
-    std::vector<std::vector<uint64_t>> fBuckets;
+    std::vector<std::vector<uint32_t>> fHashes;
+    std::vector<std::vector<uint64_t>> fAdmitted;
+    std::vector<size_t> fRead;  // the places of each bucket asked about
 };
 
 // The words of lines kept between two passes over them, so that the second
@@ -885,10 +892,7 @@ int32_t CountForAMinimum(const T_WholeConcordHolder &doc, TConcordanceList &line
     EachLinesWords(doc, lines, keepCase, run.first, run.last, codePage, run.words, [&](int32_t line) {
         run.line.SetFrom(run.words, run.first, run.last);
         ListLineClusters(run);
-        if (walkAgainFrom < 0 &&
-            (kept.Units() > KeptWordUnits ||
-             buckets.Numbered() + run.candidates.size() > TTallyBuckets::MostCandidates ||
-             !kept.Keep(run.line, run.first, run.last)))
+        if (walkAgainFrom < 0 && (kept.Units() > KeptWordUnits || !kept.Keep(run.line, run.first, run.last)))
             walkAgainFrom = line;
         if (walkAgainFrom < 0) {
             for (const TClusterRun::TCandidate &c : run.candidates)
@@ -900,14 +904,8 @@ int32_t CountForAMinimum(const T_WholeConcordHolder &doc, TConcordanceList &line
         return true;
     });
     run.least = uint32_t(tree.fminimum_frequency);
-    std::vector<uint64_t> admitted;
-    buckets.TallyInto(tally, run.least, admitted);
-    // The kept lines' candidates come in the order they were numbered.
-    size_t number = 0;
-    const auto admits = [&](const TClusterRun::TCandidate &) {
-        const size_t n = number++;
-        return ((admitted[n / 64] >> (n % 64)) & 1) != 0;
-    };
+    buckets.TallyInto(tally, run.least);
+    const auto admits = [&buckets](const TClusterRun::TCandidate &c) { return buckets.AdmitsNext(c.hash); };
     for (size_t line = 0; line < kept.Lines() && doc.Run().panic_mode < StopLevelNow; ++line) {
         if ((line & (LinesBetweenYields - 1)) == 0)
             MyYieldProcess();
