@@ -485,7 +485,87 @@ private:
 
     // The tree's order: code unit by code unit, a text before the longer
     // ones it begins.
-    void SortInTreeOrder(std::vector<TOrderKey> &order) const { SortFrom(order.begin(), order.end(), 0); }
+    //
+    // Many keys are first spread over buckets by their first two units, so
+    // that each sort after is of a few keys that stay in the cache: each
+    // bucket is one pair of units, numbered by the pair's place among the
+    // pairs met (the units met first and second each given its rank among
+    // those met there), so the buckets come in the tree's order.
+    void SortInTreeOrder(std::vector<TOrderKey> &order) const
+    {
+        if (order.size() < BucketedSortFrom) {
+            SortFrom(order.begin(), order.end(), 0);
+            return;
+        }
+        TUnitRanks firsts, seconds;
+        for (const TOrderKey &k : order) {
+            firsts.Meet(UnitOfKey(k.first, 0));
+            seconds.Meet(UnitOfKey(k.first, 1));
+        }
+        firsts.Rank();
+        seconds.Rank();
+        const size_t secondsMet = seconds.Met();
+        if (firsts.Met() * secondsMet > MostSortBuckets) {
+            SortFrom(order.begin(), order.end(), 0);
+            return;
+        }
+        const auto bucketOf = [&](const TOrderKey &k) {
+            return firsts.RankOf(UnitOfKey(k.first, 0)) * secondsMet + seconds.RankOf(UnitOfKey(k.first, 1));
+        };
+        std::vector<size_t> starts(firsts.Met() * secondsMet + 1, 0);
+        for (const TOrderKey &k : order)
+            ++starts[bucketOf(k) + 1];
+        for (size_t b = 1; b < starts.size(); ++b)
+            starts[b] += starts[b - 1];
+        std::vector<TOrderKey> spread(order.size());
+        std::vector<size_t> next(starts.begin(), starts.end() - 1);
+        for (const TOrderKey &k : order)
+            spread[next[bucketOf(k)]++] = k;
+        order.swap(spread);
+        for (size_t b = 0; b + 1 < starts.size(); ++b)
+            if (starts[b + 1] - starts[b] > 1)
+                SortFrom(order.begin() + qsizetype(starts[b]), order.begin() + qsizetype(starts[b + 1]), 0);
+    }
+
+    // The sort spreads keys over buckets from this many keys on, into at
+    // most this many buckets.
+    static constexpr size_t BucketedSortFrom = 4096;
+    static constexpr size_t MostSortBuckets = 8192;
+
+    // Unit k (0 to UnitsPerKey - 1) of a key, as the key holds it.
+    static uint32_t UnitOfKey(uint64_t key, size_t k)
+    {
+        return uint32_t(key >> (UnitBits * (UnitsPerKey - 1 - k))) & ((1u << UnitBits) - 1);
+    }
+
+    // The distinct values met of a key's unit, each with its rank among
+    // them.
+    class TUnitRanks {
+    public:
+        void Meet(uint32_t unit) { fMet[unit / 64] |= uint64_t(1) << (unit % 64); }
+        // Once every unit is met.
+        void Rank()
+        {
+            uint32_t before = 0;
+            for (size_t w = 0; w < fMet.size(); ++w) {
+                fBefore[w] = before;
+                before += uint32_t(std::popcount(fMet[w]));
+            }
+            fCount = before;
+        }
+        size_t Met() const { return fCount; }
+        size_t RankOf(uint32_t unit) const
+        {
+            const uint64_t below = fMet[unit / 64] & ((uint64_t(1) << (unit % 64)) - 1);
+            return fBefore[unit / 64] + size_t(std::popcount(below));
+        }
+
+    private:
+        static constexpr size_t Words = (size_t(1) << UnitBits) / 64;
+        std::vector<uint64_t> fMet = std::vector<uint64_t>(Words, 0);
+        std::vector<uint32_t> fBefore = std::vector<uint32_t>(Words, 0);
+        size_t fCount = 0;
+    };
 
     // Sorts texts whose first from code units agree by their keys from
     // there on, then each run of equal keys by the units after them. Two
