@@ -31,6 +31,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,26 +46,28 @@ constexpr size_t LinesBetweenYields = 256;
 
 int32_t ClippedSpan(int32_t span) { return std::clamp<int32_t>(span, 0, HighestSpan); }
 
-// The line as the words are taken from it: capitalised unless the case is
-// kept. limit is the length the words must end before.
-TConcordEntryRec WorkingCopy(const T_WholeConcordHolder &doc, const TConcordEntryRec &line, bool keepCase,
-                             int32_t &limit)
+// The line as the words are taken from it: the line itself when the case
+// is kept, otherwise a copy in scratch (the room of one line's copy serving
+// the next), capitalised. limit is the length the words must end before.
+const TConcordEntryRec &WorkingLine(const T_WholeConcordHolder &doc, const TConcordEntryRec &line, bool keepCase,
+                                    TConcordEntryRec &scratch, int32_t &limit)
 {
-    TConcordEntryRec copy = line;
-    if (!keepCase) {
-        if (line.conc_line.IsUnicode()) {
-            QString text = line.conc_line.WideText();
-            doc.Capitalised(text);
-            copy.conc_line = TStoredWord::Wide(text);
-        } else {
-            QByteArray text = line.conc_line.AnsiText();
-            doc.Capitalised(text);
-            copy.conc_line = TStoredWord::Ansi(text);
-        }
-    }
     // A word may end at the line's last character.
-    limit = int32_t(std::min<qsizetype>(copy.conc_line.Length(), INT32_MAX - 1)) + 1;
-    return copy;
+    limit = int32_t(std::min<qsizetype>(line.conc_line.Length(), INT32_MAX - 1)) + 1;
+    if (keepCase)
+        return line;
+    scratch = line;
+    if (line.conc_line.IsUnicode()) {
+        QString text = line.conc_line.WideText();
+        doc.Capitalised(text);
+        scratch.conc_line = TConcordText::Wide(text);
+    } else {
+        QByteArray text = line.conc_line.AnsiText();
+        doc.Capitalised(text);
+        scratch.conc_line = TConcordText::Ansi(text);
+    }
+    limit = int32_t(std::min<qsizetype>(scratch.conc_line.Length(), INT32_MAX - 1)) + 1;
+    return scratch;
 }
 
 uint32_t LineCodePage(const TConcordanceList &lines)
@@ -90,6 +93,74 @@ void TakeSpanWords(TConcordanceList &lines, const TConcordEntryRec &copy, int32_
     }
 }
 
+// A text's value for hashing, made from its words' values: the polynomial
+// of its code units (mod 2^64), so that a cluster's value follows from its
+// words' and the separators between them without its text being made, and
+// equal texts have equal values however their words were cut.
+constexpr uint64_t UnitFactor = 0x9E3779B97F4A7C15ull;  // odd
+
+struct TWordValue {
+    uint64_t value = 0;
+    uint64_t power = 1;  // UnitFactor to the word's number of units
+};
+
+TWordValue ValueOf(const char16_t *units, size_t count)
+{
+    TWordValue v;
+    for (size_t k = 0; k < count; ++k) {
+        v.value = v.value * UnitFactor + units[k];
+        v.power *= UnitFactor;
+    }
+    return v;
+}
+
+// The value of a text followed by a separator and a word.
+uint64_t Joined(uint64_t text, const TWordValue &word)
+{
+    return (text * UnitFactor + ClusterWordSeparator.unicode()) * word.power + word.value;
+}
+
+// A text's hash from its value, every bit mixed into the low ones (a
+// table's slot) and the top byte (a tally's tag).
+uint32_t HashOfValue(uint64_t value)
+{
+    value ^= value >> 33;
+    value *= 0xFF51AFD7ED558CCDull;
+    value ^= value >> 33;
+    value *= 0xC4CEB9FE1A85EC53ull;
+    value ^= value >> 33;
+    return uint32_t(value);
+}
+
+// The words of a line from the window's first span to its last as its
+// candidates are listed: each word's code units (none where the line has
+// no word), their value and the boundary level after the word. The units
+// are those of the texts or the kept block the view was filled from.
+struct TLineWords {
+    static constexpr int32_t NoWord = -1;
+    std::array<const char16_t *, HighestSpan + 1> units{};
+    std::array<int32_t, HighestSpan + 1> length{};
+    std::array<uint8_t, HighestSpan + 1> barrier{};
+    std::array<TWordValue, HighestSpan + 1> value{};
+
+    bool IsNull(int32_t span) const { return length[size_t(span)] == NoWord; }
+    void Set(int32_t span, const char16_t *at, int32_t count, uint8_t barrierAfter)
+    {
+        units[size_t(span)] = at;
+        length[size_t(span)] = count;
+        barrier[size_t(span)] = barrierAfter;
+        value[size_t(span)] = count > 0 ? ValueOf(at, size_t(count)) : TWordValue();
+    }
+    void SetFrom(const TSpanWords &words, int32_t first, int32_t last)
+    {
+        for (int32_t span = first; span <= last; ++span) {
+            const QString &w = words.word[size_t(span)];
+            Set(span, reinterpret_cast<const char16_t *>(w.utf16()), w.isNull() ? NoWord : int32_t(w.size()),
+                words.barrier[size_t(span)]);
+        }
+    }
+};
+
 bool TextIsEmpty(const TConcordEntryRec &d) { return d.conc_line.IsNull() || d.conc_line.IsEmpty(); }
 
 // The words from span first to last of each line from line `from` on
@@ -101,13 +172,14 @@ bool EachLinesWords(const T_WholeConcordHolder &doc, TConcordanceList &lines, bo
                     int32_t last, uint32_t codePage, TSpanWords &words, const Take &take, int32_t from = 0)
 {
     const int32_t count = lines.Count();
+    TConcordEntryRec scratch;
     for (int32_t i = from; i < count && doc.Run().panic_mode < StopLevelNow; ++i) {
         TConcordanceEntry *line = lines.Line(i);
         if (!line || lines.EntryDeleted(i) || TextIsEmpty(line->fData))
             continue;
         ReportLineProgress(i, count);
         int32_t limit = 0;
-        const TConcordEntryRec copy = WorkingCopy(doc, line->fData, keepCase, limit);
+        const TConcordEntryRec &copy = WorkingLine(doc, line->fData, keepCase, scratch, limit);
         TakeSpanWords(lines, copy, limit, first, last, codePage, words);
         if (!take(i))
             return false;
@@ -279,10 +351,9 @@ private:
 // the buffer itself.
 class TClusterCounts {
 public:
-    static uint32_t HashOf(QStringView text) { return THashedSlots::ShortHash(qHash(text)); }
     void Prefetch(uint32_t hash) const { fIndex.Prefetch(hash); }
 
-    // One candidate, its hash from HashOf.
+    // One candidate, its hash from HashOfValue.
     void Add(QStringView text, int32_t length, uint32_t hash)
     {
         const auto sameText = [&](uint32_t counted) { return TextOf(counted) == text; };
@@ -414,7 +485,87 @@ private:
 
     // The tree's order: code unit by code unit, a text before the longer
     // ones it begins.
-    void SortInTreeOrder(std::vector<TOrderKey> &order) const { SortFrom(order.begin(), order.end(), 0); }
+    //
+    // Many keys are first spread over buckets by their first two units, so
+    // that each sort after is of a few keys that stay in the cache: each
+    // bucket is one pair of units, numbered by the pair's place among the
+    // pairs met (the units met first and second each given its rank among
+    // those met there), so the buckets come in the tree's order.
+    void SortInTreeOrder(std::vector<TOrderKey> &order) const
+    {
+        if (order.size() < BucketedSortFrom) {
+            SortFrom(order.begin(), order.end(), 0);
+            return;
+        }
+        TUnitRanks firsts, seconds;
+        for (const TOrderKey &k : order) {
+            firsts.Meet(UnitOfKey(k.first, 0));
+            seconds.Meet(UnitOfKey(k.first, 1));
+        }
+        firsts.Rank();
+        seconds.Rank();
+        const size_t secondsMet = seconds.Met();
+        if (firsts.Met() * secondsMet > MostSortBuckets) {
+            SortFrom(order.begin(), order.end(), 0);
+            return;
+        }
+        const auto bucketOf = [&](const TOrderKey &k) {
+            return firsts.RankOf(UnitOfKey(k.first, 0)) * secondsMet + seconds.RankOf(UnitOfKey(k.first, 1));
+        };
+        std::vector<size_t> starts(firsts.Met() * secondsMet + 1, 0);
+        for (const TOrderKey &k : order)
+            ++starts[bucketOf(k) + 1];
+        for (size_t b = 1; b < starts.size(); ++b)
+            starts[b] += starts[b - 1];
+        std::vector<TOrderKey> spread(order.size());
+        std::vector<size_t> next(starts.begin(), starts.end() - 1);
+        for (const TOrderKey &k : order)
+            spread[next[bucketOf(k)]++] = k;
+        order.swap(spread);
+        for (size_t b = 0; b + 1 < starts.size(); ++b)
+            if (starts[b + 1] - starts[b] > 1)
+                SortFrom(order.begin() + qsizetype(starts[b]), order.begin() + qsizetype(starts[b + 1]), 0);
+    }
+
+    // The sort spreads keys over buckets from this many keys on, into at
+    // most this many buckets.
+    static constexpr size_t BucketedSortFrom = 4096;
+    static constexpr size_t MostSortBuckets = 8192;
+
+    // Unit k (0 to UnitsPerKey - 1) of a key, as the key holds it.
+    static uint32_t UnitOfKey(uint64_t key, size_t k)
+    {
+        return uint32_t(key >> (UnitBits * (UnitsPerKey - 1 - k))) & ((1u << UnitBits) - 1);
+    }
+
+    // The distinct values met of a key's unit, each with its rank among
+    // them.
+    class TUnitRanks {
+    public:
+        void Meet(uint32_t unit) { fMet[unit / 64] |= uint64_t(1) << (unit % 64); }
+        // Once every unit is met.
+        void Rank()
+        {
+            uint32_t before = 0;
+            for (size_t w = 0; w < fMet.size(); ++w) {
+                fBefore[w] = before;
+                before += uint32_t(std::popcount(fMet[w]));
+            }
+            fCount = before;
+        }
+        size_t Met() const { return fCount; }
+        size_t RankOf(uint32_t unit) const
+        {
+            const uint64_t below = fMet[unit / 64] & ((uint64_t(1) << (unit % 64)) - 1);
+            return fBefore[unit / 64] + size_t(std::popcount(below));
+        }
+
+    private:
+        static constexpr size_t Words = (size_t(1) << UnitBits) / 64;
+        std::vector<uint64_t> fMet = std::vector<uint64_t>(Words, 0);
+        std::vector<uint32_t> fBefore = std::vector<uint32_t>(Words, 0);
+        size_t fCount = 0;
+    };
 
     // Sorts texts whose first from code units agree by their keys from
     // there on, then each run of equal keys by the units after them. Two
@@ -480,6 +631,7 @@ public:
               TallySlotsSet.value_or(std::clamp(candidates * SlotsPerCandidate, InitialSlots, MostSlots)), 1)))
     {
     }
+    size_t Slots() const { return fSlots.size(); }
     void Prefetch(uint32_t hash) const { __builtin_prefetch(&fSlots[hash & (fSlots.size() - 1)]); }
     void Add(uint32_t hash)
     {
@@ -522,6 +674,74 @@ private:
     std::vector<TSlot> fSlots;
 };
 
+// The hashes of the candidates of many lines held back from a tally and
+// handed to it bucket by bucket, each bucket the hashes whose home slots lie
+// in one stretch of the tally small enough to stay in the cache while its
+// hashes are tallied, rather than every hash going to a slot anywhere in a
+// table many times the cache's size. Once a bucket is tallied, whether the
+// tally admits each of its hashes is looked up there too, into one bit for
+// each place in the bucket. The candidates, listed again in the order they
+// were held, then find their answers in that order: the n-th candidate
+// whose hash falls in a bucket is that bucket's n-th.
+class TTallyBuckets {
+public:
+    // For up to about `candidates` candidates.
+    TTallyBuckets(const TSlotTally &tally, size_t candidates)
+    {
+        const size_t slotCount = tally.Slots();
+        const size_t buckets = std::max<size_t>(1, slotCount / SlotsPerBucket);
+        fMask = slotCount - 1;
+        fShift = std::countr_zero(slotCount) - std::countr_zero(buckets);
+        fHashes.resize(buckets);
+        fAdmitted.resize(buckets);
+        fRead.assign(buckets, 0);
+        const size_t each = candidates / buckets;
+        for (std::vector<uint32_t> &bucket : fHashes)
+            bucket.reserve(each + each / 8 + 64);
+    }
+
+    void Add(uint32_t hash) { fHashes[BucketOf(hash)].push_back(hash); }
+
+    // Tallies every hash held, a bucket at a time, and marks the places of
+    // the hashes the tally may have met least times. A bucket's answers are
+    // taken before later buckets are tallied: those can only raise a slot's
+    // count, and every meeting of a hash is in its own bucket.
+    void TallyInto(TSlotTally &tally, uint32_t least)
+    {
+        for (size_t b = 0; b < fHashes.size(); ++b) {
+            std::vector<uint32_t> &bucket = fHashes[b];
+            for (const uint32_t hash : bucket)
+                tally.Add(hash);
+            std::vector<uint64_t> &admitted = fAdmitted[b];
+            admitted.assign((bucket.size() + 63) / 64, 0);
+            for (size_t k = 0; k < bucket.size(); ++k)
+                if (tally.MayReach(bucket[k], least))
+                    admitted[k / 64] |= uint64_t(1) << (k % 64);
+            std::vector<uint32_t>().swap(bucket);
+        }
+    }
+
+    // Whether the tally admits the next candidate of this hash, the
+    // candidates asked about in the order they were held.
+    bool AdmitsNext(uint32_t hash)
+    {
+        const size_t b = BucketOf(hash);
+        const size_t k = fRead[b]++;
+        return ((fAdmitted[b][k / 64] >> (k % 64)) & 1) != 0;
+    }
+
+private:
+    // 256 KB of two-byte slots: half a core's second-level cache.
+    static constexpr size_t SlotsPerBucket = size_t(1) << 17;
+    size_t BucketOf(uint32_t hash) const { return (hash & fMask) >> fShift; }
+
+    size_t fMask = 0;
+    int fShift = 0;
+    std::vector<std::vector<uint32_t>> fHashes;
+    std::vector<std::vector<uint64_t>> fAdmitted;
+    std::vector<size_t> fRead;  // the places of each bucket asked about
+};
+
 // The words of lines kept between two passes over them, so that the second
 // does not take them from the lines again: for each line its words from the
 // window's first span to its last, their code units one after another in
@@ -544,40 +764,39 @@ public:
 
     // Keeps the words from span first to last; false, with nothing kept,
     // for a word too long to be kept.
-    bool Keep(const TSpanWords &words, int32_t first, int32_t last)
+    bool Keep(const TLineWords &words, int32_t first, int32_t last)
     {
         for (int32_t span = first; span <= last; ++span)
-            if (words.word[size_t(span)].size() >= NoWord)
+            if (words.length[size_t(span)] >= NoWord)
                 return false;
         fLineStarts.push_back(fUnits.size());
         for (int32_t span = first; span <= last; ++span) {
-            const QString &word = words.word[size_t(span)];
-            fLengths.push_back(word.isNull() ? NoWord : uint16_t(word.size()));
+            const int32_t length = words.length[size_t(span)];
+            fLengths.push_back(words.IsNull(span) ? NoWord : uint16_t(length));
             fBarriers.push_back(words.barrier[size_t(span)]);
+            if (length <= 0)
+                continue;
             const size_t at = fUnits.size();
-            fUnits.Extend(size_t(word.size()));
-            std::copy(word.utf16(), word.utf16() + word.size(), &fUnits[at]);
+            fUnits.Extend(size_t(length));
+            std::copy(words.units[size_t(span)], words.units[size_t(span)] + length, &fUnits[at]);
         }
         return true;
     }
-    // The words of kept line `line` into words, as texts that read the
-    // kept units in place: they last while these words are kept.
-    void Give(size_t line, int32_t first, int32_t last, TSpanWords &words) const
+    // The words of kept line `line` into words, reading the kept units in
+    // place: they last while these words are kept.
+    void Give(size_t line, int32_t first, int32_t last, TLineWords &words) const
     {
         const size_t spans = size_t(last - first + 1);
         const char16_t *units = &fUnits[0] + fLineStarts[line];
         for (size_t k = 0; k < spans; ++k) {
             const uint16_t length = fLengths[line * spans + k];
-            QString &word = words.word[size_t(first) + k];
+            const int32_t span = first + int32_t(k);
             if (length == NoWord) {
-                word = QString();
-            } else if (length == 0) {
-                word = QStringLiteral("");
+                words.Set(span, nullptr, TLineWords::NoWord, fBarriers[line * spans + k]);
             } else {
-                word = QString::fromRawData(reinterpret_cast<const QChar *>(units), qsizetype(length));
+                words.Set(span, units, int32_t(length), fBarriers[line * spans + k]);
                 units += length;
             }
-            words.barrier[size_t(first) + k] = fBarriers[line * spans + k];
         }
     }
 
@@ -600,17 +819,18 @@ struct TClusterRun {
     int32_t extraWords = 0;  // the spaces of the typed search word
     uint8_t stopAt = 0;
     TSpanWords words;
-    // The candidates of the line in hand: their texts, where each starts,
-    // its length in words and its hash. The candidates from one word on
-    // are views of one text, each the one before with a word more.
+    TLineWords line;  // the words of the line in hand, as candidates are listed
+    // The candidates of the line in hand: the span of each one's first
+    // word, its number of words and its hash. A candidate's text is made
+    // only when it is counted.
     struct TCandidate {
-        qsizetype at = 0;
-        qsizetype units = 0;
-        int32_t length = 0;
+        int32_t first = 0;
+        int32_t words = 0;
         uint32_t hash = 0;
     };
-    QString candidateTexts;
     std::vector<TCandidate> candidates;
+    std::vector<TCandidate> admitted;  // those of them a tally let through
+    std::u16string candidateText;
     TClusterCounts counts;
     // When set, only candidates whose hash it may have met at least
     // `least` times are counted.
@@ -618,72 +838,90 @@ struct TClusterRun {
     uint32_t least = 0;
 };
 
-// Lists the sequences of the line whose words are in run.words as the
-// run's candidates. The
-// sequences from p grow one word at a time: a word missing or a boundary
-// inside ends every longer one as well. Both ends of the window are usable,
-// so a window of n words each side reaches as far to the right as to the
-// left.
+// Lists the sequences of the line whose words are in run.line as the run's
+// candidates, each with the hash of its text. The sequences from p grow one
+// word at a time: a word missing or a boundary inside ends every longer
+// one as well. Both ends of the window are usable, so a window of n words
+// each side reaches as far to the right as to the left.
 void ListLineClusters(TClusterRun &run)
 {
-    const TSpanWords &words = run.words;
+    const TLineWords &words = run.line;
     for (int32_t p = run.first; p <= run.last; ++p) {
-        if (words.word[size_t(p)].isNull())
+        if (words.IsNull(p))
             continue;
-        const qsizetype from = run.candidateTexts.size();
-        run.candidateTexts += words.word[size_t(p)];
+        uint64_t value = words.value[size_t(p)].value;
+        int64_t units = words.length[size_t(p)];
         for (int32_t length = 1; length <= run.longest && p + length - 1 <= run.last; ++length) {
             if (length > 1) {
                 const int32_t k = p + length - 1;
                 const uint8_t inner = words.barrier[size_t(k - 1)];
-                if (words.word[size_t(k)].isNull() || (inner != 0 && (run.stopAt == 0 || inner >= run.stopAt)))
+                if (words.IsNull(k) || (inner != 0 && (run.stopAt == 0 || inner >= run.stopAt)))
                     break;
-                run.candidateTexts += ClusterWordSeparator;
-                run.candidateTexts += words.word[size_t(k)];
+                value = Joined(value, words.value[size_t(k)]);
+                units += 1 + words.length[size_t(k)];
             }
-            const qsizetype units = run.candidateTexts.size() - from;
             if (length >= run.shortest && units > 0)
-                run.candidates.push_back({from, units, run.extraWords + length});
+                run.candidates.push_back({p, length, HashOfValue(value)});
         }
     }
 }
 
-QStringView CandidateText(const TClusterRun &run, const TClusterRun::TCandidate &c)
+// A candidate's text, its words joined by the separator; it lasts until
+// the next candidate's text is made.
+QStringView CandidateText(TClusterRun &run, const TClusterRun::TCandidate &c)
 {
-    return QStringView(run.candidateTexts).sliced(c.at, c.units);
+    std::u16string &text = run.candidateText;
+    text.clear();
+    for (int32_t k = c.first; k < c.first + c.words; ++k) {
+        if (k > c.first)
+            text.push_back(ClusterWordSeparator.unicode());
+        if (const int32_t length = run.line.length[size_t(k)]; length > 0)
+            text.append(run.line.units[size_t(k)], size_t(length));
+    }
+    return QStringView(text);
 }
 
-// Hashes the candidates of the line in hand and asks, by prefetch(hash),
-// for the slot each is first looked up in before take(candidate) looks at
-// the first, so that the waits for memory overlap; the line's candidates
-// are done with then.
+// Asks, by prefetch(hash), for the slot each candidate of the line in hand
+// is first looked up in before take(candidate) looks at the first, so that
+// the waits for memory overlap; the line's candidates are done with then.
 template <class Prefetch, class Take>
 void TakeHashedCandidates(TClusterRun &run, const Prefetch &prefetch, const Take &take)
 {
-    for (TClusterRun::TCandidate &c : run.candidates) {
-        c.hash = TClusterCounts::HashOf(CandidateText(run, c));
+    for (const TClusterRun::TCandidate &c : run.candidates)
         prefetch(c.hash);
-    }
     for (const TClusterRun::TCandidate &c : run.candidates)
         take(c);
     run.candidates.clear();
-    run.candidateTexts.resize(0);
+}
+
+// Counts the candidates of the line in hand that admits(candidate) lets
+// through: the slots of those it admits are asked for before the first is
+// counted.
+template <class Admits>
+void CountAdmitted(TClusterRun &run, const Admits &admits)
+{
+    for (const TClusterRun::TCandidate &c : run.candidates)
+        if (admits(c)) {
+            run.counts.Prefetch(c.hash);
+            run.admitted.push_back(c);
+        }
+    for (const TClusterRun::TCandidate &c : run.admitted)
+        run.counts.Add(CandidateText(run, c), run.extraWords + c.words, c.hash);
+    run.admitted.clear();
+    run.candidates.clear();
 }
 
 // Counts the candidates of a line (only those the run's tally admits, when
 // it has one).
 void CountCandidates(TClusterRun &run)
 {
-    const auto prefetch = [&run](uint32_t hash) {
-        if (run.tally)
-            run.tally->Prefetch(hash);
-        else
-            run.counts.Prefetch(hash);
-    };
-    TakeHashedCandidates(run, prefetch, [&run](const TClusterRun::TCandidate &c) {
-        if (!run.tally || run.tally->MayReach(c.hash, run.least))
-            run.counts.Add(CandidateText(run, c), c.length, c.hash);
-    });
+    if (!run.tally) {
+        CountAdmitted(run, [](const TClusterRun::TCandidate &) { return true; });
+        return;
+    }
+    for (const TClusterRun::TCandidate &c : run.candidates)
+        run.tally->Prefetch(c.hash);
+    CountAdmitted(run, [&run](const TClusterRun::TCandidate &c) { return run.tally->MayReach(c.hash, run.least); });
 }
 
 // Tallies the candidates of a line by their hashes only.
@@ -701,6 +939,7 @@ void CountLines(const T_WholeConcordHolder &doc, TConcordanceList &lines, bool k
     EachLinesWords(
         doc, lines, keepCase, run.first, run.last, codePage, run.words,
         [&run](int32_t) {
+            run.line.SetFrom(run.words, run.first, run.last);
             ListLineClusters(run);
             CountCandidates(run);
             return true;
@@ -723,27 +962,40 @@ int32_t CountForAMinimum(const T_WholeConcordHolder &doc, TConcordanceList &line
 {
     const auto lineCount = size_t(lines.Count());
     const size_t spans = size_t(run.last - run.first + 1);
-    TSlotTally tally(lineCount * spans * size_t(run.longest - run.shortest + 1));
+    const size_t candidates = lineCount * spans * size_t(run.longest - run.shortest + 1);
+    TSlotTally tally(candidates);
     TKeptLineWords kept(lineCount, spans, std::min(KeptWordUnits, lineCount * spans * TypicalWordUnits));
+    // The candidates of the lines kept are tallied from buckets; those of
+    // the lines read again, at once.
+    TTallyBuckets buckets(tally, candidates);
     int32_t walkAgainFrom = -1;
     EachLinesWords(doc, lines, keepCase, run.first, run.last, codePage, run.words, [&](int32_t line) {
+        run.line.SetFrom(run.words, run.first, run.last);
         ListLineClusters(run);
-        TallyCandidates(run, tally);
-        if (walkAgainFrom < 0 && (kept.Units() > KeptWordUnits || !kept.Keep(run.words, run.first, run.last)))
+        if (walkAgainFrom < 0 && (kept.Units() > KeptWordUnits || !kept.Keep(run.line, run.first, run.last)))
             walkAgainFrom = line;
+        if (walkAgainFrom < 0) {
+            for (const TClusterRun::TCandidate &c : run.candidates)
+                buckets.Add(c.hash);
+            run.candidates.clear();
+        } else {
+            TallyCandidates(run, tally);
+        }
         return true;
     });
-    run.tally = &tally;
     run.least = uint32_t(tree.fminimum_frequency);
+    buckets.TallyInto(tally, run.least);
+    const auto admits = [&buckets](const TClusterRun::TCandidate &c) { return buckets.AdmitsNext(c.hash); };
     for (size_t line = 0; line < kept.Lines() && doc.Run().panic_mode < StopLevelNow; ++line) {
         if ((line & (LinesBetweenYields - 1)) == 0)
             MyYieldProcess();
-        kept.Give(line, run.first, run.last, run.words);
+        kept.Give(line, run.first, run.last, run.line);
         ListLineClusters(run);
-        CountCandidates(run);
+        CountAdmitted(run, admits);
     }
+    run.tally = &tally;
     // The words given read the kept units, which go with kept.
-    run.words = TSpanWords();
+    run.line = TLineWords();
     if (walkAgainFrom >= 0)
         CountLines(doc, lines, keepCase, codePage, run, walkAgainFrom);
     run.tally = nullptr;

@@ -166,6 +166,27 @@ TEST(ComputeClusters, ASearchWordOfTwoWordsLengthensEveryCluster)
         EXPECT_EQ(r.cluster_length, 3) << r.line.toStdString();
 }
 
+// A search word may hold a space: "a b c" is then one text whether it is
+// cut "a" + "b c" (the hit) or "a" + "b" + "c", and is counted once with
+// both meetings, in one pass and in two.
+TEST(ComputeClusters, ATextCutIntoWordsDifferentlyIsOneCluster)
+{
+    for (const uint16_t minimum : {1, 2}) {
+        TClusterDoc f(3, 0, 2, 3);
+        f.doc->fSettings.min_cluster_freq = minimum;
+        TLineWords spaced;
+        spaced.left = {QStringLiteral("q"), QStringLiteral("a")};
+        spaced.hit = QStringLiteral("b c");
+        f.AddLine(LineFromWords(spaced));
+        f.AddWords(QStringLiteral("a b c [x]"));
+        f.doc->ComputeClusters(false);
+        const TCounts clusters = f.Clusters();
+        EXPECT_EQ(clusters.at(QStringLiteral("a b c")), 2) << minimum;
+        EXPECT_EQ(clusters.count(QStringLiteral("q a b c")), minimum == 1 ? 1u : 0u) << minimum;
+        EXPECT_EQ(f.Rows().size(), minimum == 1 ? 7u : 1u) << minimum;
+    }
+}
+
 TEST(ComputeClusters, BoundariesEndClustersButNeverStandInsideThem)
 {
     // Positions 48 a, 49 b, 50 x, 51 d, 52 e; the boundary is carried by b.
@@ -502,9 +523,10 @@ TEST(ComputeClusters, RowsOfEqualFrequencyFollowTheirTextsCodeUnits)
 // same lines, whether the words of every line are kept between the two
 // passes of a minimum above one, of one line only (the others read from
 // the lines again), or of some, and whether the tally of the first pass
-// has room for every hash or far too few slots (hashes share them, most of
-// them from their own on taken). More distinct clusters than the counting
-// table starts with.
+// has room for every hash, far too few slots (hashes share them, most of
+// them from their own on taken) or so many that its hashes are tallied in
+// several buckets, each a stretch of its slots. More distinct clusters than
+// the counting table starts with.
 TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
 {
     const QString letters = QStringLiteral("abcdefgabcdefg");
@@ -529,7 +551,7 @@ TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
              {2, 2, 0, All},    {3, 2, 0, All},     {2, 1000, 0, All},    {3, 1000, 0, All},
              {2, 2, 500, All},  {3, 2, 2000, All},  {2, 3, 2000, All},    {3, 1000, 2000, All},
              {2, 2, All, 1},    {3, 2, All, 16},    {2, 3, 500, 256},     {3, 2, All, 1024},
-             {2, 1000, All, 16}}) {
+             {2, 1000, All, 16}, {2, 2, All, 1 << 19}, {3, 2, 2000, 1 << 19}, {2, 3, All, 1 << 20}}) {
         const TTwoPassScope scope(bound, tallySlots);
         TClusterDoc f(3, 3, length, length);
         f.doc->fSettings.min_cluster_freq = minimum;
