@@ -227,7 +227,7 @@ void TConcordanceClusterList::SetBase(TMVBaseListObject *P, uint8_t)
     case cs_cluster_set: SortBase.widestring = CategorySortKey(IndexOf(e), ClusterSetColumn); break;
     case cs_by_cluster_length: SortBase.number = e->data.cluster_length; break;
     case cs_customsort:
-        SortBase.widestring = NormalisedLineForCustomSort(e->data.line, CustomSortStringList, LCID());
+        SortBase.widestring = NormalisedLineForCustomSort(e->data.line, CustomSortStringList, LCID(), SortBase.sort_mode);
         break;
     default: break;
     }
@@ -308,8 +308,8 @@ int32_t TConcordanceClusterList::CompareCustom(TMVBaseListObject *Item, const TC
     auto *e = dynamic_cast<TConcordanceClusterEntry *>(Item);
     if (!e)
         return 0;
-    const QString line = NormalisedLineForCustomSort(e->data.line, CustomSortStringList, LCID());
-    return CustomCompareFunct ? CustomCompareFunct(line, key.widestring) : ordered(line, key.widestring);
+    const QString line = NormalisedLineForCustomSort(e->data.line, CustomSortStringList, LCID(), key.sort_mode);
+    return CustomCompareFunct ? CustomCompareFunct(line, key.widestring, key.sort_mode) : ordered(line, key.widestring);
 }
 
 void TConcordanceClusterList::SetClusterLengths()
