@@ -58,6 +58,24 @@ protected:
     }
 };
 
+// The character kinds of a text as the text reader leaves them when its
+// first <h> and </h> are heading markers: the marker's code on the tag's
+// first unit, the rest of the tag marked as a marker's.
+std::vector<uint16_t> kindsWithHeadingMarkers(const QString &text)
+{
+    std::vector<uint16_t> kinds(size_t(text.size()) + 2, 0);
+    GetStringTypeExNT2000(true, 1033, CT_CTYPE1, text.utf16(), int32_t(text.size()), kinds.data());
+    const auto marker = [&](const QString &tag, int code) {
+        const qsizetype at = text.indexOf(tag);
+        kinds[size_t(at)] = uint16_t(KIND_MARKER + code);
+        for (qsizetype i = at + 1; i < at + tag.size(); ++i)
+            kinds[size_t(i)] = KIND_MARKER;
+    };
+    marker(QStringLiteral("<h>"), SEGMENT_HEADING_START);
+    marker(QStringLiteral("</h>"), SEGMENT_HEADING_END);
+    return kinds;
+}
+
 }  // namespace
 
 TEST_F(SearchEngine, OverlappingHitsAreAllReported)
@@ -230,16 +248,7 @@ TEST_F(SearchEngine, TheHeadingStateIsKeptInTheEnginesRun)
     // A search that stops at its first hit, inside a heading: the state it
     // ends in is its run's.
     const QString text = QStringLiteral("<h>cat</h> cat");
-    std::vector<uint16_t> kinds(size_t(text.size()) + 2, 0);
-    GetStringTypeExNT2000(true, 1033, CT_CTYPE1, text.utf16(), int32_t(text.size()), kinds.data());
-    const auto marker = [&](const QString &tag, int code) {
-        const qsizetype at = text.indexOf(tag);
-        kinds[size_t(at)] = uint16_t(KIND_MARKER + code);
-        for (qsizetype i = at + 1; i < at + tag.size(); ++i)
-            kinds[size_t(i)] = KIND_MARKER;
-    };
-    marker(QStringLiteral("<h>"), SEGMENT_HEADING_START);
-    marker(QStringLiteral("</h>"), SEGMENT_HEADING_END);
+    std::vector<uint16_t> kinds = kindsWithHeadingMarkers(text);
     TTagsFoundArray tags{};
     tags[5] = 1;
     new_search_word_format_rec cat = parsedWord(QStringLiteral("cat"));
@@ -456,16 +465,7 @@ TEST_F(SearchEngine, ProcessedBuffersSkipTagsAndTellHeadings)
 {
     // A buffer as the text reader leaves it: marked tags and heading markers.
     QString text = QStringLiteral("<h>Cat news</h> the <b>cat</b> sat");
-    std::vector<uint16_t> kinds(size_t(text.size()) + 2, 0);
-    GetStringTypeExNT2000(true, 1033, CT_CTYPE1, text.utf16(), int32_t(text.size()), kinds.data());
-    const auto marker = [&](const QString &tag, int code) {
-        const qsizetype at = text.indexOf(tag);
-        kinds[size_t(at)] = uint16_t(KIND_MARKER + code);
-        for (qsizetype i = at + 1; i < at + tag.size(); ++i)
-            kinds[size_t(i)] = KIND_MARKER;
-    };
-    marker(QStringLiteral("<h>"), SEGMENT_HEADING_START);
-    marker(QStringLiteral("</h>"), SEGMENT_HEADING_END);
+    std::vector<uint16_t> kinds = kindsWithHeadingMarkers(text);
     for (const QString &tag : {QStringLiteral("<b>"), QStringLiteral("</b>")}) {
         const qsizetype at = text.indexOf(tag);
         text[at] = QChar(OPENING_TAG_CODE);
