@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
+#include <QScopedValueRollback>
+
 #include <gtest/gtest.h>
 
 using testsupport::ScratchDir;
@@ -348,7 +350,9 @@ TEST_F(MakingConcordance, ATextSearchedFromItsJumpPositionsCountsAllItsWords)
 {
     // A jump position well inside a short text, and one in the second chunk
     // of a text longer than a chunk: the chunk before it is passed over
-    // unsearched, but its words are the text's words all the same.
+    // unsearched, but its words are the text's words all the same. The
+    // document runs in a context of its own: the jump position is its run's,
+    // and the process's is neither read nor changed.
     const struct {
         const char *name;
         int32_t words;
@@ -361,6 +365,9 @@ TEST_F(MakingConcordance, ATextSearchedFromItsJumpPositionsCountsAllItsWords)
         const QFileInfo file(path);
         ASSERT_TRUE(c.jumpFromEnd < 0 || file.size() > (int64_t(1) << 21)) << "the text must be longer than a chunk";
         TMaking m;
+        TRunContext own;
+        m.doc->SetRunContext(own);
+        const QScopedValueRollback<int32_t> processJump(Global_LowestJumpTo, -7);
         TMVLongintList jumps;
         jumps.Add(c.jumpFromEnd < 0 ? 3000 : int32_t(file.size() - c.jumpFromEnd));
         TChosenFile_BaseRec rec;
@@ -377,6 +384,7 @@ TEST_F(MakingConcordance, ATextSearchedFromItsJumpPositionsCountsAllItsWords)
         EXPECT_EQ(m.doc->Filenames().WordsInSourceFile(0), c.words);
         EXPECT_EQ(m.texts->GetFullFileDetails(0).base.words, c.words);
         EXPECT_EQ(m.doc->fSettings.running_words, c.words);
+        EXPECT_EQ(Global_LowestJumpTo, -7);
     }
 }
 
