@@ -164,10 +164,10 @@ QString KWFileNameStem(const QString &name)
 
 void CantComputeKWSIfDifferentLanguages() { CantComputeKWs(QString(_MVCanNtComputeKeyW)); }
 
-void CantComputeKWs(const QString &why)
+void CantComputeKWs(const QString &why, TRunContext &run)
 {
-    if (Global_run_without_error_messages)
-        Global_FailureMessage = why;
+    if (run.Global_run_without_error_messages)
+        run.Global_FailureMessage = why;
     else
         NotifyMessage(TNoticeKind::Error, QString::fromUtf16(DifferentLanguagesCaption), why);
 }
@@ -372,7 +372,7 @@ bool T_WholeKeywordsHolder::ComputeKWsForOneText(T_WholeWordlistHolder &study, c
     describeStudyTexts(study, run);
     // A text refused here fails the run once the other texts are done.
     const auto refuse = [&](const QString &why) {
-        CantComputeKWs(why);
+        CantComputeKWs(why, Run());
         run.refused = true;
         run.sides[0] = {};
         return false;

@@ -109,7 +109,7 @@ QString KWFileNameStem(const QString &name);
 // The dialogs of the computation, through the notifier.
 void CantComputeKWSIfDifferentLanguages();
 // Says why key words cannot be computed: a message, or the failure message
-// of a run without messages.
-void CantComputeKWs(const QString &why);
+// of the run when it runs without messages.
+void CantComputeKWs(const QString &why, TRunContext &run = ProcessRunContext());
 // The answer chosen (KWMismatchStopAnswer stops the run).
 int RefCorpusAndKWMismatch(const QString &name, int32_t found, int32_t entries);
