@@ -168,6 +168,13 @@ struct TUtf8Mark {
     int32_t index;
     int64_t bytes;
 };
+// A place in such text whose unit a later step rewrote in place into one that
+// UTF-8 takes another number of bytes for: the bytes the file holds for the
+// unit there less those the unit now takes (a pair counted at its high unit).
+struct TUtf8Rewrite {
+    int32_t index;
+    int32_t extraBytes;
+};
 // What DecodeUtf8 made.
 struct TUtf8Decoded {
     qsizetype units = 0;     // the UTF-16 units written
