@@ -17,8 +17,8 @@
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <utility>
+#include <vector>
 
 using testsupport::ScratchDir;
 
@@ -39,15 +39,17 @@ TConcSettingsRec32 Settings(int32_t wanted = 100)
 // driver makes it.
 struct TRun {
     explicit TRun(const TConcSettingsRec32 &settings, bool mustUseUnicode = false,
-                  std::optional<std::pair<char16_t, char16_t>> tagBrackets = std::nullopt)
+                  const std::vector<std::pair<char16_t, char16_t>> &tagBrackets = {})
     {
         SetConcSaveRec(settings);
         doc = std::make_unique<T_WholeConcordHolder>();
         doc->TextSettings.must_use_unicode = mustUseUnicode ? 1 : 0;
-        if (tagBrackets) {
+        if (!tagBrackets.empty()) {
             doc->TextSettings.default_tag_brackets = {};
-            doc->TextSettings.default_tag_brackets.opening[0] = tagBrackets->first;
-            doc->TextSettings.default_tag_brackets.closing[0] = tagBrackets->second;
+            for (size_t k = 0; k < tagBrackets.size(); ++k) {
+                doc->TextSettings.default_tag_brackets.opening[k] = tagBrackets[k].first;
+                doc->TextSettings.default_tag_brackets.closing[k] = tagBrackets[k].second;
+            }
         }
         const textsett_rec32 &ts = doc->TextSettings;
         words = std::make_unique<TSearchWordItems>(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
@@ -370,6 +372,9 @@ TEST_F(ConcProcessor, HitBytesInUtf8TextsStayTrueWhateverTheTagBracketsTake)
         char16_t closing;
         int repeats;      // of the text's pattern
         bool tagged;      // the text holds tags
+        // A second pair of brackets, for the text's short tags.
+        char16_t opening2 = 0;
+        char16_t closing2 = 0;
     };
     const Case cases[] = {
         {"ASCII brackets", u'<', u'>', 60, true},
@@ -377,6 +382,7 @@ TEST_F(ConcProcessor, HitBytesInUtf8TextsStayTrueWhateverTheTagBracketsTake)
         {"three-byte brackets", u'\u3010', u'\u3011', 60, true},
         {"two-byte opening, three-byte closing", u'\u00AB', u'\u203A', 60, true},
         {"two-byte brackets, no tags", u'\u00AB', u'\u00BB', 60, false},
+        {"two pairs of brackets", u'\u00AB', u'\u00BB', 60, true, u'\u3010', u'\u3011'},
         // Past the first chunk, with tags on both sides of the chunk edge
         // and one of them broken over a line there.
         {"two-byte brackets over two chunks", u'\u00AB', u'\u00BB', 30000, true},
@@ -386,7 +392,10 @@ TEST_F(ConcProcessor, HitBytesInUtf8TextsStayTrueWhateverTheTagBracketsTake)
         const QByteArray open = QString(QChar(c.opening)).toUtf8();
         const QByteArray close = QString(QChar(c.closing)).toUtf8();
         const QByteArray tag = c.tagged ? open + "t\xC3\xA9te \xE2\x82\xAC" + close : QByteArray("t\xC3\xAAte");
-        const QByteArray shortTag = c.tagged ? open + "p" + close : QByteArray("p ");
+        const QByteArray shortTag = !c.tagged   ? QByteArray("p ")
+                                    : c.opening2 ? QString(QChar(c.opening2)).toUtf8() + "p" +
+                                                       QString(QChar(c.closing2)).toUtf8()
+                                                 : open + "p" + close;
         // Three hits a piece, one right after a tag.
         const auto piece = [&](int i, char lineEnd) {
             return "caf\xC3\xA9 " + tag.repeated(1 + i % 3) + " \xCE\xB1\xCE\xB2 " + shortTag + "caf\xC3\xA9" +
@@ -411,7 +420,10 @@ TEST_F(ConcProcessor, HitBytesInUtf8TextsStayTrueWhateverTheTagBracketsTake)
         if (c.repeats > 1000)
             ASSERT_GT(bytes.size(), qsizetype(TextChunkSize) + 1000) << c.name;
         const QString path = dir.write(QStringLiteral("tagged %1.txt").arg(QLatin1String(c.name)), bytes);
-        TRun run(Settings(100000), false, std::pair(c.opening, c.closing));
+        std::vector<std::pair<char16_t, char16_t>> brackets{{c.opening, c.closing}};
+        if (c.opening2)
+            brackets.emplace_back(c.opening2, c.closing2);
+        TRun run(Settings(100000), false, brackets);
         run.words->AddASearchWord(word);
         ASSERT_TRUE(run.Over(path)) << c.name;
         ASSERT_EQ(run.Count(), planted) << c.name;
