@@ -230,8 +230,8 @@ bool saveRewrites(QIODevice &stream, const std::vector<TUtf8Rewrite> &rewrites)
     return w.ok();
 }
 
-// Places in increasing order inside the chunk's units, or the copy is not
-// used.
+// Places in increasing order (two steps may note one place) inside the
+// chunk's units, or the copy is not used.
 bool readRewrites(QIODevice &stream, int32_t units, std::vector<TUtf8Rewrite> *rewrites)
 {
     TBinaryReader r(stream);
@@ -242,7 +242,7 @@ bool readRewrites(QIODevice &stream, int32_t units, std::vector<TUtf8Rewrite> *r
     for (int32_t i = 0; i < count; ++i) {
         const int32_t index = r.i32();
         const int32_t extra = r.i32();
-        if (!r.ok() || index <= last || index >= units)
+        if (!r.ok() || index < last || index >= units)
             return false;
         last = index;
         if (rewrites)
@@ -257,24 +257,8 @@ bool readRewrites(QIODevice &stream, int32_t units, std::vector<TUtf8Rewrite> *r
 constexpr int32_t MaxPreParsedUnits = int32_t(TextChunkSize) + 8;
 // 2: texts are decided on their own and chunks are never cut inside a word,
 // so copies made before that are made anew. 3: each chunk keeps the places
-// whose units marking or blanking tags rewrote.
+// whose units translating, marking or blanking tags rewrote.
 constexpr int32_t PreParsedVersion = 3;
-
-}  // namespace
-
-namespace {
-
-// The UTF-8 bytes of a unit that is not half of a pair (a lone surrogate as
-// its replacement's three).
-int32_t utf8BytesOfUnit(char16_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : 3; }
-
-// Notes the place when the unit there, counted as bytes in the file, takes
-// another number of bytes once it is a one-byte unit.
-void noteRewriteToOneByte(std::vector<TUtf8Rewrite> &rewrites, int32_t at, int32_t fileBytes)
-{
-    if (fileBytes != 1)
-        rewrites.push_back({at, fileBytes - 1});
-}
 
 }  // namespace
 
@@ -288,8 +272,11 @@ void MarkUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfTex
                  // The brackets become the marker controls 25 and 24, one
                  // byte each.
                  if (rewrites) {
-                     noteRewriteToOneByte(*rewrites, from, utf8BytesOfUnit(switch_on));
-                     noteRewriteToOneByte(*rewrites, to, utf8BytesOfUnit(switch_off));
+                     const auto *u = static_cast<const char16_t *>(fStartOfText);
+                     const int32_t opening = Utf8BytesOfUnitAt(u, n_characters, from);
+                     const int32_t closing = Utf8BytesOfUnitAt(u, n_characters, to);
+                     NoteUtf8Rewrite(*rewrites, from, opening, 25);
+                     NoteUtf8Rewrite(*rewrites, to, closing, 24);
                  }
                  setChar(fStartOfText, in_Unicode, from, 25);
                  setChar(fStartOfText, in_Unicode, to, 24);
@@ -305,18 +292,12 @@ void BlankUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfTe
         rewrites = nullptr;
     findTags(switch_on, switch_off, fStartOfText, p, n_characters, in_Unicode, aTag_clearingLimit, true,
              [&](int32_t from, int32_t to) {
+                 // Every unit becomes a space; each is counted before any
+                 // is written, so a pair counts as one.
                  if (rewrites) {
-                     // Every unit becomes a space: a pair's four bytes count
-                     // at its high unit, none at its low one.
                      const auto *u = static_cast<const char16_t *>(fStartOfText);
-                     for (int32_t k = from; k <= to; ++k) {
-                         if (k < to && QChar::isHighSurrogate(u[k]) && QChar::isLowSurrogate(u[k + 1])) {
-                             noteRewriteToOneByte(*rewrites, k, 4);
-                             noteRewriteToOneByte(*rewrites, ++k, 0);
-                         } else {
-                             noteRewriteToOneByte(*rewrites, k, utf8BytesOfUnit(u[k]));
-                         }
-                     }
+                     for (int32_t k = from; k <= to; ++k)
+                         NoteUtf8Rewrite(*rewrites, k, Utf8BytesOfUnitAt(u, n_characters, k), u' ');
                  }
                  for (int32_t k = from; k <= to; ++k) {
                      setChar(fStartOfText, in_Unicode, k, u' ');
@@ -849,8 +830,10 @@ void TBufferProcessor::PreProcessTags(int32_t count, int32_t chunknum)
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("translation tags"), step);
     if (Translating_Tags && fTagHandler) {
-        fTagHandler->CheckBufferForTranslationTags(text, kinds, count);
-        TextUnitsChanged();
+        // The changed places are noted, so the marks still hold.
+        const size_t before = fUtf8Rewrites.size();
+        fTagHandler->CheckBufferForTranslationTags(text, kinds, count, &fUtf8Rewrites);
+        mergeRewrites(fUtf8Rewrites, before);
     }
     MyYieldProcess();
     // An HTML text comes without its mark-up (the stream took it before it

@@ -188,10 +188,10 @@ public:
     // noting it among the rewrites; null otherwise (the bytes must then be
     // counted on the text).
     const std::vector<TUtf8Mark> *Utf8MarksOfText() const { return fUtf8MarksHold ? &fUtf8Marks : nullptr; }
-    // For a UTF-16 chunk: the places, in increasing order, where marking or
-    // blanking tags changed a unit into one that UTF-8 encodes in another
-    // number of bytes, each with the bytes it lost, so that a UTF-8 text's
-    // bytes can still be counted as its file holds them.
+    // For a UTF-16 chunk: the places, in increasing order, where translating,
+    // marking or blanking tags changed a unit into one that UTF-8 encodes in
+    // another number of bytes, each with the bytes it lost, so that a UTF-8
+    // text's bytes can still be counted as its file holds them.
     const std::vector<TUtf8Rewrite> &Utf8RewritesOfText() const { return fUtf8Rewrites; }
 
     // TTextChunkOwner

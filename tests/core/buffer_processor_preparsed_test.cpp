@@ -331,7 +331,7 @@ TEST_F(PreParsedCopies, DamagedOrForeignCopyIsNotUsedAndOnlyACopyIsWrittenAnew)
         {"rewritten place beyond the text",
          [](QByteArray &b) { b.replace(1019, 4, le32(1) + le32(9) + le32(1)); }},
         {"rewritten places out of order",
-         [](QByteArray &b) { b.replace(1019, 4, le32(2) + le32(3) + le32(1) + le32(3) + le32(1)); }},
+         [](QByteArray &b) { b.replace(1019, 4, le32(2) + le32(3) + le32(1) + le32(2) + le32(1)); }},
     };
     ScratchDir dir;
     const QString path = dir.write("t.txt", QByteArray("one two\n"));
