@@ -675,21 +675,31 @@ int32_t TTextTagHandler::CheckBufferForTagFileMarkup(TTagHandleOperation operati
     return counted;
 }
 
-int32_t TTextTagHandler::CheckBufferForTranslationTags(void *fStartOfText, uint16_t *p, int32_t n_characters)
+int32_t TTextTagHandler::CheckBufferForTranslationTags(void *fStartOfText, uint16_t *p, int32_t n_characters,
+                                                       std::vector<TUtf8Rewrite> *rewrites)
 {
     if (!fStartOfText || !p || n_characters <= 0)
         return 0;
     int32_t replaced = 0;
     const auto run = [&](auto *text, auto longFormOf, auto shortFormOf) {
+        using C = std::remove_pointer_t<decltype(text)>;
         for (size_t i = 0; i < ArrayOfTranslationTagfileTags.size(); ++i) {
             const TTranslateTagRec &t = ArrayOfTranslationTagfileTags[i];
             const auto longForm = longFormOf(i);
             int shortForm = shortFormOf(t);
             if (longForm.empty() || shortForm < 0)
                 continue;
+            const size_t noted = rewrites ? rewrites->size() : 0;
             for (int32_t at = findFrom(text, 0, n_characters, longForm); at >= 0;
                  at = findFrom(text, at + 1, n_characters, longForm)) {
-                using C = std::remove_pointer_t<decltype(text)>;
+                // Each unit is counted before any is written, so a pair
+                // counts as one.
+                if constexpr (sizeof(C) == 2) {
+                    if (rewrites)
+                        for (int32_t k = 0; k < int32_t(longForm.size()); ++k)
+                            NoteUtf8Rewrite(*rewrites, at + k, Utf8BytesOfUnitAt(text, n_characters, at + k),
+                                            k == 0 ? char16_t(shortForm) : u' ');
+                }
                 text[at] = C(shortForm);
                 p[at] = t.short_C1;
                 for (size_t k = 1; k < longForm.size(); ++k) {
@@ -698,6 +708,9 @@ int32_t TTextTagHandler::CheckBufferForTranslationTags(void *fStartOfText, uint1
                 }
                 ++replaced;
             }
+            if (rewrites && rewrites->size() > noted)
+                std::inplace_merge(rewrites->begin(), rewrites->begin() + qsizetype(noted), rewrites->end(),
+                                   [](const TUtf8Rewrite &a, const TUtf8Rewrite &b) { return a.index < b.index; });
         }
     };
     if (fUse_Unicode) {

@@ -12,6 +12,7 @@
 
 #include "core/myTagSwapLists.h"
 
+#include "outside/code_pages.h"
 #include "outside/char_kinds_buffer.h"
 #include "outside/mdef.h"
 #include "outside/mdef_section_starts.h"
@@ -91,7 +92,11 @@ public:
     int32_t CheckBufferForTagFileMarkup(TTagHandleOperation operation, bool Storing_Section_Positions,
                                         void *fStartOfText, uint16_t *wchars, int32_t aTag_clearingLimit,
                                         int32_t first_valid_character, int32_t n_characters);
-    int32_t CheckBufferForTranslationTags(void *fStartOfText, uint16_t *p, int32_t n_characters);
+    // Puts each tag's short form in the place of its long form, spaces after
+    // it; in UTF-16 text the places whose units change UTF-8 length are
+    // added to rewrites when given (in increasing order).
+    int32_t CheckBufferForTranslationTags(void *fStartOfText, uint16_t *p, int32_t n_characters,
+                                          std::vector<TUtf8Rewrite> *rewrites = nullptr);
     void CheckBufferForTextMarkerTags(void *fStartOfText, uint16_t *p, int32_t n_characters);
 
     // The characters at p (8-bit or UTF-16 by fUse_Unicode) as a string,

@@ -217,21 +217,67 @@ bool readSectionStarts(QIODevice &stream, TSectionStartsList *list)
     return true;
 }
 
+// The rewritten places of a pre-parsed chunk: int32 count, then for each its
+// int32 place and int32 extra bytes.
+bool saveRewrites(QIODevice &stream, const std::vector<TUtf8Rewrite> &rewrites)
+{
+    TBinaryWriter w(stream);
+    w.i32(int32_t(rewrites.size()));
+    for (const TUtf8Rewrite &r : rewrites) {
+        w.i32(r.index);
+        w.i32(r.extraBytes);
+    }
+    return w.ok();
+}
+
+// Places in increasing order (two steps may note one place) inside the
+// chunk's units, or the copy is not used.
+bool readRewrites(QIODevice &stream, int32_t units, std::vector<TUtf8Rewrite> *rewrites)
+{
+    TBinaryReader r(stream);
+    const int32_t count = r.i32();
+    if (!r.ok() || count < 0 || int64_t(count) * 8 > r.left())
+        return false;
+    int32_t last = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t index = r.i32();
+        const int32_t extra = r.i32();
+        if (!r.ok() || index < last || index >= units)
+            return false;
+        last = index;
+        if (rewrites)
+            rewrites->push_back({index, extra});
+    }
+    return true;
+}
+
 // The largest text block a chunk can give, in units: a chunk's bytes, its
 // closing space and terminator; a UTF-16 text has no more units than the
 // bytes it came from.
 constexpr int32_t MaxPreParsedUnits = int32_t(TextChunkSize) + 8;
 // 2: texts are decided on their own and chunks are never cut inside a word,
-// so copies made before that are made anew.
-constexpr int32_t PreParsedVersion = 2;
+// so copies made before that are made anew. 3: each chunk keeps the places
+// whose units translating, marking or blanking tags rewrote.
+constexpr int32_t PreParsedVersion = 3;
 
 }  // namespace
 
 void MarkUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfText, uint16_t *p, int32_t n_characters,
-                      bool in_Unicode, int32_t aTag_clearingLimit)
+                      bool in_Unicode, int32_t aTag_clearingLimit, std::vector<TUtf8Rewrite> *rewrites)
 {
+    if (!in_Unicode)
+        rewrites = nullptr;
     findTags(switch_on, switch_off, fStartOfText, p, n_characters, in_Unicode, aTag_clearingLimit, false,
              [&](int32_t from, int32_t to) {
+                 // The brackets become the marker controls 25 and 24, one
+                 // byte each.
+                 if (rewrites) {
+                     const auto *u = static_cast<const char16_t *>(fStartOfText);
+                     const int32_t opening = Utf8BytesOfUnitAt(u, n_characters, from);
+                     const int32_t closing = Utf8BytesOfUnitAt(u, n_characters, to);
+                     NoteUtf8Rewrite(*rewrites, from, opening, 25);
+                     NoteUtf8Rewrite(*rewrites, to, closing, 24);
+                 }
                  setChar(fStartOfText, in_Unicode, from, 25);
                  setChar(fStartOfText, in_Unicode, to, 24);
                  for (int32_t k = from; k <= to; ++k)
@@ -240,16 +286,37 @@ void MarkUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfTex
 }
 
 void BlankUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfText, uint16_t *p, int32_t n_characters,
-                       bool in_Unicode, int32_t aTag_clearingLimit)
+                       bool in_Unicode, int32_t aTag_clearingLimit, std::vector<TUtf8Rewrite> *rewrites)
 {
+    if (!in_Unicode)
+        rewrites = nullptr;
     findTags(switch_on, switch_off, fStartOfText, p, n_characters, in_Unicode, aTag_clearingLimit, true,
              [&](int32_t from, int32_t to) {
+                 // Every unit becomes a space; each is counted before any
+                 // is written, so a pair counts as one.
+                 if (rewrites) {
+                     const auto *u = static_cast<const char16_t *>(fStartOfText);
+                     for (int32_t k = from; k <= to; ++k)
+                         NoteUtf8Rewrite(*rewrites, k, Utf8BytesOfUnitAt(u, n_characters, k), u' ');
+                 }
                  for (int32_t k = from; k <= to; ++k) {
                      setChar(fStartOfText, in_Unicode, k, u' ');
                      p[k] = KIND_LEAVE_ALONE;
                  }
              });
 }
+
+namespace {
+
+// Adds the places a step noted from `first` on to those noted before it,
+// keeping them in increasing order.
+void mergeRewrites(std::vector<TUtf8Rewrite> &rewrites, size_t first)
+{
+    const auto byIndex = [](const TUtf8Rewrite &a, const TUtf8Rewrite &b) { return a.index < b.index; };
+    std::inplace_merge(rewrites.begin(), rewrites.begin() + qsizetype(first), rewrites.end(), byIndex);
+}
+
+}  // namespace
 
 namespace {
 
@@ -537,6 +604,7 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
     bool ok = false;
     bool fromCopy = false;
     fUtf8MarksHold = false;
+    fUtf8Rewrites.clear();
     if (fReadingPreParsed) {
         // Every block of the copy was checked with chunk 0, so a failure
         // here is a copy changed under us: the chunk fails.
@@ -762,8 +830,10 @@ void TBufferProcessor::PreProcessTags(int32_t count, int32_t chunknum)
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("translation tags"), step);
     if (Translating_Tags && fTagHandler) {
-        fTagHandler->CheckBufferForTranslationTags(text, kinds, count);
-        TextUnitsChanged();
+        // The changed places are noted, so the marks still hold.
+        const size_t before = fUtf8Rewrites.size();
+        fTagHandler->CheckBufferForTranslationTags(text, kinds, count, &fUtf8Rewrites);
+        mergeRewrites(fUtf8Rewrites, before);
     }
     MyYieldProcess();
     // An HTML text comes without its mark-up (the stream took it before it
@@ -807,6 +877,9 @@ void TBufferProcessor::FilterCharacters(int32_t count)
     if (!Clearing_Excess_Spaces)
         return;
     TextUnitsChanged();
+    // Units move down: the rewritten places no longer lie where they were
+    // noted.
+    fUtf8Rewrites.clear();
     // The kinds move with the text, so that they still describe it.
     const int32_t shrunk = ShrinkOutUnwanteds(text, kinds, KIND_LEAVE_ALONE, count, fUnicode);
     BufferDetails.ValidBufferCharacters = shrunk;
@@ -834,11 +907,13 @@ void TBufferProcessor::RemoveDefaultTags()
     if (!WH)
         return;
     const ignore_tag_type &b = WH->TextSettings().default_tag_brackets;
-    TextUnitsChanged();
+    // The blanked places are noted, so the marks still hold.
     for (int k = 0; k < 6 && b.opening[size_t(k)] != 0; ++k) {
         MyYieldProcess();
+        const size_t before = fUtf8Rewrites.size();
         BlankUnwantedTags(b.opening[size_t(k)], b.closing[size_t(k)], fText.data(), fwchar_kinds.data(),
-                          BufferDetails.ValidBufferCharacters, fUnicode, ftag_clearing_max);
+                          BufferDetails.ValidBufferCharacters, fUnicode, ftag_clearing_max, &fUtf8Rewrites);
+        mergeRewrites(fUtf8Rewrites, before);
     }
 }
 
@@ -850,11 +925,12 @@ void TBufferProcessor::MarkDefaultTags()
     for (int k = 0; k < 6 && b.opening[size_t(k)] != 0; ++k) {
         MyYieldProcess();
         // A tag's brackets become the marker controls 25 and 24, one byte
-        // each in UTF-8 as ASCII brackets are.
-        if (b.opening[size_t(k)] >= 0x80 || b.closing[size_t(k)] >= 0x80)
-            TextUnitsChanged();
+        // each in UTF-8: brackets beyond ASCII are noted, so the marks still
+        // hold.
+        const size_t before = fUtf8Rewrites.size();
         MarkUnwantedTags(b.opening[size_t(k)], b.closing[size_t(k)], fText.data(), fwchar_kinds.data(),
-                         BufferDetails.ValidBufferCharacters, fUnicode, ftag_clearing_max);
+                         BufferDetails.ValidBufferCharacters, fUnicode, ftag_clearing_max, &fUtf8Rewrites);
+        mergeRewrites(fUtf8Rewrites, before);
     }
 }
 
@@ -1070,7 +1146,7 @@ bool TBufferProcessor::SaveBufferToStream(QIODevice &Stream, int32_t chunknum, i
         details.text_is_unicode = fUnicode ? 1 : 0;
         ok = details.SaveTo(w);
     }
-    return ok && saveSectionStarts(Stream, SectionStarts);
+    return ok && saveSectionStarts(Stream, SectionStarts) && saveRewrites(Stream, fUtf8Rewrites);
 }
 
 bool TBufferProcessor::ReadBufferFromStream(QIODevice &Stream, int32_t chunknum, int32_t chunksToDo)
@@ -1117,6 +1193,9 @@ bool TBufferProcessor::ReadBufferFromStream(QIODevice &Stream, int32_t chunknum,
     SectionStarts.Clear();
     if (!readSectionStarts(Stream, &SectionStarts))
         return false;
+    fUtf8Rewrites.clear();
+    if (!readRewrites(Stream, units, &fUtf8Rewrites))
+        return false;
     fUnicode = details.text_is_unicode != 0;
     fText.swap(fSpareText);
     fwchar_kinds.swap(fSpareKinds);
@@ -1154,7 +1233,7 @@ bool TBufferProcessor::PreParsedFileIsWhole(QIODevice &file, const TBufferSignat
             details.chunk_ended_at < details.chunk_from || int64_t(details.chunk_ended_at) > head.text_size)
             return false;
         expectedFrom = details.chunk_ended_at;
-        if (!readSectionStarts(file, nullptr))
+        if (!readSectionStarts(file, nullptr) || !readRewrites(file, units, nullptr))
             return false;
     }
     return r.ok() && int64_t(expectedFrom) == head.text_size && file.pos() == file.size();

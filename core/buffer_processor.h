@@ -184,9 +184,15 @@ public:
     QStringView TextView() const;
     // For a chunk decoded from UTF-8: the marks of the UTF-8 bytes that its
     // units take, made as it was decoded, while no step since has changed a
-    // unit into one that UTF-8 encodes in another number of bytes; null
-    // otherwise (the bytes must then be counted on the text).
+    // unit into one that UTF-8 encodes in another number of bytes without
+    // noting it among the rewrites; null otherwise (the bytes must then be
+    // counted on the text).
     const std::vector<TUtf8Mark> *Utf8MarksOfText() const { return fUtf8MarksHold ? &fUtf8Marks : nullptr; }
+    // For a UTF-16 chunk: the places, in increasing order, where translating,
+    // marking or blanking tags changed a unit into one that UTF-8 encodes in
+    // another number of bytes, each with the bytes it lost, so that a UTF-8
+    // text's bytes can still be counted as its file holds them.
+    const std::vector<TUtf8Rewrite> &Utf8RewritesOfText() const { return fUtf8Rewrites; }
 
     // TTextChunkOwner
     bool TextSettingsMustUseUnicode() const override;
@@ -282,6 +288,7 @@ protected:
     bool fRequiringPrecomposedCharacters = false;
     std::vector<TUtf8Mark> fUtf8Marks;
     bool fUtf8MarksHold = false;
+    std::vector<TUtf8Rewrite> fUtf8Rewrites;
     // A step changed units of the text into others (the marks no longer
     // hold).
     void TextUnitsChanged() { fUtf8MarksHold = false; }
@@ -299,10 +306,14 @@ protected:
 
 // Buffer routines of the pre-processing. Text is UTF-16 (in_Unicode) or
 // bytes; p the kinds; n_characters the characters of the buffer.
+// A UTF-16 text's places whose units these two change into ones of another
+// UTF-8 length are added to rewrites when given (in increasing order).
 void MarkUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfText, uint16_t *p,
-                      int32_t n_characters, bool in_Unicode, int32_t aTag_clearingLimit);
+                      int32_t n_characters, bool in_Unicode, int32_t aTag_clearingLimit,
+                      std::vector<TUtf8Rewrite> *rewrites = nullptr);
 void BlankUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfText, uint16_t *p,
-                       int32_t n_characters, bool in_Unicode, int32_t aTag_clearingLimit);
+                       int32_t n_characters, bool in_Unicode, int32_t aTag_clearingLimit,
+                       std::vector<TUtf8Rewrite> *rewrites = nullptr);
 void BlankOutMidWordPunctuation(void *fStartOfText, uint16_t *p, uint16_t unwanted, uint16_t surrounded,
                                 int32_t n_characters, bool in_Unicode);
 void BlankOutUnwantedsTest(void *fStartOfText, uint16_t *p, uint16_t unwanted, int32_t n_characters,

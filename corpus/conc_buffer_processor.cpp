@@ -61,6 +61,18 @@ TBufferSource SourceOf(const TBufferProcessor &processor)
                                                                       : TBufferSource::SingleByte;
 }
 
+// Where the characters of a processor's chunk lie in its file, counting the
+// places whose units a step rewrote in a UTF-8 text as the bytes the file
+// holds there.
+THitBytePositions BytePositionsOf(const TBufferProcessor &processor)
+{
+    const TBufferSource source = SourceOf(processor);
+    THitBytePositions bytes(processor.TextView(), source, processor.FirstByteOfChunk());
+    if (source == TBufferSource::Utf8 && !processor.Utf8RewritesOfText().empty())
+        bytes.UseUtf8Rewrites(processor.Utf8RewritesOfText());
+    return bytes;
+}
+
 // The bytes [start, end) of a text round byte `hit`: at least `before` bytes
 // before it and `after` from it, the start on the reader's window alignment,
 // and neither end inside a UTF-8 sequence or a UTF-16 unit.
@@ -183,7 +195,7 @@ private:
     {
         if (!fLine || fCutDone || Count() <= 0)
             return;
-        THitBytePositions bytes(TextView(), SourceOf(*this), FirstByteOfChunk());
+        THitBytePositions bytes = BytePositionsOf(*this);
         int32_t hitIndex = -1;
         for (int32_t i = 0; i < Count(); ++i) {
             const int64_t at = bytes.ByteOf(i);
@@ -419,7 +431,7 @@ int64_t TConcordBufferProcessor::FirstByteOfBuffer() const { return FirstByteOfC
 THitBytePositions &TConcordBufferProcessor::BytePositions()
 {
     if (!fBytePositions) {
-        fBytePositions.emplace(TextView(), SourceOfBuffer(), FirstByteOfBuffer());
+        fBytePositions = BytePositionsOf(*this);
         // Hits far apart in a UTF-8 buffer count only the units past the
         // nearest mark: the decoding's, while they hold for the text.
         if (SourceOfBuffer() == TBufferSource::Utf8) {
@@ -1022,7 +1034,7 @@ bool TConcordBufferProcessor::AddTheLine(TSearchAndDoEngine *engine, const TSear
 bool TConcordBufferProcessor::RebuildKnownLine()
 {
     TConcordEntryRec &d = *fKnownConcordEntryPtr;
-    THitBytePositions bytes(TextView(), SourceOfBuffer(), FirstByteOfBuffer());
+    THitBytePositions bytes = BytePositionsOf(*this);
     // The character holding the hit's byte (a byte inside a character, as an
     // odd one of a UTF-16 text, means the character it belongs to).
     int32_t hitIndex = -1;

@@ -477,6 +477,8 @@ int64_t THitBytePositions::ByteOf(int32_t index)
         cursorBytes_ = std::prev(mark)->bytes;
     }
     cursorBytes_ += Utf8BytesOf(text_, cursorIndex_, index);
+    if (!rewriteIndex_.empty())
+        cursorBytes_ += RewrittenBytesBefore(index) - RewrittenBytesBefore(cursorIndex_);
     cursorIndex_ = index;
     return firstByte_ + cursorBytes_;
 }
@@ -495,8 +497,33 @@ int64_t THitBytePositions::MarkUtf8Bytes()
             ++to;
         bytes += Utf8BytesOf(text_, from, to);
         if (to < size)
-            marks_.push_back({int32_t(to), bytes});
+            marks_.push_back({int32_t(to), bytes + RewrittenBytesBefore(int32_t(to))});
         from = to;
     }
-    return bytes;
+    return bytes + RewrittenBytesBefore(int32_t(size));
+}
+
+void THitBytePositions::UseUtf8Rewrites(const std::vector<TUtf8Rewrite> &rewrites)
+{
+    rewriteIndex_.clear();
+    rewriteBytesBefore_.clear();
+    rewriteIndex_.reserve(rewrites.size());
+    rewriteBytesBefore_.reserve(rewrites.size() + 1);
+    int64_t extra = 0;
+    for (const TUtf8Rewrite &r : rewrites) {
+        rewriteIndex_.push_back(r.index);
+        rewriteBytesBefore_.push_back(extra);
+        extra += r.extraBytes;
+    }
+    rewriteBytesBefore_.push_back(extra);
+    cursorIndex_ = 0;
+    cursorBytes_ = 0;
+}
+
+int64_t THitBytePositions::RewrittenBytesBefore(int32_t index) const
+{
+    if (rewriteIndex_.empty())
+        return 0;
+    const auto at = std::lower_bound(rewriteIndex_.begin(), rewriteIndex_.end(), index);
+    return rewriteBytesBefore_[size_t(at - rewriteIndex_.begin())];
 }

@@ -146,15 +146,23 @@ public:
     // as Utf8BytesOf counts the units before it, in increasing order, never
     // between the two units of a pair), such as the decoding made.
     void UseUtf8Marks(const std::vector<TUtf8Mark> &marks) { marks_ = marks; }
+    // The places of a UTF-8 source whose units a step rewrote in place, in
+    // increasing order: their bytes are the file's, not the new units'.
+    // Given before MarkUtf8Bytes, whose marks then count them too.
+    void UseUtf8Rewrites(const std::vector<TUtf8Rewrite> &rewrites);
 
 private:
     using TMark = TUtf8Mark;
+    // The extra bytes of the rewritten places before index.
+    int64_t RewrittenBytesBefore(int32_t index) const;
     QStringView text_;
     TBufferSource source_ = TBufferSource::SingleByte;
     int64_t firstByte_ = 0;
     int32_t cursorIndex_ = 0;
     int64_t cursorBytes_ = 0;
     std::vector<TMark> marks_;
+    std::vector<int32_t> rewriteIndex_;      // the rewritten places
+    std::vector<int64_t> rewriteBytesBefore_; // the extra bytes of the places before each
 };
 
 // The bytes UTF-8 takes for the UTF-16 units [from, to) of text (a lone

@@ -1113,6 +1113,27 @@ TUtf8Decoded DecodeWellFormedUtf8(QByteArrayView bytes, char16_t *out, std::vect
     return decodeUtf8(bytes, out, marks, markUnits, false);
 }
 
+int32_t Utf8BytesOfUnitAt(const char16_t *text, int32_t count, int32_t at)
+{
+    const char16_t c = text[at];
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(c) && at + 1 < count && QChar::isLowSurrogate(text[at + 1]))
+        return 4;
+    if (QChar::isLowSurrogate(c) && at > 0 && QChar::isHighSurrogate(text[at - 1]))
+        return 0;
+    return 3;
+}
+
+void NoteUtf8Rewrite(std::vector<TUtf8Rewrite> &rewrites, int32_t at, int32_t bytesBefore, char16_t now)
+{
+    const int32_t after = now < 0x80 ? 1 : now < 0x800 ? 2 : 3;
+    if (bytesBefore != after)
+        rewrites.push_back({at, bytesBefore - after});
+}
+
 qsizetype FirstNonAsciiByte(QByteArrayView bytes)
 {
     return nextNonAsciiByte(reinterpret_cast<const uint8_t *>(bytes.data()), 0, bytes.size());

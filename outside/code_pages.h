@@ -168,6 +168,22 @@ struct TUtf8Mark {
     int32_t index;
     int64_t bytes;
 };
+// A place in such text whose unit a later step rewrote in place into one that
+// UTF-8 takes another number of bytes for: the bytes the unit there took
+// before the step less those it takes after (a pair counted at its high
+// unit). The places' sums, steps one after another, give the file's bytes.
+struct TUtf8Rewrite {
+    int32_t index;
+    int32_t extraBytes;
+};
+// The UTF-8 bytes of unit `at` of UTF-16 text of count units as it stands: a
+// pair's four at its high unit and none at its low one, a lone surrogate as
+// its replacement's three.
+int32_t Utf8BytesOfUnitAt(const char16_t *text, int32_t count, int32_t at);
+// Notes place `at`, whose unit took `bytesBefore` (as Utf8BytesOfUnitAt
+// counted it before any unit of the step was written), when the unit `now`
+// written there takes another number.
+void NoteUtf8Rewrite(std::vector<TUtf8Rewrite> &rewrites, int32_t at, int32_t bytesBefore, char16_t now);
 // What DecodeUtf8 made.
 struct TUtf8Decoded {
     qsizetype units = 0;     // the UTF-16 units written

@@ -200,6 +200,34 @@ TEST_F(TagHandlerTest, TranslationKeepsTheLengthWithSpaces)
     EXPECT_EQ(a.bytes, QByteArray("&eta; \xe9       "));
 }
 
+// Short forms of one to three UTF-8 bytes in the place of ASCII long forms,
+// around a pair: the places noted give, added to the bytes of the units now
+// there, the bytes of the text as it was before every place.
+TEST_F(TagHandlerTest, TranslationNotesThePlacesWhoseBytesChange)
+{
+    TTagsToTranslateList list(1033, 1252);
+    list.AddTagFromText(QStringLiteral("&eta; #951"));
+    list.AddTagFromText(QStringLiteral("&euro; #8364"));
+    list.AddTagFromText(QStringLiteral("&amp; #38"));
+    handler.PrepareTranslationTags(list);
+    handler.fUse_Unicode = true;
+    const QString original = QStringLiteral("&euro;\U0001F600&eta; x&amp;&eta;\u00e9&euro; &eta;");
+    TWideBuffer b(original);
+    std::vector<TUtf8Rewrite> rewrites;
+    EXPECT_EQ(handler.CheckBufferForTranslationTags(b.start(), b.kinds.data(), b.n(), &rewrites), 6);
+    ASSERT_FALSE(rewrites.empty());
+    for (size_t k = 1; k < rewrites.size(); ++k)
+        EXPECT_LT(rewrites[k - 1].index, rewrites[k].index) << k;
+    for (int32_t i = 0; i <= b.n(); ++i) {
+        if (i < b.n() && original[i].isLowSurrogate())
+            continue;
+        int64_t extra = 0;
+        for (const TUtf8Rewrite &r : rewrites)
+            extra += r.index < i ? r.extraBytes : 0;
+        EXPECT_EQ(b.text.left(i).toUtf8().size() + extra, original.left(i).toUtf8().size()) << i;
+    }
+}
+
 TEST_F(TagHandlerTest, AutomaticSentenceEnds)
 {
     const struct {

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace bpfixture {
@@ -36,6 +37,7 @@ struct TChunkSeen {
     int32_t chunknum = 0;
     QString text;
     std::vector<uint16_t> kinds;
+    std::vector<std::pair<int32_t, int32_t>> rewrites;  // place, extra bytes
 };
 
 class TRecordingProcessor : public TBufferProcessor {
@@ -43,7 +45,10 @@ public:
     using TBufferProcessor::TBufferProcessor;
     bool ProcessAChunkOfFile(int32_t, int32_t chunknum, int32_t) override
     {
-        chunks.push_back({chunknum, TextAsString(), Kinds()});
+        std::vector<std::pair<int32_t, int32_t>> rewrites;
+        for (const TUtf8Rewrite &r : Utf8RewritesOfText())
+            rewrites.emplace_back(r.index, r.extraBytes);
+        chunks.push_back({chunknum, TextAsString(), Kinds(), std::move(rewrites)});
         fromCopy.push_back(fReadingPreParsed);
         if (stopAt && *stopAt == chunknum)
             panic_mode = 1;

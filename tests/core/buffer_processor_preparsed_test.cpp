@@ -159,6 +159,41 @@ TEST_F(PreParsedCopies, Utf16TextComesBackAsUtf16)
     EXPECT_TRUE(p.chunks[0].kinds == first.chunks[0].kinds);
 }
 
+// Tags in brackets beyond ASCII, blanked in a UTF-8 text: the copy keeps the
+// places whose bytes the blanking changed, so a run from it counts the same
+// bytes as the run that read the text.
+TEST_F(PreParsedCopies, RewrittenPlacesOfAUtf8TextComeBackFromTheCopy)
+{
+    ScratchDir dir;
+    QByteArray text;
+    for (int i = 0; i < 50; ++i)
+        text += "caf\xC3\xA9 \xC2\xABt\xC3\xAAte \xF0\x9F\x98\x80\xC2\xBB na\xC3\xAFve\n";
+    const QString path = dir.write("tagged.txt", text);
+    TDoc doc;
+    doc.ts.default_tag_brackets = {};
+    doc.ts.default_tag_brackets.opening[0] = u'\u00AB';
+    doc.ts.default_tag_brackets.closing[0] = u'\u00BB';
+    const TRun first = runOn(path, doc);
+    ASSERT_TRUE(first.result);
+    ASSERT_EQ(first.chunks.size(), 1u);
+    EXPECT_TRUE(first.noneFromCopy());
+    // Each tag: both brackets (one byte more each), "ê" (one more) and the
+    // pair (three more at its high unit, one fewer at its low).
+    ASSERT_EQ(first.chunks[0].rewrites.size(), 50u * 5);
+    int64_t extra = 0;
+    for (const auto &r : first.chunks[0].rewrites)
+        extra += r.second;
+    EXPECT_EQ(extra, 50 * (1 + 1 + 1 + 2));
+
+    TDoc again;
+    again.ts.default_tag_brackets = doc.ts.default_tag_brackets;
+    const TRun second = runOn(path, again);
+    ASSERT_TRUE(second.result);
+    EXPECT_TRUE(second.allFromCopy());
+    ASSERT_EQ(second.chunks.size(), 1u);
+    EXPECT_EQ(second.chunks[0].rewrites, first.chunks[0].rewrites);
+}
+
 TEST_F(PreParsedCopies, EditedTextOrChangedSettingsMakeANewCopy)
 {
     struct Case {
@@ -264,7 +299,7 @@ TEST_F(PreParsedCopies, DamagedOrForeignCopyIsNotUsedAndOnlyACopyIsWrittenAnew)
 {
     // The copy of "one two\n": header 0-839, file record 840-895, text
     // count 896, text 900-908, kinds count 909, kinds 913-934, details
-    // 935-1014, section starts 1015-1018.
+    // 935-1014, section starts 1015-1018, rewritten places 1019-1022.
     struct Case {
         const char *name;
         std::function<void(QByteArray &)> damage;
@@ -292,13 +327,19 @@ TEST_F(PreParsedCopies, DamagedOrForeignCopyIsNotUsedAndOnlyACopyIsWrittenAnew)
         {"buffer count", [](QByteArray &b) { b.replace(939, 4, le32(8)); }},
         {"chunk end", [](QByteArray &b) { b.replace(983, 4, le32(5)); }},
         {"section starts", [](QByteArray &b) { b.replace(1015, 4, le32(1000)); }},
+        {"rewritten places", [](QByteArray &b) { b.replace(1019, 4, le32(1000)); }},
+        {"rewritten place beyond the text",
+         [](QByteArray &b) { b.replace(1019, 4, le32(1) + le32(9) + le32(1)); }},
+        {"rewritten places out of order",
+         [](QByteArray &b) { b.replace(1019, 4, le32(2) + le32(3) + le32(1) + le32(2) + le32(1)); }},
     };
     ScratchDir dir;
     const QString path = dir.write("t.txt", QByteArray("one two\n"));
     TDoc doc;
     const TRun plain = runOn(path, doc);
     const QByteArray good = readAll(copyOf(path));
-    ASSERT_EQ(good.size(), 1019);
+    ASSERT_EQ(good.size(), 1023);
+    ASSERT_EQ(good.mid(1019, 4), le32(0));
     ASSERT_EQ(good.mid(896, 4), le32(9));
     ASSERT_EQ(good.mid(909, 4), le32(11));
     ASSERT_EQ(good.mid(939, 4), le32(9));

@@ -2,6 +2,7 @@
 
 #include "concordance_one_text.h"
 
+#include "core/text_memory_stream.h"
 #include "outside/code_pages.h"
 #include "outside/my_types.h"
 #include "outside/my_types_mini.h"
@@ -15,6 +16,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 using testsupport::ScratchDir;
 
@@ -34,11 +38,19 @@ TConcSettingsRec32 Settings(int32_t wanted = 100)
 // A concordance of some texts made with one processor per text, as the
 // driver makes it.
 struct TRun {
-    explicit TRun(const TConcSettingsRec32 &settings, bool mustUseUnicode = false)
+    explicit TRun(const TConcSettingsRec32 &settings, bool mustUseUnicode = false,
+                  const std::vector<std::pair<char16_t, char16_t>> &tagBrackets = {})
     {
         SetConcSaveRec(settings);
         doc = std::make_unique<T_WholeConcordHolder>();
         doc->TextSettings.must_use_unicode = mustUseUnicode ? 1 : 0;
+        if (!tagBrackets.empty()) {
+            doc->TextSettings.default_tag_brackets = {};
+            for (size_t k = 0; k < tagBrackets.size(); ++k) {
+                doc->TextSettings.default_tag_brackets.opening[k] = tagBrackets[k].first;
+                doc->TextSettings.default_tag_brackets.closing[k] = tagBrackets[k].second;
+            }
+        }
         const textsett_rec32 &ts = doc->TextSettings;
         words = std::make_unique<TSearchWordItems>(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
         context = std::make_unique<TContextWordItems>(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
@@ -344,6 +356,92 @@ TEST_F(ConcProcessor, BytePositionsOfLongUtf8TextsAreWhereTheWordStandsInTheFile
             at = bytes.indexOf("cat ", at + 1);
             ASSERT_EQ(run.Line(i).byte_position, uint32_t(at)) << c.name << " line " << i;
         }
+    }
+}
+
+// UTF-8 texts whose tags stand in the run's own tag brackets, of one, two
+// or three bytes, before and between the hits and holding letters beyond
+// ASCII themselves. Marking a tag turns each bracket into a control of one
+// byte; every hit's byte must still be where the word's bytes stand in the
+// file, and a line read again from that byte holds the word at its midpoint.
+TEST_F(ConcProcessor, HitBytesInUtf8TextsStayTrueWhateverTheTagBracketsTake)
+{
+    struct Case {
+        const char *name;
+        char16_t opening;
+        char16_t closing;
+        int repeats;      // of the text's pattern
+        bool tagged;      // the text holds tags
+        // A second pair of brackets, for the text's short tags.
+        char16_t opening2 = 0;
+        char16_t closing2 = 0;
+    };
+    const Case cases[] = {
+        {"ASCII brackets", u'<', u'>', 60, true},
+        {"two-byte brackets", u'\u00AB', u'\u00BB', 60, true},
+        {"three-byte brackets", u'\u3010', u'\u3011', 60, true},
+        {"two-byte opening, three-byte closing", u'\u00AB', u'\u203A', 60, true},
+        {"two-byte brackets, no tags", u'\u00AB', u'\u00BB', 60, false},
+        {"two pairs of brackets", u'\u00AB', u'\u00BB', 60, true, u'\u3010', u'\u3011'},
+        // Past the first chunk, with tags on both sides of the chunk edge
+        // and one of them broken over a line there.
+        {"two-byte brackets over two chunks", u'\u00AB', u'\u00BB', 30000, true},
+    };
+    const QString word = QStringLiteral("caf\u00E9");
+    for (const Case &c : cases) {
+        const QByteArray open = QString(QChar(c.opening)).toUtf8();
+        const QByteArray close = QString(QChar(c.closing)).toUtf8();
+        const QByteArray tag = c.tagged ? open + "t\xC3\xA9te \xE2\x82\xAC" + close : QByteArray("t\xC3\xAAte");
+        const QByteArray shortTag = !c.tagged   ? QByteArray("p ")
+                                    : c.opening2 ? QString(QChar(c.opening2)).toUtf8() + "p" +
+                                                       QString(QChar(c.closing2)).toUtf8()
+                                                 : open + "p" + close;
+        // Three hits a piece, one right after a tag.
+        const auto piece = [&](int i, char lineEnd) {
+            return "caf\xC3\xA9 " + tag.repeated(1 + i % 3) + " \xCE\xB1\xCE\xB2 " + shortTag + "caf\xC3\xA9" +
+                   lineEnd + "x\xF0\x9F\x98\x80 caf\xC3\xA9 " + shortTag + shortTag + " and" + lineEnd;
+        };
+        QByteArray bytes = tag + " " + tag + " na\xC3\xAFve ";
+        int planted = 0;
+        bool edgePlaced = c.repeats < 1000;
+        for (int i = 0; i < c.repeats; ++i) {
+            if (!edgePlaced && bytes.size() > qsizetype(TextChunkSize) - 300) {
+                // The first chunk ends at its last line break, inside this
+                // tag: no control follows until well past the chunk's size.
+                bytes += open + "over\n a line" + close + " caf\xC3\xA9 ";
+                ++planted;
+                for (int k = 0; k < 20; ++k, ++i, planted += 3)
+                    bytes += piece(i, ' ');
+                edgePlaced = true;
+            }
+            bytes += piece(i, '\n');
+            planted += 3;
+        }
+        if (c.repeats > 1000)
+            ASSERT_GT(bytes.size(), qsizetype(TextChunkSize) + 1000) << c.name;
+        const QString path = dir.write(QStringLiteral("tagged %1.txt").arg(QLatin1String(c.name)), bytes);
+        std::vector<std::pair<char16_t, char16_t>> brackets{{c.opening, c.closing}};
+        if (c.opening2)
+            brackets.emplace_back(c.opening2, c.closing2);
+        TRun run(Settings(100000), false, brackets);
+        run.words->AddASearchWord(word);
+        ASSERT_TRUE(run.Over(path)) << c.name;
+        ASSERT_EQ(run.Count(), planted) << c.name;
+        const QByteArray wanted = word.toUtf8();
+        qsizetype at = -1;
+        for (int i = 0; i < run.Count(); ++i) {
+            at = bytes.indexOf(wanted, at + 1);
+            ASSERT_EQ(run.Line(i).byte_position, uint32_t(at)) << c.name << " line " << i;
+            ASSERT_EQ(run.Hit(i, 4), word) << c.name << " line " << i;
+        }
+        SetConcordanceRereader(std::make_shared<TConcordBufferRereader>());
+        TConcordanceList &lines = run.doc->ConcordanceList();
+        for (int i : {1, run.Count() / 2, run.Count() - 1}) {
+            const TConcordEntryRec wider = lines.ConcordData(i, true);
+            EXPECT_EQ(lines.Line(i)->LineText().mid(wider.midpoint, 4), word) << c.name << " line " << i;
+            EXPECT_EQ(wider.byte_position, run.Line(i).byte_position) << c.name << " line " << i;
+        }
+        SetConcordanceRereader(nullptr);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "corpus/conc_line_building.h"
 
+#include "core/buffer_processor.h"
+
 #include "outside/char_kinds_buffer.h"
 #include "outside/character_kinds.h"
 
@@ -491,5 +493,72 @@ TEST(ConcHitBytes, MarkedTextGivesTheBytesOfEveryPlaceAsTheEncoder)
     for (const int32_t i : {int32_t(text.size()), 20001, 5, 8191, 8193, 0, 4097, 4095, 23999}) {
         ASSERT_FALSE(text[std::min<qsizetype>(i, text.size() - 1)].isLowSurrogate()) << i;
         EXPECT_EQ(marked.ByteOf(i), expected(i)) << i;
+    }
+}
+
+// Tags marked or blanked in a long UTF-16 text decoded from UTF-8, their
+// brackets and letters of one to four bytes: with the places the step noted,
+// every place's byte is the one the text's own bytes give, counted on the
+// rewritten units alone, with marks made on them or with the decoding's
+// marks of the bytes as they were.
+TEST(ConcHitBytes, RewrittenTagsCountAsTheBytesTheFileHolds)
+{
+    struct Case {
+        const char *name;
+        char16_t opening;
+        char16_t closing;
+        bool blank;
+    };
+    const Case cases[] = {
+        {"marked, ASCII brackets", u'<', u'>', false},
+        {"marked, two-byte brackets", u'\u00AB', u'\u00BB', false},
+        {"marked, three-byte brackets", u'\u3010', u'\u3011', false},
+        {"blanked, ASCII brackets", u'<', u'>', true},
+        {"blanked, two-byte brackets", u'\u00AB', u'\u00BB', true},
+    };
+    for (const Case &c : cases) {
+        const QString open(QChar(c.opening)), close(QChar(c.closing));
+        QString original = QStringLiteral("\u00e9");
+        for (int i = 0; i < 900; ++i)
+            original += open + QStringLiteral("t\u00eate \U0001F600") + close + QStringLiteral(" caf\u00e9 ") +
+                        open + close + QStringLiteral("w\u20ac ") + open + QStringLiteral("x") + close;
+        QString text = original;
+        std::vector<uint16_t> kinds(size_t(text.size()) + 2, 0);
+        std::vector<TUtf8Rewrite> rewrites;
+        if (c.blank)
+            BlankUnwantedTags(c.opening, c.closing, text.data(), kinds.data(), int32_t(text.size()), true, 100,
+                              &rewrites);
+        else
+            MarkUnwantedTags(c.opening, c.closing, text.data(), kinds.data(), int32_t(text.size()), true, 100,
+                             &rewrites);
+        ASSERT_NE(text, original) << c.name;
+        const QByteArray bytes = original.toUtf8();
+        std::vector<char16_t> decoded(size_t(bytes.size()) + 1);
+        std::vector<TUtf8Mark> decodingMarks;
+        ASSERT_EQ(DecodeUtf8(bytes, decoded.data(), &decodingMarks).units, original.size()) << c.name;
+
+        THitBytePositions counted(&text, TBufferSource::Utf8, 3);
+        counted.UseUtf8Rewrites(rewrites);
+        THitBytePositions marked(&text, TBufferSource::Utf8, 3);
+        marked.UseUtf8Rewrites(rewrites);
+        EXPECT_EQ(marked.MarkUtf8Bytes(), bytes.size()) << c.name;
+        THitBytePositions fromDecoding(&text, TBufferSource::Utf8, 3);
+        fromDecoding.UseUtf8Rewrites(rewrites);
+        fromDecoding.UseUtf8Marks(decodingMarks);
+        for (int32_t i = 0; i <= int32_t(text.size()); i += 5 + (i % 7)) {
+            // Never between the two units of a pair of the text as read.
+            if (i < original.size() && original[i].isLowSurrogate())
+                continue;
+            const int64_t want = 3 + original.left(i).toUtf8().size();
+            ASSERT_EQ(counted.ByteOf(i), want) << c.name << " at " << i;
+            ASSERT_EQ(marked.ByteOf(i), want) << c.name << " at " << i;
+            ASSERT_EQ(fromDecoding.ByteOf(i), want) << c.name << " at " << i;
+        }
+        // Back to a place before the cursor and on again.
+        for (const int32_t i : {int32_t(text.size()) / 2, 5, int32_t(text.size()) - 3}) {
+            const int64_t want = 3 + original.left(i).toUtf8().size();
+            EXPECT_EQ(counted.ByteOf(i), want) << c.name << " at " << i;
+            EXPECT_EQ(fromDecoding.ByteOf(i), want) << c.name << " at " << i;
+        }
     }
 }
