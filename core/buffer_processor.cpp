@@ -242,7 +242,9 @@ bool readRewrites(QIODevice &stream, int32_t units, std::vector<TUtf8Rewrite> *r
     for (int32_t i = 0; i < count; ++i) {
         const int32_t index = r.i32();
         const int32_t extra = r.i32();
-        if (!r.ok() || index < last || index >= units)
+        // A unit rewritten in place goes from at most four bytes (a pair's,
+        // at its high unit) or none (its low unit) to one of one to three.
+        if (!r.ok() || index < last || index >= units || extra < -3 || extra > 3)
             return false;
         last = index;
         if (rewrites)

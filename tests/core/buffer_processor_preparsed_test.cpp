@@ -330,6 +330,8 @@ TEST_F(PreParsedCopies, DamagedOrForeignCopyIsNotUsedAndOnlyACopyIsWrittenAnew)
         {"rewritten places", [](QByteArray &b) { b.replace(1019, 4, le32(1000)); }},
         {"rewritten place beyond the text",
          [](QByteArray &b) { b.replace(1019, 4, le32(1) + le32(9) + le32(1)); }},
+        {"rewritten place of more bytes than a unit can lose",
+         [](QByteArray &b) { b.replace(1019, 4, le32(1) + le32(2) + le32(4)); }},
         {"rewritten places out of order",
          [](QByteArray &b) { b.replace(1019, 4, le32(2) + le32(3) + le32(1) + le32(2) + le32(1)); }},
     };
