@@ -134,6 +134,26 @@ QString LinesOf(const QString &line, qsizetype units)
     return text;
 }
 
+// A stream of a chunk owner of its own, for a text read whole in one chunk.
+struct TFreshStream {
+    uint32_t startFrom = 0;
+    TPlainTextChunkOwner owner;
+    TMyMemoryStream stream{&owner, false, true, &startFrom, 10000};
+
+    // Measured, loaded and its first chunk prepared.
+    ::testing::AssertionResult PreparedWhole(const TChosenFileDetailsFullRec &file)
+    {
+        if (!stream.MeasureTheFile(file))
+            return ::testing::AssertionFailure() << "not measured";
+        if (stream.LoadFromAFile(0, file, 0) <= 0)
+            return ::testing::AssertionFailure() << "not loaded";
+        TFileHandledRec rec;
+        if (!stream.PrepareChunk(0, rec))
+            return ::testing::AssertionFailure() << "not prepared";
+        return ::testing::AssertionSuccess();
+    }
+};
+
 class TextStreamTest : public ::testing::Test {
 protected:
     ScratchDir dir;
@@ -738,13 +758,9 @@ TEST_F(TextStreamTest, PreparedTextHasItsNulsBlankedAndZerosAfterAndIsHandedOver
     };
     for (const auto &c : cases) {
         const QString name = dir.write(QStringLiteral("n.txt"), c.bytes);
-        uint32_t startFrom = 0;
-        TPlainTextChunkOwner fresh;
-        TMyMemoryStream stream(&fresh, false, true, &startFrom, 10000);
-        ASSERT_TRUE(stream.MeasureTheFile(chosen(name))) << c.name;
-        ASSERT_GT(stream.LoadFromAFile(0, chosen(name), 0), 0) << c.name;
-        TFileHandledRec rec;
-        ASSERT_TRUE(stream.PrepareChunk(0, rec)) << c.name;
+        TFreshStream fresh;
+        TMyMemoryStream &stream = fresh.stream;
+        ASSERT_TRUE(fresh.PreparedWhole(chosen(name))) << c.name;
         ASSERT_EQ(stream.TextIsUnicode(), c.unicode) << c.name;
         const int32_t count = stream.Count();
         ASSERT_EQ(count, c.text.size() + 1) << c.name;
@@ -788,14 +804,10 @@ TEST_F(TextStreamTest, WholeTextsAreDecidedAsTheirBytesAndReadAsQtDecodesThem)
     };
     for (const auto &c : cases) {
         const QString name = dir.write(QStringLiteral("w.txt"), c.bytes);
-        uint32_t startFrom = 0;
-        TPlainTextChunkOwner fresh;
-        TMyMemoryStream stream(&fresh, false, true, &startFrom, 10000);
-        ASSERT_TRUE(stream.MeasureTheFile(chosen(name))) << c.name;
-        ASSERT_GT(stream.LoadFromAFile(0, chosen(name), 0), 0) << c.name;
-        TFileHandledRec rec;
-        ASSERT_TRUE(stream.PrepareChunk(0, rec)) << c.name;
-        const TTextFileEncoding want = DecideTextFileEncoding(c.bytes, fresh.code_page);
+        TFreshStream fresh;
+        TMyMemoryStream &stream = fresh.stream;
+        ASSERT_TRUE(fresh.PreparedWhole(chosen(name))) << c.name;
+        const TTextFileEncoding want = DecideTextFileEncoding(c.bytes, fresh.owner.code_page);
         EXPECT_EQ(stream.Encoding(), want) << c.name;
         std::vector<TUtf8Mark> marks;
         const bool marked = stream.HandOverUtf8Marks(marks);
