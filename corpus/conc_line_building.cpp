@@ -1,5 +1,6 @@
 #include "corpus/conc_line_building.h"
 
+#include "core/buffer_processor.h"
 #include "outside/char_kinds_buffer.h"
 #include "outside/code_pages.h"
 #include "outside/colour_routines.h"
@@ -483,6 +484,41 @@ int64_t THitBytePositions::ByteOf(int32_t index)
     return firstByte_ + cursorBytes_;
 }
 
+int32_t THitBytePositions::IndexOfByte(int64_t byte, int32_t count)
+{
+    count = std::max(count, 0);
+    const int64_t offset = byte - firstByte_;
+    if (offset <= 0)
+        return 0;
+    switch (source_) {
+    case TBufferSource::SingleByte:
+        return int32_t(std::min<int64_t>(offset, count));
+    case TBufferSource::Utf16:
+        return int32_t(std::min<int64_t>((offset + 1) / 2, count));
+    case TBufferSource::Utf8:
+        break;
+    }
+    if (text_.isNull())
+        return int32_t(std::min<int64_t>(offset, count));
+    // From the cursor when the byte lies past it, else from the last mark
+    // at or before the byte; then character by character.
+    int32_t i = 0;
+    if (offset >= cursorBytes_) {
+        i = cursorIndex_;
+    } else {
+        const auto mark = std::upper_bound(marks_.begin(), marks_.end(), offset,
+                                           [](int64_t at, const TMark &m) { return at < m.bytes; });
+        if (mark != marks_.begin())
+            i = std::prev(mark)->index;
+        // Marks that left out a step's rewrites lie later than they say.
+        if (i > 0 && ByteOf(i) > byte)
+            i = 0;
+    }
+    while (i < count && ByteOf(i) < byte)
+        ++i;
+    return std::min(i, count);
+}
+
 int64_t THitBytePositions::MarkUtf8Bytes()
 {
     constexpr qsizetype MarkUnits = 4096;
@@ -526,4 +562,23 @@ int64_t THitBytePositions::RewrittenBytesBefore(int32_t index) const
         return 0;
     const auto at = std::lower_bound(rewriteIndex_.begin(), rewriteIndex_.end(), index);
     return rewriteBytesBefore_[size_t(at - rewriteIndex_.begin())];
+}
+
+TBufferSource BufferSourceOf(const TBufferProcessor &processor)
+{
+    if (!processor.TextIsUnicode())
+        return TBufferSource::SingleByte;
+    if (!processor.FileHandledInfo.converted_to_unicode)
+        return TBufferSource::Utf16;
+    return processor.TextEncoding.kind == TTextFileEncodingKind::UTF8 ? TBufferSource::Utf8
+                                                                      : TBufferSource::SingleByte;
+}
+
+THitBytePositions BytePositionsOf(const TBufferProcessor &processor)
+{
+    const TBufferSource source = BufferSourceOf(processor);
+    THitBytePositions bytes(processor.TextView(), source, processor.FirstByteOfChunk());
+    if (source == TBufferSource::Utf8 && !processor.Utf8RewritesOfText().empty())
+        bytes.UseUtf8Rewrites(processor.Utf8RewritesOfText());
+    return bytes;
 }
