@@ -402,53 +402,63 @@ int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to)
     int64_t bytes = 0;
     const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
     for (qsizetype i = from; i < to; ++i) {
+      // Units too few for a vector step (the few between two words) are
+      // counted one by one, without entering the vector code at all.
 #if defined(__x86_64__)
-        if (Utf8CountWideSteps.on()) {
-            i = Utf8BytesWide(u, i, to, bytes);
-            if (i >= to)
-                break;
-        }
+      if (i + 16 <= to && Utf8CountWideSteps.on()) {
+        i = Utf8BytesWide(u, i, to, bytes);
+        if (i >= to)
+          break;
+      }
 #endif
 #if defined(__SSE2__)
-        // Eight units without a surrogate at once: one byte each, one more
-        // from U+0080 and one more again from U+0800. The lanes count the
-        // units below each bound (all ones is -1 a lane).
+      // Eight units without a surrogate at once: one byte each, one more
+      // from U+0080 and one more again from U+0800. The lanes count the
+      // units below each bound (all ones is -1 a lane).
+      if (i + 8 <= to) {
         __m128i below = _mm_setzero_si128();
         qsizetype steps = 0;
         while (i + 8 <= to) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i));
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i high = _mm_and_si128(v, _mm_set1_epi16(int16_t(0xF800)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_set1_epi16(int16_t(0xD800)))) != 0)
-                break;
-            const __m128i aboveAscii = _mm_and_si128(v, _mm_set1_epi16(int16_t(0xFF80)));
-            below = _mm_sub_epi16(below, _mm_cmpeq_epi16(aboveAscii, zero));
-            below = _mm_sub_epi16(below, _mm_cmpeq_epi16(high, zero));
-            bytes += 3 * 8;
-            i += 8;
-            if (++steps == Utf8CounterSteps) {
-                bytes -= LaneSum(below);
-                below = _mm_setzero_si128();
-                steps = 0;
-            }
+          const __m128i v =
+              _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i));
+          const __m128i zero = _mm_setzero_si128();
+          const __m128i high =
+              _mm_and_si128(v, _mm_set1_epi16(int16_t(0xF800)));
+          if (_mm_movemask_epi8(
+                  _mm_cmpeq_epi16(high, _mm_set1_epi16(int16_t(0xD800)))) != 0)
+            break;
+          const __m128i aboveAscii =
+              _mm_and_si128(v, _mm_set1_epi16(int16_t(0xFF80)));
+          below = _mm_sub_epi16(below, _mm_cmpeq_epi16(aboveAscii, zero));
+          below = _mm_sub_epi16(below, _mm_cmpeq_epi16(high, zero));
+          bytes += 3 * 8;
+          i += 8;
+          if (++steps == Utf8CounterSteps) {
+            bytes -= LaneSum(below);
+            below = _mm_setzero_si128();
+            steps = 0;
+          }
         }
         bytes -= LaneSum(below);
         if (i >= to)
-            break;
+          break;
+      }
 #endif
-        const char16_t c = u[i];
-        if (c < 0x80)
-            bytes += 1;
-        else if (c < 0x800)
-            bytes += 2;
-        else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(u[i + 1])) {
-            bytes += 4;
-            ++i;  // both units of the pair
-        } else if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(u[i - 1])) {
-            // The low unit of a pair whose high unit lay before `from`:
-            // the pair's four bytes were counted there.
-        } else
-            bytes += 3;
+      const char16_t c = u[i];
+      if (c < 0x80)
+        bytes += 1;
+      else if (c < 0x800)
+        bytes += 2;
+      else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+               QChar::isLowSurrogate(u[i + 1])) {
+        bytes += 4;
+        ++i; // both units of the pair
+      } else if (QChar::isLowSurrogate(c) && i > 0 &&
+                 QChar::isHighSurrogate(u[i - 1])) {
+        // The low unit of a pair whose high unit lay before `from`:
+        // the pair's four bytes were counted there.
+      } else
+        bytes += 3;
     }
     return bytes;
 }
