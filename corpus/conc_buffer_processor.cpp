@@ -49,28 +49,17 @@ int32_t WordsInKinds(const uint16_t *kinds, int32_t count)
 
 thread_local const TConcordRunSettings *ActiveRunSettings = nullptr;
 
-// How a processor's buffer maps onto its file's bytes: by the text's
-// encoding, never by comparing lengths.
-TBufferSource SourceOf(const TBufferProcessor &processor)
+// The search reads a jump position as the index of the character it starts
+// from times the bytes of a unit; the jump positions are bytes of the file,
+// and a UTF-8 text's characters take other numbers of bytes there. A jump
+// list holds at least 1, which stands for the file's first byte too (no word
+// can start at both). An 8-bit text's first character gives 0: no jump.
+int32_t JumpToCharacterAt(THitBytePositions &bytes, int32_t count, bool unicode, int64_t fileByte)
 {
-    if (!processor.TextIsUnicode())
-        return TBufferSource::SingleByte;
-    if (!processor.FileHandledInfo.converted_to_unicode)
-        return TBufferSource::Utf16;
-    return processor.TextEncoding.kind == TTextFileEncodingKind::UTF8 ? TBufferSource::Utf8
-                                                                      : TBufferSource::SingleByte;
-}
-
-// Where the characters of a processor's chunk lie in its file, counting the
-// places whose units a step rewrote in a UTF-8 text as the bytes the file
-// holds there.
-THitBytePositions BytePositionsOf(const TBufferProcessor &processor)
-{
-    const TBufferSource source = SourceOf(processor);
-    THitBytePositions bytes(processor.TextView(), source, processor.FirstByteOfChunk());
-    if (source == TBufferSource::Utf8 && !processor.Utf8RewritesOfText().empty())
-        bytes.UseUtf8Rewrites(processor.Utf8RewritesOfText());
-    return bytes;
+    const int32_t index = bytes.IndexOfByte(fileByte <= 1 ? 0 : fileByte, count);
+    if (!unicode)
+        return index;
+    return index == 0 ? 1 : index * 2;
 }
 
 // The bytes [start, end) of a text round byte `hit`: at least `before` bytes
@@ -424,7 +413,7 @@ void TConcordBufferProcessor::UnicodeChange(bool flag)
 // ---------------------------------------------------------------------------
 // Where the buffer's characters lie in the file
 
-TBufferSource TConcordBufferProcessor::SourceOfBuffer() const { return SourceOf(*this); }
+TBufferSource TConcordBufferProcessor::SourceOfBuffer() const { return BufferSourceOf(*this); }
 
 int64_t TConcordBufferProcessor::FirstByteOfBuffer() const { return FirstByteOfChunk(); }
 
@@ -480,6 +469,10 @@ bool TConcordBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t chunk
         UnicodeChange(true);
     fCurrent_filenum = Doc().Filenames().Count();
     fBytePositions.reset();
+    // The chunk's first jump position is a byte of the file counted from
+    // where the chunk was read; the search takes the character it stands for.
+    if (int32_t &jump = run().Global_LowestJumpTo; jump > 0)
+        jump = JumpToCharacterAt(BytePositions(), Count(), TextIsUnicode(), int64_t(ChunkFrom()) + jump);
 
     uint16_t *kinds = WChar_Kinds_Start();
     TSearchAndDoEngine &engine = *fSearchAndDoEngine;
@@ -996,7 +989,7 @@ bool TConcordBufferProcessor::AddTheLine(TSearchAndDoEngine *engine, const TSear
             if (engine)
                 engine->FoundEnough();
         } else if (engine) {
-            run().Global_LowestJumpTo = int32_t(next - from);
+            run().Global_LowestJumpTo = JumpToCharacterAt(BytePositions(), Count(), TextIsUnicode(), next);
             engine->SetLowestJumpToChanged(true);
         }
     }

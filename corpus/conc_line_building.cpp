@@ -1,5 +1,6 @@
 #include "corpus/conc_line_building.h"
 
+#include "core/buffer_processor.h"
 #include "outside/char_kinds_buffer.h"
 #include "outside/code_pages.h"
 #include "outside/colour_routines.h"
@@ -401,53 +402,63 @@ int64_t Utf8BytesOf(QStringView text, qsizetype from, qsizetype to)
     int64_t bytes = 0;
     const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
     for (qsizetype i = from; i < to; ++i) {
+      // Units too few for a vector step (the few between two words) are
+      // counted one by one, without entering the vector code at all.
 #if defined(__x86_64__)
-        if (Utf8CountWideSteps.on()) {
-            i = Utf8BytesWide(u, i, to, bytes);
-            if (i >= to)
-                break;
-        }
+      if (i + 16 <= to && Utf8CountWideSteps.on()) {
+        i = Utf8BytesWide(u, i, to, bytes);
+        if (i >= to)
+          break;
+      }
 #endif
 #if defined(__SSE2__)
-        // Eight units without a surrogate at once: one byte each, one more
-        // from U+0080 and one more again from U+0800. The lanes count the
-        // units below each bound (all ones is -1 a lane).
+      // Eight units without a surrogate at once: one byte each, one more
+      // from U+0080 and one more again from U+0800. The lanes count the
+      // units below each bound (all ones is -1 a lane).
+      if (i + 8 <= to) {
         __m128i below = _mm_setzero_si128();
         qsizetype steps = 0;
         while (i + 8 <= to) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i));
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i high = _mm_and_si128(v, _mm_set1_epi16(int16_t(0xF800)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_set1_epi16(int16_t(0xD800)))) != 0)
-                break;
-            const __m128i aboveAscii = _mm_and_si128(v, _mm_set1_epi16(int16_t(0xFF80)));
-            below = _mm_sub_epi16(below, _mm_cmpeq_epi16(aboveAscii, zero));
-            below = _mm_sub_epi16(below, _mm_cmpeq_epi16(high, zero));
-            bytes += 3 * 8;
-            i += 8;
-            if (++steps == Utf8CounterSteps) {
-                bytes -= LaneSum(below);
-                below = _mm_setzero_si128();
-                steps = 0;
-            }
+          const __m128i v =
+              _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i));
+          const __m128i zero = _mm_setzero_si128();
+          const __m128i high =
+              _mm_and_si128(v, _mm_set1_epi16(int16_t(0xF800)));
+          if (_mm_movemask_epi8(
+                  _mm_cmpeq_epi16(high, _mm_set1_epi16(int16_t(0xD800)))) != 0)
+            break;
+          const __m128i aboveAscii =
+              _mm_and_si128(v, _mm_set1_epi16(int16_t(0xFF80)));
+          below = _mm_sub_epi16(below, _mm_cmpeq_epi16(aboveAscii, zero));
+          below = _mm_sub_epi16(below, _mm_cmpeq_epi16(high, zero));
+          bytes += 3 * 8;
+          i += 8;
+          if (++steps == Utf8CounterSteps) {
+            bytes -= LaneSum(below);
+            below = _mm_setzero_si128();
+            steps = 0;
+          }
         }
         bytes -= LaneSum(below);
         if (i >= to)
-            break;
+          break;
+      }
 #endif
-        const char16_t c = u[i];
-        if (c < 0x80)
-            bytes += 1;
-        else if (c < 0x800)
-            bytes += 2;
-        else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(u[i + 1])) {
-            bytes += 4;
-            ++i;  // both units of the pair
-        } else if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(u[i - 1])) {
-            // The low unit of a pair whose high unit lay before `from`:
-            // the pair's four bytes were counted there.
-        } else
-            bytes += 3;
+      const char16_t c = u[i];
+      if (c < 0x80)
+        bytes += 1;
+      else if (c < 0x800)
+        bytes += 2;
+      else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+               QChar::isLowSurrogate(u[i + 1])) {
+        bytes += 4;
+        ++i; // both units of the pair
+      } else if (QChar::isLowSurrogate(c) && i > 0 &&
+                 QChar::isHighSurrogate(u[i - 1])) {
+        // The low unit of a pair whose high unit lay before `from`:
+        // the pair's four bytes were counted there.
+      } else
+        bytes += 3;
     }
     return bytes;
 }
@@ -481,6 +492,41 @@ int64_t THitBytePositions::ByteOf(int32_t index)
         cursorBytes_ += RewrittenBytesBefore(index) - RewrittenBytesBefore(cursorIndex_);
     cursorIndex_ = index;
     return firstByte_ + cursorBytes_;
+}
+
+int32_t THitBytePositions::IndexOfByte(int64_t byte, int32_t count)
+{
+    count = std::max(count, 0);
+    const int64_t offset = byte - firstByte_;
+    if (offset <= 0)
+        return 0;
+    switch (source_) {
+    case TBufferSource::SingleByte:
+        return int32_t(std::min<int64_t>(offset, count));
+    case TBufferSource::Utf16:
+        return int32_t(std::min<int64_t>((offset + 1) / 2, count));
+    case TBufferSource::Utf8:
+        break;
+    }
+    if (text_.isNull())
+        return int32_t(std::min<int64_t>(offset, count));
+    // From the cursor when the byte lies past it, else from the last mark
+    // at or before the byte; then character by character.
+    int32_t i = 0;
+    if (offset >= cursorBytes_) {
+        i = cursorIndex_;
+    } else {
+        const auto mark = std::upper_bound(marks_.begin(), marks_.end(), offset,
+                                           [](int64_t at, const TMark &m) { return at < m.bytes; });
+        if (mark != marks_.begin())
+            i = std::prev(mark)->index;
+        // Marks that left out a step's rewrites lie later than they say.
+        if (i > 0 && ByteOf(i) > byte)
+            i = 0;
+    }
+    while (i < count && ByteOf(i) < byte)
+        ++i;
+    return std::min(i, count);
 }
 
 int64_t THitBytePositions::MarkUtf8Bytes()
@@ -526,4 +572,23 @@ int64_t THitBytePositions::RewrittenBytesBefore(int32_t index) const
         return 0;
     const auto at = std::lower_bound(rewriteIndex_.begin(), rewriteIndex_.end(), index);
     return rewriteBytesBefore_[size_t(at - rewriteIndex_.begin())];
+}
+
+TBufferSource BufferSourceOf(const TBufferProcessor &processor)
+{
+    if (!processor.TextIsUnicode())
+        return TBufferSource::SingleByte;
+    if (!processor.FileHandledInfo.converted_to_unicode)
+        return TBufferSource::Utf16;
+    return processor.TextEncoding.kind == TTextFileEncodingKind::UTF8 ? TBufferSource::Utf8
+                                                                      : TBufferSource::SingleByte;
+}
+
+THitBytePositions BytePositionsOf(const TBufferProcessor &processor)
+{
+    const TBufferSource source = BufferSourceOf(processor);
+    THitBytePositions bytes(processor.TextView(), source, processor.FirstByteOfChunk());
+    if (source == TBufferSource::Utf8 && !processor.Utf8RewritesOfText().empty())
+        bytes.UseUtf8Rewrites(processor.Utf8RewritesOfText());
+    return bytes;
 }

@@ -136,6 +136,10 @@ public:
     {
     }
     int64_t ByteOf(int32_t index);
+    // The first of the buffer's `count` characters that begins at or after
+    // byte `byte` of the file (count when none does): the character a
+    // position kept as a byte of the file stands for.
+    int32_t IndexOfByte(int64_t byte, int32_t count);
 
     // The UTF-8 bytes of the whole text, counted once with marks every few
     // thousand units (never between the two units of a pair), from which the
@@ -164,6 +168,16 @@ private:
     std::vector<int32_t> rewriteIndex_;      // the rewritten places
     std::vector<int64_t> rewriteBytesBefore_; // the extra bytes of the places before each
 };
+
+class TBufferProcessor;
+// How a processor's chunk maps onto its file's bytes: by the text's encoding,
+// never by comparing lengths.
+TBufferSource BufferSourceOf(const TBufferProcessor &processor);
+// Where the characters of a processor's chunk lie in its file, counting the
+// places whose units a step rewrote in a UTF-8 text as the bytes the file
+// holds there. The positions read the chunk's text in place: they hold until
+// the processor reads its next chunk.
+THitBytePositions BytePositionsOf(const TBufferProcessor &processor);
 
 // The bytes UTF-8 takes for the UTF-16 units [from, to) of text (a lone
 // surrogate as the three bytes of its replacement). A pair counts its four

@@ -1,5 +1,6 @@
 #include "corpus/wordlist_counting.h"
 
+#include "corpus/conc_line_building.h"
 #include "corpus/index_handler.h"
 #include "corpus/tree_seed_words.h"
 #include "corpus/wordlist.h"
@@ -627,6 +628,14 @@ void TWordlistTree::handleMarker(int code, bool &heading_open, uint8_t &flags)
 bool TWordlistTree::Processed_Buffer(const void *buf, const uint16_t *wchar_types, int32_t len_in_characters,
                                      int64_t start_of_buffer, bool is_Unicode)
 {
+    THitBytePositions bytes(QStringView(), is_Unicode ? TBufferSource::Utf16 : TBufferSource::SingleByte,
+                            start_of_buffer);
+    return Processed_Buffer(buf, wchar_types, len_in_characters, bytes, is_Unicode);
+}
+
+bool TWordlistTree::Processed_Buffer(const void *buf, const uint16_t *wchar_types, int32_t len_in_characters,
+                                     THitBytePositions &bytes, bool is_Unicode)
+{
     if (!buf || !wchar_types || len_in_characters <= 0)
         return true;
     // A UTF-16 buffer turns the items UTF-16 when the reader did not say so
@@ -636,14 +645,14 @@ bool TWordlistTree::Processed_Buffer(const void *buf, const uint16_t *wchar_type
     else if (!is_Unicode && using_Unicode < 0)
         SetUnicode(false);
     if (is_Unicode)
-        scanBuffer(static_cast<const char16_t *>(buf), wchar_types, len_in_characters, start_of_buffer);
+        scanBuffer(static_cast<const char16_t *>(buf), wchar_types, len_in_characters, bytes);
     else
-        scanBuffer(static_cast<const uint8_t *>(buf), wchar_types, len_in_characters, start_of_buffer);
+        scanBuffer(static_cast<const uint8_t *>(buf), wchar_types, len_in_characters, bytes);
     return true;
 }
 
 template <class C>
-void TWordlistTree::scanBuffer(const C *text, const uint16_t *kinds, int32_t len, int64_t start_of_buffer)
+void TWordlistTree::scanBuffer(const C *text, const uint16_t *kinds, int32_t len, THitBytePositions &bytes)
 {
     auto definedWith = [](uint16_t k, uint16_t bit) { return (k & C1_DEFINED) && (k & bit); };
     bool heading_open = false;
@@ -708,8 +717,9 @@ void TWordlistTree::scanBuffer(const C *text, const uint16_t *kinds, int32_t len
         // buffer) ends it and is passed over.
         if (code != 0)
             handleMarker(code, heading_open, flags);
-        countWord(text, start, j, is_number, blanks, tag_chars, flags,
-                  start_of_buffer + int64_t(start) * int64_t(sizeof(C)));
+        // Words come in increasing order: the positions' cursor counts
+        // only the characters since the word before.
+        countWord(text, start, j, is_number, blanks, tag_chars, flags, bytes.ByteOf(start));
         i = j + 1;
     }
 }
@@ -1220,8 +1230,8 @@ bool TWordlistBufferProcessor::ProcessAChunkOfFile(int32_t filenum, int32_t, int
     TheTree->fOverall_Stats.text_number = filenum;
     if (!ok)
         return false;
-    const int64_t bytePosition = int64_t(BufferDetails.chunk_from);
-    TheTree->Processed_Buffer(StartOfText(), WChar_Kinds_Start(), Count(), bytePosition, TextIsUnicode());
+    THitBytePositions bytes = BytePositionsOf(*this);
+    TheTree->Processed_Buffer(StartOfText(), WChar_Kinds_Start(), Count(), bytes, TextIsUnicode());
     const int32_t grown = WLH->WordlistSettings.running_words - runningBefore;
     TheTree->ftemp_stats.running_words += grown;
     TheTree->fOverall_Stats.running_words += grown;

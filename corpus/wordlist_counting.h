@@ -33,6 +33,8 @@
 #include <memory>
 #include <vector>
 
+class THitBytePositions;
+
 class T_WholeWordlistHolder;
 
 // One counted word: its counts, then (in the same piece of the tree's item
@@ -211,6 +213,11 @@ public:
     // buffer is only read.
     bool Processed_Buffer(const void *buf, const uint16_t *wchar_types, int32_t len_in_characters,
                           int64_t start_of_buffer, bool is_Unicode);
+    // The same, each word's byte position taken from bytes: where the
+    // buffer's characters lie in its file (as a UTF-8 text's decoding or a
+    // step's rewrites have them), asked in increasing order.
+    bool Processed_Buffer(const void *buf, const uint16_t *wchar_types, int32_t len_in_characters,
+                          THitBytePositions &bytes, bool is_Unicode);
     // Files one word: its text, its tag part (empty when none) and its
     // counted length.
     void AddWordToTree(const TStoredWord &word, const TStoredWord &tag, int32_t tag_chars, int32_t length);
@@ -252,7 +259,7 @@ private:
     };
 
     template <class C>
-    void scanBuffer(const C *text, const uint16_t *kinds, int32_t len, int64_t start_of_buffer);
+    void scanBuffer(const C *text, const uint16_t *kinds, int32_t len, THitBytePositions &bytes);
     template <class C>
     void countWord(const C *text, int32_t start, int32_t end, bool is_number, int32_t blanks, int32_t tag_chars,
                    uint8_t flags, int64_t byte_position);

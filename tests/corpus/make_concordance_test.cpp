@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using testsupport::ScratchDir;
 
 namespace {
@@ -42,6 +45,17 @@ struct TMaking {
         texts = std::make_unique<TMVFileDetails>(false, nullptr, 0);
     }
     void Choose(const QString &path) { ASSERT_TRUE(texts->ToolAddAFile(path)) << path.toStdString(); }
+    // The text, to be searched from the bytes in jumps only.
+    bool ChooseWithJumps(const QFileInfo &file, TMVLongintList &jumps)
+    {
+        TChosenFile_BaseRec rec;
+        rec.folder_index = -1;
+        rec.size = file.size();
+        rec.words = -1;
+        rec.file_name = file.fileName();
+        rec.jump_list = &jumps;
+        return texts->AddedAFile(rec, file.absolutePath());
+    }
     bool Make(list_type kind = ConcordanceKind, uint8_t batch = 0, bool jumping = false)
     {
         return MakeConcordance(*doc, nullptr, progress, *texts, *words, nullptr, nullptr, nullptr, 0, converted, kind,
@@ -370,13 +384,7 @@ TEST_F(MakingConcordance, ATextSearchedFromItsJumpPositionsCountsAllItsWords)
         const QScopedValueRollback<int32_t> processJump(Global_LowestJumpTo, -7);
         TMVLongintList jumps;
         jumps.Add(c.jumpFromEnd < 0 ? 3000 : int32_t(file.size() - c.jumpFromEnd));
-        TChosenFile_BaseRec rec;
-        rec.folder_index = -1;
-        rec.size = file.size();
-        rec.words = -1;
-        rec.file_name = file.fileName();
-        rec.jump_list = &jumps;
-        ASSERT_TRUE(m.texts->AddedAFile(rec, file.absolutePath()));
+        ASSERT_TRUE(m.ChooseWithJumps(file, jumps));
         m.words->AddASearchWord(QStringLiteral("cat"));
         ASSERT_TRUE(m.Make(ConcordanceKind, 0, true));
         ASSERT_GE(m.doc->ConcordanceList().Count(), 1);
@@ -417,3 +425,65 @@ TEST(ConvertingToUnicode, UnmarkedUtf8IsReadAsUtf8AndUtf16IsLeftAlone)
 }
 
 }  // namespace
+
+TEST_F(MakingConcordance, JumpsToTheBytesWhereAWordStandsFindEveryHit)
+{
+    // A concordance made by jumps (as from an index) to the bytes of the file
+    // where each hit stands: after characters UTF-8 encodes in two, three and
+    // four bytes, after many of three, with a UTF-8 signature, in a UTF-8
+    // text of several chunks, in UTF-16 with its mark and in an 8-bit text.
+    // Every hit is found, and each line stands at its jump.
+    const QString word = QStringLiteral("CAF\u00C9");
+    const QString filler = QStringLiteral("\u039B\u039F\u0393\u039F\u03A3 5\u20AC \U0001F600 THE INN\n");
+    const QString mixed = QStringLiteral("%1 \u20AC\u20AC %2 \U0001F600 AT THE %1.\n%1 %2\n").arg(word, filler);
+    QString longMixed = word + QLatin1Char(' ');
+    for (int part = 0; part < 3; ++part) {
+        while (longMixed.size() < (part + 1) * (1 << 20))
+            longMixed += filler;
+        longMixed += word + QLatin1Char('\n');
+    }
+    QByteArray utf16("\xFF\xFE", 2);
+    for (QChar ch : mixed)
+        utf16.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+    QByteArray utf16Word;
+    for (QChar ch : word)
+        utf16Word.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+    const QString eightBit = QStringLiteral("THE %1 AND THE \u00C9T\u00C9 %1\nAT THE %1\n").arg(word);
+    // Characters of three bytes and one unit: a hit's byte is past twice its
+    // unit index.
+    const QString euros = QStringLiteral("\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC %1 \u20AC\u20AC\u20AC"
+                                         "\u20AC\u20AC\u20AC %1\n\u20AC\u20AC\u20AC\u20AC %1\n").arg(word);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QByteArray form;
+    } cases[] = {
+        {"utf8.txt", mixed.toUtf8(), word.toUtf8()},
+        {"euros.txt", euros.toUtf8(), word.toUtf8()},
+        {"signed.txt", QByteArray("\xEF\xBB\xBF") + mixed.toUtf8(), word.toUtf8()},
+        {"long.txt", longMixed.toUtf8(), word.toUtf8()},
+        {"utf16.txt", utf16, utf16Word},
+        {"latin1.txt", eightBit.toLatin1(), word.toLatin1()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Text(QString::fromLatin1(c.name), c.bytes);
+        std::vector<uint32_t> expected;
+        for (qsizetype at = c.bytes.indexOf(c.form); at >= 0; at = c.bytes.indexOf(c.form, at + c.form.size()))
+            expected.push_back(uint32_t(at));
+        ASSERT_GE(expected.size(), 3u);
+        const QFileInfo file(path);
+        TMaking m;
+        TMVLongintList jumps;
+        for (uint32_t at : expected)
+            jumps.Add(int32_t(at));
+        ASSERT_TRUE(m.ChooseWithJumps(file, jumps));
+        m.words->AddASearchWord(word.toLower());
+        ASSERT_TRUE(m.Make(ConcordanceKind, 0, true));
+        std::vector<uint32_t> found;
+        for (int i = 0; i < m.doc->ConcordanceList().Count(); ++i)
+            found.push_back(m.doc->ConcordanceList().Line(i)->fData.byte_position);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected);
+    }
+}

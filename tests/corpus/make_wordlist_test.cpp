@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -451,4 +454,98 @@ TEST_F(Making, BatchNamesFromTextsAndFoldersStayInTheBatchFolder)
         EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(".."))
             << name.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << "nothing lands above the batch folder";
+}
+
+namespace {
+
+// Where each of a word's forms stands in a file, found on the file's bytes
+// alone: every place the encoded form occurs, in order.
+std::vector<int64_t> PlacesOfBytes(const QByteArray &file, const QByteArray &form)
+{
+    std::vector<int64_t> places;
+    for (qsizetype at = file.indexOf(form); at >= 0; at = file.indexOf(form, at + form.size()))
+        places.push_back(at);
+    return places;
+}
+
+QByteArray Utf16LittleEndian(const QString &text)
+{
+    QByteArray out;
+    for (QChar ch : text)
+        out.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+    return out;
+}
+
+std::vector<int64_t> IndexPlacesOf(TIndexHandler &index, const QString &word)
+{
+    std::vector<int64_t> places;
+    const auto list = index.ListOfAllContextsToAWord(word);
+    for (int i = 0; i < list->Count(); ++i)
+        places.push_back(list->Items(i).data.data.file_byte_position);
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+}  // namespace
+
+TEST_F(Making, AnIndexKeepsEachWordAtTheByteWhereItStandsInItsFile)
+{
+    // Words after characters UTF-8 encodes in two, three and four bytes (é,
+    // €, a surrogate pair) and Greek letters; the same text with a UTF-8
+    // signature, in UTF-16 with its mark, and long enough to take several
+    // chunks; an ASCII text and an 8-bit one. The text is in capitals, so the
+    // index's words are the file's.
+    const QString mixed = QStringLiteral("CAF\u00C9 COSTS 5\u20AC AT THE \u039B\u039F\u0393\u039F\u03A3 INN "
+                                         "\U0001F600 AGAIN.\nTHE CAF\u00C9 \u20AC\u20AC AND \u039B\u039F\u0393\u039F\u03A3"
+                                         " \U0001F600\U0001F600 AGAIN CAF\u00C9\n");
+    const QStringList mixedWords = {QStringLiteral("CAF\u00C9"), QStringLiteral("COSTS"), QStringLiteral("THE"),
+                                    QStringLiteral("\u039B\u039F\u0393\u039F\u03A3"), QStringLiteral("INN"),
+                                    QStringLiteral("AGAIN"), QStringLiteral("AND")};
+    QString longMixed;
+    while (longMixed.size() < (5 << 20) / 2)
+        longMixed += mixed;
+    const QString ascii = QStringLiteral("THE CAT AND THE DOG\nAGAIN THE CAT SAT\n");
+    const QStringList asciiWords = {QStringLiteral("THE"), QStringLiteral("CAT"), QStringLiteral("DOG"),
+                                    QStringLiteral("AGAIN"), QStringLiteral("SAT")};
+    const QString eightBit = QStringLiteral("THE CAF\u00C9 AND THE \u00C9T\u00C9 AGAIN\nCAF\u00C9 SAT\n");
+    const QStringList eightBitWords = {QStringLiteral("THE"), QStringLiteral("CAF\u00C9"),
+                                       QStringLiteral("\u00C9T\u00C9"), QStringLiteral("AGAIN"),
+                                       QStringLiteral("SAT")};
+    enum class Form { Utf8, Utf16, Latin1 };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        Form form;
+        QStringList words;
+    } cases[] = {
+        {"utf8.txt", mixed.toUtf8(), Form::Utf8, mixedWords},
+        {"signed.txt", QByteArray("\xEF\xBB\xBF") + mixed.toUtf8(), Form::Utf8, mixedWords},
+        {"long.txt", longMixed.toUtf8(), Form::Utf8, mixedWords},
+        {"utf16.txt", QByteArray("\xFF\xFE", 2) + Utf16LittleEndian(mixed), Form::Utf16, mixedWords},
+        {"ascii.txt", ascii.toLatin1(), Form::Latin1, asciiWords},
+        {"latin1.txt", eightBit.toLatin1(), Form::Latin1, eightBitWords},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write(QStringLiteral("t/%1").arg(QLatin1String(c.name)), c.bytes);
+        const QString indexName = dir.file(QStringLiteral("%1.idx").arg(QLatin1String(c.name)));
+        auto set = Chosen({path});
+        auto maker = NewDocument(23);
+        ASSERT_TRUE(maker->StartAnIndexHandler(indexName, imMakeNew));
+        ASSERT_TRUE(maker->IndexHandler()->LoadedTheFiles());
+        int32_t converted = 0;
+        ASSERT_TRUE(maker->MakeWordlist(*set, bmOneList, 23, converted));
+        ASSERT_TRUE(maker->SaveToFile(indexName, 0, 0));
+        TIndexHandler index(nullptr, nullptr, indexName, imReadOnly, wordlist_settings_rec{});
+        ASSERT_TRUE(index.LoadedTheFiles());
+        for (const QString &word : c.words) {
+            SCOPED_TRACE(word.toStdString());
+            const QByteArray form = c.form == Form::Utf8    ? word.toUtf8()
+                                    : c.form == Form::Utf16 ? Utf16LittleEndian(word)
+                                                            : word.toLatin1();
+            const std::vector<int64_t> expected = PlacesOfBytes(c.bytes, form);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(IndexPlacesOf(index, word), expected);
+        }
+    }
 }
