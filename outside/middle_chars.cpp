@@ -7,10 +7,6 @@
 
 #include <QString>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -52,43 +48,6 @@ void markMiddleChars(uint16_t *kinds, int32_t count, bool allowAtRight, bool all
 // more through a table of every unit.
 constexpr size_t FewAllowedUnits = 4;
 
-}  // namespace
-
-namespace {
-
-#if defined(__x86_64__)
-// The first place in [from, to) whose unit is one of units, or to: 32 bytes
-// a step, the narrower search for the last ones. Allowed characters stand far
-// apart in most texts, so most steps find none.
-template <class Unit, size_t N>
-[[gnu::target("avx2")]] int32_t firstOfUnitsWide(const Unit *text, int32_t from, int32_t to,
-                                                 const std::array<Unit, N> &units)
-{
-    constexpr int32_t lanes = int32_t(32 / sizeof(Unit));
-    std::array<__m256i, N> wanted;
-    for (size_t k = 0; k < N; ++k) {
-        if constexpr (sizeof(Unit) == 1)
-            wanted[k] = _mm256_set1_epi8(char(units[k]));
-        else
-            wanted[k] = _mm256_set1_epi16(short(units[k]));
-    }
-    int32_t t = from;
-    for (; t + lanes <= to; t += lanes) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + t));
-        __m256i any = _mm256_setzero_si256();
-        for (size_t k = 0; k < N; ++k) {
-            if constexpr (sizeof(Unit) == 1)
-                any = _mm256_or_si256(any, _mm256_cmpeq_epi8(v, wanted[k]));
-            else
-                any = _mm256_or_si256(any, _mm256_cmpeq_epi16(v, wanted[k]));
-        }
-        if (const unsigned hits = unsigned(_mm256_movemask_epi8(any)))
-            return t + int32_t(unsigned(__builtin_ctz(hits)) / sizeof(Unit));
-    }
-    return FirstOfUnits(text, t, to, units);
-}
-
-#endif
 TWideSteps MiddleCharsWideSteps(MachineHasAvx2());
 
 template <class Unit, size_t N>
@@ -96,7 +55,7 @@ int32_t firstOfUnits(const Unit *text, int32_t from, int32_t to, const std::arra
 {
 #if defined(__x86_64__)
     if (MiddleCharsWideSteps.on())
-        return firstOfUnitsWide(text, from, to, units);
+        return FirstOfUnitsWide(text, from, to, units);
 #endif
     return FirstOfUnits(text, from, to, units);
 }
