@@ -46,30 +46,6 @@ constexpr size_t LinesBetweenYields = 256;
 
 int32_t ClippedSpan(int32_t span) { return std::clamp<int32_t>(span, 0, HighestSpan); }
 
-// The line as the words are taken from it: the line itself when the case
-// is kept, otherwise a copy in scratch (the room of one line's copy serving
-// the next), capitalised. limit is the length the words must end before.
-const TConcordEntryRec &WorkingLine(const T_WholeConcordHolder &doc, const TConcordEntryRec &line, bool keepCase,
-                                    TConcordEntryRec &scratch, int32_t &limit)
-{
-    // A word may end at the line's last character.
-    limit = int32_t(std::min<qsizetype>(line.conc_line.Length(), INT32_MAX - 1)) + 1;
-    if (keepCase)
-        return line;
-    scratch = line;
-    if (line.conc_line.IsUnicode()) {
-        QString text = line.conc_line.WideText();
-        doc.Capitalised(text);
-        scratch.conc_line = TConcordText::Wide(text);
-    } else {
-        QByteArray text = line.conc_line.AnsiText();
-        doc.Capitalised(text);
-        scratch.conc_line = TConcordText::Ansi(text);
-    }
-    limit = int32_t(std::min<qsizetype>(scratch.conc_line.Length(), INT32_MAX - 1)) + 1;
-    return scratch;
-}
-
 uint32_t LineCodePage(const TConcordanceList &lines)
 {
     return lines.CodepageFromLCID() > 0 ? uint32_t(lines.CodepageFromLCID()) : FallbackCodePage;
@@ -92,6 +68,130 @@ void TakeSpanWords(TConcordanceList &lines, const TConcordEntryRec &copy, int32_
         out.barrier[size_t(span)] = GetSortInfoAtSpan(copy, TConcordance_span_type(span)).barrier;
     }
 }
+
+// The words of lines as TakeSpanWords takes them, in capitals unless the
+// case is kept: the words of each line's capitalised copy.
+//
+// Capitalising maps each UTF-16 unit outside a surrogate pair on its own
+// and keeps the number of units. So where no unit of a line changes, by
+// being capitalised, whether it is a letter or digit or whether it is a
+// tag's bracket (nor is one of a pair), the line's words are found at the
+// same places in the copy: they are taken from the line as it is and then
+// capitalised, rather than the whole line being copied and capitalised
+// first. Each unit's capital, and whether it keeps its bearing, is found
+// once, when first met. Lines of 8-bit text, lines with units that do not
+// keep their bearing, and lines read with a lemma list (whose forms are
+// looked up as found in the line) are copied and capitalised whole.
+class TCapitalWords {
+public:
+    TCapitalWords(const T_WholeConcordHolder &doc, TConcordanceList &lines, bool keepCase)
+        : doc_(doc), lines_(lines), keepCase_(keepCase)
+    {
+        if (!keepCase) {
+            capital_.resize(UnitValues);
+            bearing_.assign(UnitValues, TBearing::Unknown);
+        }
+    }
+
+    // The words from span first to last of line into out.
+    void Take(const TConcordEntryRec &line, int32_t first, int32_t last, uint32_t codePage, TSpanWords &out)
+    {
+        if (keepCase_ || (line.conc_line.IsUnicode() && !LemmasLookedUp() && KeepsEveryBearing(line.conc_line))) {
+            TakeSpanWords(lines_, line, LimitOf(line), first, last, codePage, out);
+            if (!keepCase_)
+                for (int32_t span = first; span <= last; ++span)
+                    CapitaliseWord(out.word[size_t(span)]);
+            return;
+        }
+        const TConcordEntryRec &copy = CapitalisedCopy(line);
+        TakeSpanWords(lines_, copy, LimitOf(copy), first, last, codePage, out);
+    }
+
+private:
+    enum class TBearing : uint8_t { Unknown, Kept, Changed };
+    static constexpr size_t UnitValues = size_t(1) << 16;
+
+    // A word may end at the line's last character.
+    static int32_t LimitOf(const TConcordEntryRec &line)
+    {
+        return int32_t(std::min<qsizetype>(line.conc_line.Length(), INT32_MAX - 1)) + 1;
+    }
+
+    bool LemmasLookedUp() const { return lines_.Document() && lines_.Document()->Using_Lemmalist; }
+
+    TBearing BearingOf(char16_t unit)
+    {
+        TBearing &bearing = bearing_[unit];
+        if (bearing == TBearing::Unknown) {
+            QString one(QChar{unit});
+            doc_.Capitalised(one);
+            const char16_t capital = one.size() == 1 ? one.front().unicode() : unit;
+            const auto sameKind = [&](auto is) { return is(QChar(unit)) == is(QChar(capital)); };
+            const bool kept = one.size() == 1 && !QChar::isSurrogate(unit) && !QChar::isSurrogate(capital) &&
+                              sameKind([](QChar c) { return c.isLetterOrNumber(); }) &&
+                              sameKind([](QChar c) { return c == QLatin1Char('<'); }) &&
+                              sameKind([](QChar c) { return c == QLatin1Char('>'); });
+            capital_[unit] = capital;
+            bearing = kept ? TBearing::Kept : TBearing::Changed;
+        }
+        return bearing;
+    }
+
+    bool KeepsEveryBearing(const TConcordText &text)
+    {
+        const QStringView units = text.WideView(0, text.Length(), widened_);
+        for (const QChar unit : units)
+            if (BearingOf(unit.unicode()) != TBearing::Kept)
+                return false;
+        return true;
+    }
+
+    // A word of a line whose every unit was met.
+    void CapitaliseWord(QString &word) const
+    {
+        if (word.isEmpty())
+            return;
+        for (QChar &unit : word)
+            unit = QChar(capital_[unit.unicode()]);
+    }
+
+    // The line's copy, capitalised, with what a word and its boundary are
+    // read from (the text, the midpoint, the positions and whether the
+    // search word holds a tag) and nothing else of the line: its context
+    // lists, tags and figures are left where they lie. Its room serves line
+    // after line.
+    const TConcordEntryRec &CapitalisedCopy(const TConcordEntryRec &line)
+    {
+        TConcordEntryRec &copy = copy_;
+        copy.midpoint = line.midpoint;
+        copy.fixed_sort_positions = line.fixed_sort_positions;
+        copy.other_left_collocs = line.other_left_collocs;
+        copy.other_right_collocs = line.other_right_collocs;
+        copy.sw_contains_a_tag = line.sw_contains_a_tag;
+        if (line.conc_line.IsUnicode()) {
+            const QStringView text = line.conc_line.WideView(0, line.conc_line.Length(), widened_);
+            wide_.resize(text.size());
+            std::copy_n(text.utf16(), text.size(), reinterpret_cast<char16_t *>(wide_.data()));
+            doc_.Capitalised(wide_);
+            copy.conc_line = TConcordText::Wide(wide_);
+        } else {
+            ansi_ = line.conc_line.AnsiText();
+            doc_.Capitalised(ansi_);
+            copy.conc_line = TConcordText::Ansi(ansi_);
+        }
+        return copy;
+    }
+
+    const T_WholeConcordHolder &doc_;
+    TConcordanceList &lines_;
+    const bool keepCase_;
+    std::vector<char16_t> capital_;  // by unit, once met
+    std::vector<TBearing> bearing_;  // by unit
+    TConcordEntryRec copy_;
+    QString wide_;
+    QByteArray ansi_;
+    TConcordText::TWideScratch widened_;
+};
 
 // A text's value for hashing, made from its words' values: the polynomial
 // of its code units (mod 2^64), so that a cluster's value follows from its
@@ -172,15 +272,13 @@ bool EachLinesWords(const T_WholeConcordHolder &doc, TConcordanceList &lines, bo
                     int32_t last, uint32_t codePage, TSpanWords &words, const Take &take, int32_t from = 0)
 {
     const int32_t count = lines.Count();
-    TConcordEntryRec scratch;
+    TCapitalWords capitals(doc, lines, keepCase);
     for (int32_t i = from; i < count && doc.Run().panic_mode < StopLevelNow; ++i) {
         TConcordanceEntry *line = lines.Line(i);
         if (!line || lines.EntryDeleted(i) || TextIsEmpty(line->fData))
             continue;
         ReportLineProgress(i, count);
-        int32_t limit = 0;
-        const TConcordEntryRec &copy = WorkingLine(doc, line->fData, keepCase, scratch, limit);
-        TakeSpanWords(lines, copy, limit, first, last, codePage, words);
+        capitals.Take(line->fData, first, last, codePage, words);
         if (!take(i))
             return false;
     }
