@@ -233,6 +233,41 @@ TEST(ComputeClusters, CaseVariantsAreOneClusterUnlessTheCaseIsKept)
     }
 }
 
+// Folded clusters are the words of the capitalised line, even where a
+// capital is a letter of another kind (U+0345, a mark, becomes the letter
+// U+0399 and so ends the word it follows), lies outside Latin-1, follows
+// the language (a Turkish dotted capital I) or stands for a surrogate pair.
+// Lines of plain ASCII go through the same computation alongside.
+TEST(ComputeClusters, FoldedClustersAreTheWordsOfTheCapitalisedLine)
+{
+    struct Case {
+        const char *what;
+        uint32_t lcid;
+        QString spaced;
+        QString folded;
+    };
+    const Case cases[] = {
+        {"a mark whose capital is a letter", 1033, QStringLiteral("[x] ab\u0345 cd"),
+         QStringLiteral("AB\u0399 CD")},
+        {"a capital outside Latin-1", 1033, QStringLiteral("[x] \u00b5m cd"), QStringLiteral("\u039cM CD")},
+        {"a Turkish dotted capital", 1055, QStringLiteral("[x] bir iki"), QStringLiteral("B\u0130R \u0130K\u0130")},
+        {"a surrogate pair", 1033, QStringLiteral("[x] \U00010428b cd"), QStringLiteral("\U00010400B CD")},
+    };
+    for (const Case &c : cases) {
+        TClusterDoc f(0, 2, 2, 2, 0, false);
+        f.doc->TextSettings.lang_details.LCID = int32_t(c.lcid);
+        f.AddWords(QStringLiteral("[x] word cd"));
+        f.AddWords(c.spaced);
+        f.AddWords(QStringLiteral("[x] word cd"));
+        f.doc->ComputeClusters(false);
+        EXPECT_EQ(f.Clusters(), (TCounts{{QStringLiteral("X WORD"), 2},
+                                         {QStringLiteral("WORD CD"), 2},
+                                         {c.folded.section(QLatin1Char(' '), 0, 0).prepend(QStringLiteral("X ")), 1},
+                                         {c.folded, 1}}))
+            << c.what;
+    }
+}
+
 TEST(ComputeClusters, RelatedClustersListEachOtherWithTheirFrequencies)
 {
     TClusterDoc f(0, 3, 2, 3);
