@@ -410,6 +410,9 @@ public:
         if (units > fCapacity)
             Reserve(units);
     }
+    // The units, null before any are asked for.
+    char16_t *Data() { return fUnits; }
+    const char16_t *Data() const { return fUnits; }
     // The block, for texts to share: it is not written again.
     const QString &Block() const { return fBlock; }
     // Empty, the block let go.
@@ -844,7 +847,9 @@ private:
 // does not take them from the lines again: for each line its words from the
 // window's first span to its last, their code units one after another in
 // one block, with each one's number of units (NoWord where there is none)
-// and the boundary level after it.
+// and the boundary level after it. A line whose every unit is below 256
+// keeps its units one byte each, as most lines can: the block is half the
+// size, and half as much fresh memory is written and read again.
 class TKeptLineWords {
 public:
     // Room for the words of up to `lines` lines of `spans` spans each, in
@@ -854,38 +859,70 @@ public:
         fLineStarts.reserve(lines);
         fLengths.reserve(lines * spans);
         fBarriers.reserve(lines * spans);
-        fUnits.ReserveAtLeast(units);
+        fBlock.ReserveAtLeast(units / 2);
     }
     // The code units the words kept take.
-    size_t Units() const { return fUnits.size(); }
+    size_t Units() const { return fUnits; }
     size_t Lines() const { return fLineStarts.size(); }
 
     // Keeps the words from span first to last; false, with nothing kept,
     // for a word too long to be kept.
     bool Keep(const TLineWords &words, int32_t first, int32_t last)
     {
-        for (int32_t span = first; span <= last; ++span)
-            if (words.length[size_t(span)] >= NoWord)
+        char16_t unitsOred = 0;
+        size_t lineUnits = 0;
+        for (int32_t span = first; span <= last; ++span) {
+            const int32_t length = words.length[size_t(span)];
+            if (length >= NoWord)
                 return false;
-        fLineStarts.push_back(fUnits.size());
+            for (int32_t k = 0; k < length; ++k)
+                unitsOred |= words.units[size_t(span)][k];
+            lineUnits += size_t(std::max(length, 0));
+        }
+        const bool narrow = unitsOred < NarrowUnits;
+        // A wide line starts at a whole unit of the block.
+        const size_t start = narrow ? fBytes : (fBytes + 1) / 2 * 2;
+        fBytes = start + lineUnits * (narrow ? 1 : sizeof(char16_t));
+        fBlock.Extend((fBytes + 1) / 2 - fBlock.size());
+        fLineStarts.push_back(start << 1 | (narrow ? 0 : 1));
+        uint8_t *to = reinterpret_cast<uint8_t *>(fBlock.Data()) + start;
         for (int32_t span = first; span <= last; ++span) {
             const int32_t length = words.length[size_t(span)];
             fLengths.push_back(words.IsNull(span) ? NoWord : uint16_t(length));
             fBarriers.push_back(words.barrier[size_t(span)]);
             if (length <= 0)
                 continue;
-            const size_t at = fUnits.size();
-            fUnits.Extend(size_t(length));
-            std::copy(words.units[size_t(span)], words.units[size_t(span)] + length, &fUnits[at]);
+            const char16_t *units = words.units[size_t(span)];
+            if (narrow) {
+                std::transform(units, units + length, to, [](char16_t unit) { return uint8_t(unit); });
+                to += length;
+            } else {
+                std::memcpy(to, units, size_t(length) * sizeof(char16_t));
+                to += size_t(length) * sizeof(char16_t);
+            }
         }
+        fUnits += lineUnits;
         return true;
     }
     // The words of kept line `line` into words, reading the kept units in
-    // place: they last while these words are kept.
-    void Give(size_t line, int32_t first, int32_t last, TLineWords &words) const
+    // place or widened into room of this object's own: they last until the
+    // next line is given.
+    void Give(size_t line, int32_t first, int32_t last, TLineWords &words)
     {
         const size_t spans = size_t(last - first + 1);
-        const char16_t *units = &fUnits[0] + fLineStarts[line];
+        const size_t start = fLineStarts[line] >> 1;
+        const bool narrow = (fLineStarts[line] & 1) == 0;
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(std::as_const(fBlock).Data()) + start;
+        const char16_t *units = reinterpret_cast<const char16_t *>(bytes);
+        if (narrow) {
+            size_t lineUnits = 0;
+            for (size_t k = 0; k < spans; ++k)
+                if (const uint16_t length = fLengths[line * spans + k]; length != NoWord)
+                    lineUnits += length;
+            fWidened.resize(lineUnits);
+            std::copy(bytes, bytes + lineUnits, fWidened.data());
+            units = fWidened.data();
+        }
         for (size_t k = 0; k < spans; ++k) {
             const uint16_t length = fLengths[line * spans + k];
             const int32_t span = first + int32_t(k);
@@ -900,10 +937,16 @@ public:
 
 private:
     static constexpr uint16_t NoWord = UINT16_MAX;
-    std::vector<size_t> fLineStarts;  // where each line's units start
-    std::vector<uint16_t> fLengths;   // span by span
+    static constexpr char16_t NarrowUnits = 0x100;
+    // Where each line's units start in the block, in bytes, over a bit set
+    // for a line kept two bytes a unit.
+    std::vector<size_t> fLineStarts;
+    std::vector<uint16_t> fLengths;  // span by span
     std::vector<uint8_t> fBarriers;
-    TGrowingUnits fUnits;
+    TGrowingUnits fBlock;
+    size_t fBytes = 0;  // of the block in use
+    size_t fUnits = 0;  // of the words kept
+    std::vector<char16_t> fWidened;
 };
 
 // The window and lengths of one cluster computation, and what its lines

@@ -561,10 +561,13 @@ TEST(ComputeClusters, RowsOfEqualFrequencyFollowTheirTextsCodeUnits)
 // has room for every hash, far too few slots (hashes share them, most of
 // them from their own on taken) or so many that its hashes are tallied in
 // several buckets, each a stretch of its slots. More distinct clusters than
-// the counting table starts with.
+// the counting table starts with. Every third line holds a word of units
+// above 255 among words of units below, so lines of both kinds, of odd and
+// even numbers of units, follow one another between the two passes.
 TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
 {
-    const QString letters = QStringLiteral("abcdefgabcdefg");
+    const QString letters = QStringLiteral("abcd\u00e9fgabcd\u00e9fg");
+    const QStringList wider = {QStringLiteral("\u0436"), QStringLiteral("g\u4e2d"), QStringLiteral("\U00020000")};
     std::vector<std::vector<QString>> lines;
     QRandomGenerator random(74);
     for (int i = 0; i < 700; ++i) {
@@ -572,6 +575,8 @@ TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
         for (int k = 0; k < 7; ++k)
             words.push_back(k == 3 ? QStringLiteral("x")
                                    : letters.mid(qsizetype(random.bounded(7)), 1 + qsizetype(random.bounded(7))));
+        if (i % 3 == 1)
+            words[5] = wider[qsizetype(random.bounded(int(wider.size())))];
         lines.push_back(words);
     }
     struct TCase {
