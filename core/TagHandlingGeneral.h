@@ -89,9 +89,14 @@ public:
     // Refreshes the handler from the settings store between texts.
     void ReloadModifiedTagLists(TTagsToTranslateList &translateList);
 
+    // Finds the tags of the tag file: tags to keep get their kinds, tags to
+    // leave out are blanked; in UTF-16 text the places whose units blanking
+    // changes UTF-8 length are added to rewrites when given (in increasing
+    // order).
     int32_t CheckBufferForTagFileMarkup(TTagHandleOperation operation, bool Storing_Section_Positions,
                                         void *fStartOfText, uint16_t *wchars, int32_t aTag_clearingLimit,
-                                        int32_t first_valid_character, int32_t n_characters);
+                                        int32_t first_valid_character, int32_t n_characters,
+                                        std::vector<TUtf8Rewrite> *rewrites = nullptr);
     // Puts each tag's short form in the place of its long form, spaces after
     // it; in UTF-16 text the places whose units change UTF-8 length are
     // added to rewrites when given (in increasing order).

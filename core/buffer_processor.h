@@ -306,7 +306,7 @@ protected:
 
 // Buffer routines of the pre-processing. Text is UTF-16 (in_Unicode) or
 // bytes; p the kinds; n_characters the characters of the buffer.
-// A UTF-16 text's places whose units these two change into ones of another
+// A UTF-16 text's places whose units these four change into ones of another
 // UTF-8 length are added to rewrites when given (in increasing order).
 void MarkUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfText, uint16_t *p,
                       int32_t n_characters, bool in_Unicode, int32_t aTag_clearingLimit,
@@ -315,9 +315,9 @@ void BlankUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfTe
                        int32_t n_characters, bool in_Unicode, int32_t aTag_clearingLimit,
                        std::vector<TUtf8Rewrite> *rewrites = nullptr);
 void BlankOutMidWordPunctuation(void *fStartOfText, uint16_t *p, uint16_t unwanted, uint16_t surrounded,
-                                int32_t n_characters, bool in_Unicode);
+                                int32_t n_characters, bool in_Unicode, std::vector<TUtf8Rewrite> *rewrites = nullptr);
 void BlankOutUnwantedsTest(void *fStartOfText, uint16_t *p, uint16_t unwanted, int32_t n_characters,
-                           bool in_Unicode);
+                           bool in_Unicode, std::vector<TUtf8Rewrite> *rewrites = nullptr);
 // Removes every character whose kind is exactly `unwanted`, moving the rest
 // of the text and its kinds down; the new length in characters.
 int32_t ShrinkOutUnwanteds(void *fStartOfText, uint16_t *p, uint16_t unwanted, int32_t n_characters,
