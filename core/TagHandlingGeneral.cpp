@@ -568,7 +568,10 @@ struct TTagScan {
             const QString found = handler.Above32PointerToWide(text + at, length);
             // FileBytePos is in bytes already; places in the buffer are in
             // characters, two bytes each in UTF-16.
-            const int64_t position = int64_t(handler.FileBytePos) + (int64_t(at) + firstValid) * int64_t(sizeof(C));
+            const int32_t character = at + firstValid;
+            const int64_t position = handler.FileByteOfCharacter
+                                         ? handler.FileByteOfCharacter(character)
+                                         : int64_t(handler.FileBytePos) + int64_t(character) * int64_t(sizeof(C));
             if (keeping_log)
                 AddToLogFile(found + QStringLiteral(" at ") + QString::number(position), false);
             handler.BufsSectionStarts->Add(found, position);

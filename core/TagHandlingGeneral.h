@@ -123,6 +123,10 @@ public:
     std::array<std::vector<int32_t>, 2> ArrayOfHasWildcards;
     TSectionStartsList *BufsSectionStarts = nullptr;  // not owned
     int32_t FileBytePos = 0;
+    // The byte of the text file at which a character of the buffer lies,
+    // for the section and media tags stored; when unset, FileBytePos and
+    // the characters' bytes in the buffer.
+    std::function<int64_t(int32_t character)> FileByteOfCharacter;
     bool HandlingOnlyPartsOfText = false;
     bool HasMediaTags = false;
     bool HasSectionTags = false;

@@ -691,6 +691,37 @@ int64_t TBufferProcessor::FirstByteOfChunk() const
     return FileSignatureBytes;
 }
 
+std::function<int64_t(int32_t)> TBufferProcessor::FileByteCounter() const
+{
+    const int64_t first = FirstByteOfChunk();
+    const bool fromUtf8 = fUnicode && FileHandledInfo.converted_to_unicode &&
+                          TextEncoding.kind == TTextFileEncodingKind::UTF8;
+    if (!fromUtf8) {
+        // UTF-16 read as it stands takes two bytes a character; 8-bit text,
+        // read as it stands or converted, one.
+        const int64_t width = fUnicode && !FileHandledInfo.converted_to_unicode ? 2 : 1;
+        return [first, width](int32_t character) { return first + int64_t(character) * width; };
+    }
+    const auto *units = reinterpret_cast<const char16_t *>(fText.constData());
+    const int32_t count = BufferDetails.ValidBufferCharacters;
+    const std::vector<TUtf8Rewrite> *rewrites = &fUtf8Rewrites;
+    int32_t counted = 0;
+    int64_t bytes = first;
+    size_t rewrite = 0;
+    return [=](int32_t character) mutable {
+        if (character < counted) {
+            counted = 0;
+            bytes = first;
+            rewrite = 0;
+        }
+        for (const int32_t to = std::min(character, count); counted < to; ++counted)
+            bytes += Utf8BytesOfUnitAt(units, count, counted);
+        for (; rewrite < rewrites->size() && (*rewrites)[rewrite].index < character; ++rewrite)
+            bytes += (*rewrites)[rewrite].extraBytes;
+        return bytes;
+    };
+}
+
 TTextFileEncoding TBufferProcessor::EncodingOfTextFile() const
 {
     QFile file(fFullFilename);
@@ -837,8 +868,10 @@ void TBufferProcessor::PreProcessTags(int32_t count, int32_t chunknum)
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("tags to retain file"), step);
     if (fTagHandler && ((wordLists && Retaining_Section_Starts) || (Retaining_TagFileTags && !Retaining_Section_Starts))) {
+        fTagHandler->FileByteOfCharacter = FileByteCounter();
         fTagHandler->CheckBufferForTagFileMarkup(ttho_keep, Retaining_Section_Starts, text, kinds,
                                                  ftag_clearing_max, 0, count);
+        fTagHandler->FileByteOfCharacter = nullptr;
         TextUnitsChanged();
     }
     MyYieldProcess();
@@ -865,7 +898,9 @@ void TBufferProcessor::PreProcessTags(int32_t count, int32_t chunknum)
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("tags to retain with sections file"), step);
     if (fTagHandler && !wordLists && Retaining_Section_Starts) {
+        fTagHandler->FileByteOfCharacter = FileByteCounter();
         fTagHandler->CheckBufferForTagFileMarkup(ttho_keep, true, text, kinds, ftag_clearing_max, 0, count);
+        fTagHandler->FileByteOfCharacter = nullptr;
         TextUnitsChanged();
     }
 }

@@ -292,6 +292,12 @@ protected:
     // A step changed units of the text into others (the marks no longer
     // hold).
     void TextUnitsChanged() { fUtf8MarksHold = false; }
+    // Counts the file bytes before each character of the chunk as it now
+    // stands, for the tag handler's section and media tags: the UTF-8 bytes
+    // of a text read from UTF-8 (its rewritten places counted as the file
+    // holds them), else one or two bytes a character. Counts on from the
+    // last character asked for.
+    std::function<int64_t(int32_t)> FileByteCounter() const;
     // Where the chunk being prepared lay in the text file.
     uint32_t fChunkFrom = 0;
     uint32_t fChunkEndedAt = 0;
