@@ -55,9 +55,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
-#include <memory>
 
 namespace {
 

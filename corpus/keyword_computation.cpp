@@ -38,6 +38,7 @@
 #include <exception>
 
 namespace {
+
 constexpr int HeaderBytes = 57;
 
 constexpr char16_t DifferentLanguagesCaption[] = u"Key words";

@@ -20,9 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
-class TKeyWordEntry;
 class TMVStatsList;
 class TMVWordList;
 
