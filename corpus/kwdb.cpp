@@ -5,7 +5,6 @@
 #include "core/mvelin_minimal_progress.h"
 #include "corpus/keyword_list.h"
 #include "corpus/kw_list_support.h"
-#include "corpus/tree_seed_words.h"
 #include "outside/base_headingsu.h"
 #include "outside/binary_stream.h"
 #include "outside/generalruntime_const.h"
@@ -18,13 +17,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 using namespace kwlists;
 
 namespace {
 
-constexpr int32_t TreeRoomStep = 64;
+// Gathering and row making yield to the event loop once per this many
+// words: each call reads the clock.
+constexpr int32_t WordsBetweenYields = 256;
 
 char16_t foldedAtoZ(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
 
@@ -453,96 +453,6 @@ void TKWDBEntry::ComputeAssociateMatchesIn(TKWDBEntry &Another)
 }
 
 // ---------------------------------------------------------------------------
-// The counting tree
-
-TKWDBTree::TKWDBTree(TKWDBList *AList) : KWDBlist(AList)
-{
-    using_Unicode = !AList || AList->OperatingInUnicode();
-    // Words compare by their UTF-16 code units.
-    SetCompareFunction([](void *a, void *b) {
-        const QString &x = static_cast<TKWDB_tree_rec *>(a)->w;
-        const QString &y = static_cast<TKWDB_tree_rec *>(b)->w;
-        return x == y ? 0 : (x < y ? -1 : 1);
-    });
-}
-
-TKWDBTree::~TKWDBTree() { Clear(); }
-
-bool TKWDBTree::IsASeed(void *data) { return data && static_cast<TKWDB_tree_rec *>(data)->n_text_files <= 0; }
-
-void TKWDBTree::Seed_Tree()
-{
-    for (const QString &seed : TreeSeedWordStrings()) {
-        auto item = std::make_unique<TKWDB_tree_rec>();
-        item->frequency_nums = {0};
-        item->zipfile_nums = {0};
-        item->w = seed;
-        anything node;
-        node.this_ = item.get();
-        if (Add_One(node))
-            item.release();
-    }
-}
-
-void TKWDBTree::AddWord(std::unique_ptr<TKWDB_tree_rec> item, int32_t filenum, int32_t freq)
-{
-    current_KWDB_filenum = filenum;
-    new_one_freq = freq;
-    current_KW_freq = freq;
-    anything node;
-    node.this_ = item.get();
-    // An equal word takes this text in Do_Found_Match; the new record then
-    // goes with the unique_ptr.
-    if (Add_One(node))
-        item.release();
-}
-
-void TKWDBTree::Do_Found_Match(anything_ptr item)
-{
-    auto *d = static_cast<TKWDB_tree_rec *>(item->this_);
-    d->overall_freq += new_one_freq;
-    // A word twice in one text (one key word under two tags) stays one text
-    // of the word: the text numbers of a row ascend without repeats.
-    if (d->n_text_files > 0 && d->zipfile_nums[d->n_text_files - 1] == current_KWDB_filenum) {
-        d->frequency_nums[d->n_text_files - 1] += current_KW_freq;
-        return;
-    }
-    d->n_text_files += 1;
-    d->frequency_nums.resize(d->n_text_files);
-    if (d->zipfile_nums.size() < d->n_text_files)
-        d->zipfile_nums.resize(d->n_text_files + TreeRoomStep);
-    d->zipfile_nums[d->n_text_files - 1] = current_KWDB_filenum;
-    d->frequency_nums[d->n_text_files - 1] = current_KW_freq;
-}
-
-void TKWDBTree::Do_In_Order(anything_ptr item)
-{
-    std::unique_ptr<TKWDB_tree_rec> d(static_cast<TKWDB_tree_rec *>(item->this_));
-    item->this_ = nullptr;
-    if (!d || !KWDBlist)
-        return;
-    // Seeds carry no texts, whatever the minimum asks.
-    if (d->n_text_files < std::max(KWDBlist->fSettings.min_texts_per_word, 1))
-        return;
-    KWDBlist->BaseWords.append(d->w);
-    TKWDB_entry_rec rec;
-    rec.base_word_entry_number = int32_t(KWDBlist->BaseWords.size()) - 1;
-    rec.n_files = d->n_text_files;
-    rec.overall_freq = d->overall_freq;
-    rec.KWDB_file_numbers = d->zipfile_nums.mid(0, d->n_text_files);
-    rec.frequency_nums = d->frequency_nums.mid(0, d->n_text_files);
-    rec.related_clusters = std::make_shared<TMySaveStringList>();
-    rec.associates = KWDBlist->NewAssociateList();
-    KWDBlist->Add(CreateEntry<TKWDBEntry>(KWDBlist, KWDBlist->OperatingInUnicode(), rec));
-}
-
-void TKWDBTree::Do_Deleting(anything_ptr item)
-{
-    delete static_cast<TKWDB_tree_rec *>(item->this_);
-    item->this_ = nullptr;
-}
-
-// ---------------------------------------------------------------------------
 // The clump list
 
 TKWDBClumpsList::TKWDBClumpsList(TKWDBList *patrao)
@@ -571,17 +481,13 @@ TKWDBList::TKWDBList(TMorvelinholder *patrao, TMVStatsList *AStatsList)
     fAssociatesList->SetGridHeadings(
         MakeGridHeaderListForListType(ListTypeOf(TListKind::Associates), GetTimeLinePlotBase(), GetTimeLinePlotBaseRounding() != 0));
     UpdateSettingsFromTextbuf(233);
-    TreeList = std::make_unique<TKWDBTree>(this);
+    fAddedWords = std::make_unique<TAddedWords>();
     if (fpatrao)
         fpatrao->MVBaseLists().Add(fAssociatesList.get(), OnGetCentreOfMainForm());
     SetSort(kwdb_KW);
 }
 
-TKWDBList::~TKWDBList()
-{
-    TreeList.reset();
-    Clear();
-}
+TKWDBList::~TKWDBList() { Clear(); }
 
 void TKWDBList::SetStatsFileList(TMVStatsList *AStatsList)
 {
@@ -619,12 +525,115 @@ void TKWDBList::UpdateSettingsFromTextbuf(int32_t aTag)
 
 // --- building
 
+// The words of the texts added so far: each word once, found by its exact
+// code units, with the number of its texts and its frequency over them, and
+// each text's occurrence of each of its words in the order the texts came,
+// so that the texts of a word ascend without a sort.
+struct TKWDBList::TAddedWords {
+    struct TWord {
+        QString w;
+        int32_t n_text_files = 0;
+        int32_t overall_freq = 0;
+        // The word's occurrence in the last text it was met in.
+        int32_t lastOccurrence = -1;
+    };
+    struct TOccurrence {
+        int32_t word = 0;
+        int32_t text = 0;
+        int32_t freq = 0;
+    };
+    // An open-addressed table of the words: the high half of a word's hash
+    // beside its number + 1 (0 marks an empty slot).
+    struct TSlot {
+        uint32_t tag = 0;
+        uint32_t word = 0;
+    };
+
+    // Takes the word (leaving w empty) for text number text, which is
+    // never below the texts before it.
+    void Add(QString &w, int32_t text, int32_t freq);
+    // The numbers of the words of at least minTexts texts, in the order of
+    // their UTF-16 code units.
+    std::vector<int32_t> WordsInOrder(int32_t minTexts) const;
+
+    std::vector<TWord> words;
+    std::vector<TOccurrence> occurrences;
+    std::vector<TSlot> table;
+    int32_t sinceYield = 0;
+
+private:
+    int32_t NumberOf(QString &w);
+    void Grow();
+};
+
+int32_t TKWDBList::TAddedWords::NumberOf(QString &w)
+{
+    // At most half the slots are taken.
+    if ((words.size() + 1) * 2 > table.size())
+        Grow();
+    const size_t hash = qHash(QStringView(w));
+    const auto tag = uint32_t(uint64_t(hash) >> 32);
+    const size_t mask = table.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        TSlot &slot = table[i];
+        if (slot.word == 0) {
+            slot = {tag, uint32_t(words.size() + 1)};
+            words.push_back({std::move(w), 0, 0, -1});
+            w = QString();
+            return int32_t(words.size()) - 1;
+        }
+        if (slot.tag == tag && words[slot.word - 1].w == w) {
+            w.clear();
+            return int32_t(slot.word) - 1;
+        }
+    }
+}
+
+void TKWDBList::TAddedWords::Grow()
+{
+    std::vector<TSlot> old = std::move(table);
+    table.assign(std::max<size_t>(old.size() * 2, 1024), TSlot());
+    const size_t mask = table.size() - 1;
+    for (const TSlot &slot : old) {
+        if (slot.word == 0)
+            continue;
+        size_t i = qHash(QStringView(words[slot.word - 1].w)) & mask;
+        while (table[i].word != 0)
+            i = (i + 1) & mask;
+        table[i] = slot;
+    }
+}
+
+void TKWDBList::TAddedWords::Add(QString &w, int32_t text, int32_t freq)
+{
+    const int32_t number = NumberOf(w);
+    TWord &word = words[size_t(number)];
+    word.overall_freq += freq;
+    // A word twice in one text (one key word under two tags) stays one text
+    // of the word: the text numbers of a row ascend without repeats.
+    if (word.lastOccurrence >= 0 && occurrences[size_t(word.lastOccurrence)].text == text) {
+        occurrences[size_t(word.lastOccurrence)].freq += freq;
+        return;
+    }
+    word.n_text_files += 1;
+    word.lastOccurrence = int32_t(occurrences.size());
+    occurrences.push_back({number, text, freq});
+}
+
+std::vector<int32_t> TKWDBList::TAddedWords::WordsInOrder(int32_t minTexts) const
+{
+    std::vector<int32_t> kept;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (words[i].n_text_files >= minTexts)
+            kept.push_back(int32_t(i));
+    std::sort(kept.begin(), kept.end(),
+              [this](int32_t a, int32_t b) { return words[size_t(a)].w < words[size_t(b)].w; });
+    return kept;
+}
+
 bool TKWDBList::BeganTheDatabase()
 {
-    if (!TreeList)
-        TreeList = std::make_unique<TKWDBTree>(this);
-    TreeList->Clear();
-    TreeList->Seed_Tree();
+    fAddedWords = std::make_unique<TAddedWords>();
     fSettings.n_texts_in_database = 0;
     UpdateSettingsFromTextbuf(233);
     return true;
@@ -632,7 +641,7 @@ bool TKWDBList::BeganTheDatabase()
 
 bool TKWDBList::AddToDatabase(TKeyWordList &AList)
 {
-    if (!TreeList)
+    if (!fAddedWords)
         BeganTheDatabase();
     // Every text gets its statistics row, so text k stays row k - 1; a text
     // whose list holds none gets an empty row.
@@ -641,40 +650,69 @@ bool TKWDBList::AddToDatabase(TKeyWordList &AList)
     if (OperatingInUnicode() && !AList.OperatingInUnicode())
         AList.ConvertToUnicode();
     const int32_t textNumber = fSettings.n_texts_in_database + 1;
-    // The counting tree does not balance itself, and a list saved after an
-    // alphabetical sort would grow it into chains that every later word
-    // walks. Its words go in a shuffled order (the same for the same list),
-    // which keeps the tree about as deep as a random one; a word's row does
-    // not depend on the order its texts' words came in.
-    std::vector<int32_t> order;
-    order.reserve(size_t(std::max(AList.Count(), 0)));
-    for (int32_t i = 0; i < AList.Count(); ++i)
-        order.push_back(i);
-    std::shuffle(order.begin(), order.end(), std::minstd_rand(uint32_t(textNumber)));
-    for (const int32_t i : order) {
+    TAddedWords &added = *fAddedWords;
+    for (int32_t i = 0; i < AList.Count(); ++i) {
         TKeyWordEntry *entry = AList.KeyWordEntry(i);
         if (!entry || entry->JoinedElsewhere() || entry->data.kw_keyness < 0.0f)
             continue;
-        MyYieldProcess();
-        auto item = std::make_unique<TKWDB_tree_rec>();
-        item->n_text_files = 1;
-        item->overall_freq = entry->data.kw_freq;
-        item->frequency_nums = {entry->data.kw_freq};
-        item->zipfile_nums = {textNumber};
-        item->w = std::move(entry->data.kw_word);
-        entry->data.kw_word.clear();
-        TreeList->AddWord(std::move(item), textNumber, entry->data.kw_freq);
+        if (++added.sinceYield >= WordsBetweenYields) {
+            added.sinceYield = 0;
+            MyYieldProcess();
+        }
+        added.Add(entry->data.kw_word, textNumber, entry->data.kw_freq);
     }
     fSettings.n_texts_in_database += 1;
     return true;
 }
 
+void TKWDBList::MakeRowsOfTheAddedWords()
+{
+    if (!fAddedWords)
+        return;
+    const std::unique_ptr<TAddedWords> added = std::move(fAddedWords);
+    const std::vector<int32_t> kept = added->WordsInOrder(std::max(fSettings.min_texts_per_word, 1));
+    std::vector<int32_t> rowOf(added->words.size(), -1);
+    std::vector<QList<int32_t>> texts(kept.size());
+    std::vector<QList<int32_t>> freqs(kept.size());
+    for (size_t row = 0; row < kept.size(); ++row) {
+        const int32_t n = added->words[size_t(kept[row])].n_text_files;
+        rowOf[size_t(kept[row])] = int32_t(row);
+        texts[row].reserve(n);
+        freqs[row].reserve(n);
+    }
+    for (const TAddedWords::TOccurrence &o : added->occurrences) {
+        const int32_t row = rowOf[size_t(o.word)];
+        if (row < 0)
+            continue;
+        texts[size_t(row)].append(o.text);
+        freqs[size_t(row)].append(o.freq);
+    }
+    added->occurrences = {};
+    added->table = {};
+    BaseWords.reserve(BaseWords.size() + qsizetype(kept.size()));
+    for (size_t row = 0; row < kept.size(); ++row) {
+        if (row % WordsBetweenYields == 0)
+            MyYieldProcess();
+        TAddedWords::TWord &word = added->words[size_t(kept[row])];
+        BaseWords.append(std::move(word.w));
+        TKWDB_entry_rec rec;
+        rec.base_word_entry_number = int32_t(BaseWords.size()) - 1;
+        rec.n_files = word.n_text_files;
+        rec.overall_freq = word.overall_freq;
+        rec.KWDB_file_numbers = std::move(texts[row]);
+        rec.frequency_nums = std::move(freqs[row]);
+        rec.related_clusters = std::make_shared<TMySaveStringList>();
+        rec.associates = NewAssociateList();
+        Add(CreateEntry<TKWDBEntry>(this, OperatingInUnicode(), rec));
+    }
+}
+
+void TKWDBList::DropTheAddedWords() { fAddedWords.reset(); }
+
 bool TKWDBList::FinishedTheDatabase(int32_t total_texts)
 {
-    if (TreeList)
-        TreeList->Traverse();
+    MakeRowsOfTheAddedWords();
     const bool result = Count() > 0 && total_texts > 0;
-    TreeList.reset();
     if (result)
         ComputeAssociates(total_texts);
     ProgressReporter->ProgressLongMessage(Format(QString(_MVXKWsInDatabase), {double(Count())}));
