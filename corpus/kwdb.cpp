@@ -285,6 +285,11 @@ TKWDBEntry::TKWDBEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TKWD
 {
 }
 
+TKWDBEntry::TKWDBEntry(TMVBaseDataClass *AParent, bool using_Unicode, TKWDB_entry_rec &&d)
+    : TMVBaseListObject(AParent, using_Unicode), data(std::move(d))
+{
+}
+
 TKWDBList *TKWDBEntry::database() const { return static_cast<TKWDBList *>(Parent); }
 
 QString TKWDBEntry::Word() const
@@ -622,12 +627,36 @@ void TKWDBList::TAddedWords::Add(QString &w, int32_t text, int32_t freq)
 
 std::vector<int32_t> TKWDBList::TAddedWords::WordsInOrder(int32_t minTexts) const
 {
-    std::vector<int32_t> kept;
-    for (size_t i = 0; i < words.size(); ++i)
-        if (words[i].n_text_files >= minTexts)
-            kept.push_back(int32_t(i));
-    std::sort(kept.begin(), kept.end(),
-              [this](int32_t a, int32_t b) { return words[size_t(a)].w < words[size_t(b)].w; });
+    // Sorted by their first eight code units packed into two numbers, the
+    // first unit highest and a short word padded with zeros, which orders
+    // them as the code units do; only words alike in those eight are
+    // compared whole.
+    constexpr qsizetype UnitsPerNumber = 4;
+    struct TKeyed {
+        std::array<uint64_t, 2> leading{};
+        int32_t word = 0;
+    };
+    std::vector<TKeyed> keyed;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i].n_text_files < minTexts)
+            continue;
+        const QString &w = words[i].w;
+        const QChar *units = w.constData();
+        TKeyed k;
+        k.word = int32_t(i);
+        for (qsizetype u = 0; u < qsizetype(k.leading.size()) * UnitsPerNumber; ++u)
+            k.leading[size_t(u / UnitsPerNumber)] =
+                (k.leading[size_t(u / UnitsPerNumber)] << 16) | (u < w.size() ? units[u].unicode() : 0u);
+        keyed.push_back(k);
+    }
+    std::sort(keyed.begin(), keyed.end(), [this](const TKeyed &a, const TKeyed &b) {
+        if (a.leading != b.leading)
+            return a.leading < b.leading;
+        return words[size_t(a.word)].w < words[size_t(b.word)].w;
+    });
+    std::vector<int32_t> kept(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i)
+        kept[i] = keyed[i].word;
     return kept;
 }
 
@@ -671,25 +700,35 @@ void TKWDBList::MakeRowsOfTheAddedWords()
         return;
     const std::unique_ptr<TAddedWords> added = std::move(fAddedWords);
     const std::vector<int32_t> kept = added->WordsInOrder(std::max(fSettings.min_texts_per_word, 1));
-    std::vector<int32_t> rowOf(added->words.size(), -1);
+    // Each kept word's texts and frequencies, filled in the order the texts
+    // came through a cursor for each word.
     std::vector<QList<int32_t>> texts(kept.size());
     std::vector<QList<int32_t>> freqs(kept.size());
+    struct TCursor {
+        int32_t *text = nullptr;
+        int32_t *freq = nullptr;
+    };
+    std::vector<TCursor> cursors(added->words.size());
     for (size_t row = 0; row < kept.size(); ++row) {
         const int32_t n = added->words[size_t(kept[row])].n_text_files;
-        rowOf[size_t(kept[row])] = int32_t(row);
-        texts[row].reserve(n);
-        freqs[row].reserve(n);
+        texts[row].resize(n);
+        freqs[row].resize(n);
+        cursors[size_t(kept[row])] = {texts[row].data(), freqs[row].data()};
     }
     for (const TAddedWords::TOccurrence &o : added->occurrences) {
-        const int32_t row = rowOf[size_t(o.word)];
-        if (row < 0)
+        TCursor &cursor = cursors[size_t(o.word)];
+        if (!cursor.text)
             continue;
-        texts[size_t(row)].append(o.text);
-        freqs[size_t(row)].append(o.freq);
+        *cursor.text++ = o.text;
+        *cursor.freq++ = o.freq;
     }
+    cursors = {};
     added->occurrences = {};
     added->table = {};
     BaseWords.reserve(BaseWords.size() + qsizetype(kept.size()));
+    SetCapacity(int32_t(std::min<int64_t>(int64_t(Count()) + int64_t(kept.size()), MaxListCapacity)));
+    // The rows are made together and mostly freed together.
+    const TEntryArenaScope arena;
     for (size_t row = 0; row < kept.size(); ++row) {
         if (row % WordsBetweenYields == 0)
             MyYieldProcess();
@@ -703,7 +742,7 @@ void TKWDBList::MakeRowsOfTheAddedWords()
         rec.frequency_nums = std::move(freqs[row]);
         rec.related_clusters = std::make_shared<TMySaveStringList>();
         rec.associates = NewAssociateList();
-        Add(CreateEntry<TKWDBEntry>(this, OperatingInUnicode(), rec));
+        Add(CreateEntry<TKWDBEntry>(this, OperatingInUnicode(), std::move(rec)));
     }
 }
 

@@ -198,6 +198,7 @@ class TKWDBEntry : public TMVBaseListObject {
 public:
     TKWDBEntry(TMVBaseDataClass *AParent, bool using_Unicode);
     TKWDBEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TKWDB_entry_rec &d);
+    TKWDBEntry(TMVBaseDataClass *AParent, bool using_Unicode, TKWDB_entry_rec &&d);
 
     void ClearData() override;
     float GetAValueAsSingle(int32_t RowNum, int32_t ColNum) override;
