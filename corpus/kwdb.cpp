@@ -554,9 +554,16 @@ struct TKWDBList::TAddedWords {
         uint32_t word = 0;
     };
 
-    // Takes the word (leaving w empty) for text number text, which is
-    // never below the texts before it.
-    void Add(QString &w, int32_t text, int32_t freq);
+    // A word of the text being added, its frequency there and its hash.
+    struct TTaken {
+        QString *w = nullptr;
+        int32_t freq = 0;
+        size_t hash = 0;
+    };
+
+    // Takes the words in taken (leaving each empty) for text number text,
+    // which is never below the texts before it.
+    void AddText(int32_t text);
     // The numbers of the words of at least minTexts texts, in the order of
     // their UTF-16 code units.
     std::vector<int32_t> WordsInOrder(int32_t minTexts) const;
@@ -564,22 +571,50 @@ struct TKWDBList::TAddedWords {
     std::vector<TWord> words;
     std::vector<TOccurrence> occurrences;
     std::vector<TSlot> table;
+    std::vector<TTaken> taken;
     int32_t sinceYield = 0;
 
 private:
-    int32_t NumberOf(QString &w);
-    void Grow();
+    static uint32_t TagOf(size_t hash) { return uint32_t(uint64_t(hash) >> 32); }
+    void Add(const TTaken &t, int32_t text);
+    int32_t NumberOf(const TTaken &t);
+    // Makes room for room words in all, at most half the slots taken.
+    void Grow(size_t room);
 };
 
-int32_t TKWDBList::TAddedWords::NumberOf(QString &w)
+void TKWDBList::TAddedWords::AddText(int32_t text)
 {
-    // At most half the slots are taken.
-    if ((words.size() + 1) * 2 > table.size())
-        Grow();
-    const size_t hash = qHash(QStringView(w));
-    const auto tag = uint32_t(uint64_t(hash) >> 32);
+    Grow(words.size() + taken.size());
     const size_t mask = table.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    // A lookup waits on memory three times: for the slot, the word it names
+    // and that word's code units. Each of them is asked for for the whole
+    // text before the lookups, so that the waits overlap.
+    for (TTaken &t : taken) {
+        t.hash = qHash(QStringView(*t.w));
+        __builtin_prefetch(&table[t.hash & mask]);
+    }
+    for (const TTaken &t : taken)
+        if (const TSlot &slot = table[t.hash & mask]; slot.word != 0)
+            __builtin_prefetch(&words[slot.word - 1]);
+    for (const TTaken &t : taken)
+        if (const TSlot &slot = table[t.hash & mask]; slot.word != 0 && slot.tag == TagOf(t.hash))
+            __builtin_prefetch(words[slot.word - 1].w.constData());
+    for (const TTaken &t : taken) {
+        if (++sinceYield >= WordsBetweenYields) {
+            sinceYield = 0;
+            MyYieldProcess();
+        }
+        Add(t, text);
+    }
+    taken.clear();
+}
+
+int32_t TKWDBList::TAddedWords::NumberOf(const TTaken &t)
+{
+    QString &w = *t.w;
+    const uint32_t tag = TagOf(t.hash);
+    const size_t mask = table.size() - 1;
+    for (size_t i = t.hash & mask;; i = (i + 1) & mask) {
         TSlot &slot = table[i];
         if (slot.word == 0) {
             slot = {tag, uint32_t(words.size() + 1)};
@@ -594,10 +629,15 @@ int32_t TKWDBList::TAddedWords::NumberOf(QString &w)
     }
 }
 
-void TKWDBList::TAddedWords::Grow()
+void TKWDBList::TAddedWords::Grow(size_t room)
 {
+    size_t size = std::max<size_t>(table.size(), 1024);
+    while (room * 2 > size)
+        size *= 2;
+    if (size == table.size())
+        return;
     std::vector<TSlot> old = std::move(table);
-    table.assign(std::max<size_t>(old.size() * 2, 1024), TSlot());
+    table.assign(size, TSlot());
     const size_t mask = table.size() - 1;
     for (const TSlot &slot : old) {
         if (slot.word == 0)
@@ -609,9 +649,10 @@ void TKWDBList::TAddedWords::Grow()
     }
 }
 
-void TKWDBList::TAddedWords::Add(QString &w, int32_t text, int32_t freq)
+void TKWDBList::TAddedWords::Add(const TTaken &t, int32_t text)
 {
-    const int32_t number = NumberOf(w);
+    const int32_t freq = t.freq;
+    const int32_t number = NumberOf(t);
     TWord &word = words[size_t(number)];
     word.overall_freq += freq;
     // A word twice in one text (one key word under two tags) stays one text
@@ -684,12 +725,9 @@ bool TKWDBList::AddToDatabase(TKeyWordList &AList)
         TKeyWordEntry *entry = AList.KeyWordEntry(i);
         if (!entry || entry->JoinedElsewhere() || entry->data.kw_keyness < 0.0f)
             continue;
-        if (++added.sinceYield >= WordsBetweenYields) {
-            added.sinceYield = 0;
-            MyYieldProcess();
-        }
-        added.Add(entry->data.kw_word, textNumber, entry->data.kw_freq);
+        added.taken.push_back({&entry->data.kw_word, entry->data.kw_freq, 0});
     }
+    added.AddText(textNumber);
     fSettings.n_texts_in_database += 1;
     return true;
 }
