@@ -547,10 +547,11 @@ struct TKWDBList::TAddedWords {
         int32_t text = 0;
         int32_t freq = 0;
     };
-    // An open-addressed table of the words: the high half of a word's hash
-    // beside its number + 1 (0 marks an empty slot).
+    // An open-addressed table of the words: the low half of a word's hash,
+    // which places it and tells most other words from it without a look at
+    // their code units, beside its number + 1 (0 marks an empty slot).
     struct TSlot {
-        uint32_t tag = 0;
+        uint32_t hash = 0;
         uint32_t word = 0;
     };
 
@@ -558,7 +559,7 @@ struct TKWDBList::TAddedWords {
     struct TTaken {
         QString *w = nullptr;
         int32_t freq = 0;
-        size_t hash = 0;
+        uint32_t hash = 0;
     };
 
     // Takes the words in taken (leaving each empty) for text number text,
@@ -575,7 +576,6 @@ struct TKWDBList::TAddedWords {
     int32_t sinceYield = 0;
 
 private:
-    static uint32_t TagOf(size_t hash) { return uint32_t(uint64_t(hash) >> 32); }
     void Add(const TTaken &t, int32_t text);
     int32_t NumberOf(const TTaken &t);
     // Makes room for room words in all, at most half the slots taken.
@@ -590,14 +590,14 @@ void TKWDBList::TAddedWords::AddText(int32_t text)
     // and that word's code units. Each of them is asked for for the whole
     // text before the lookups, so that the waits overlap.
     for (TTaken &t : taken) {
-        t.hash = qHash(QStringView(*t.w));
+        t.hash = uint32_t(qHash(QStringView(*t.w)));
         __builtin_prefetch(&table[t.hash & mask]);
     }
     for (const TTaken &t : taken)
         if (const TSlot &slot = table[t.hash & mask]; slot.word != 0)
             __builtin_prefetch(&words[slot.word - 1]);
     for (const TTaken &t : taken)
-        if (const TSlot &slot = table[t.hash & mask]; slot.word != 0 && slot.tag == TagOf(t.hash))
+        if (const TSlot &slot = table[t.hash & mask]; slot.word != 0 && slot.hash == t.hash)
             __builtin_prefetch(words[slot.word - 1].w.constData());
     for (const TTaken &t : taken) {
         if (++sinceYield >= WordsBetweenYields) {
@@ -612,17 +612,16 @@ void TKWDBList::TAddedWords::AddText(int32_t text)
 int32_t TKWDBList::TAddedWords::NumberOf(const TTaken &t)
 {
     QString &w = *t.w;
-    const uint32_t tag = TagOf(t.hash);
     const size_t mask = table.size() - 1;
     for (size_t i = t.hash & mask;; i = (i + 1) & mask) {
         TSlot &slot = table[i];
         if (slot.word == 0) {
-            slot = {tag, uint32_t(words.size() + 1)};
+            slot = {t.hash, uint32_t(words.size() + 1)};
             words.push_back({std::move(w), 0, 0, -1});
             w = QString();
             return int32_t(words.size()) - 1;
         }
-        if (slot.tag == tag && words[slot.word - 1].w == w) {
+        if (slot.hash == t.hash && words[slot.word - 1].w == w) {
             w.clear();
             return int32_t(slot.word) - 1;
         }
@@ -642,7 +641,7 @@ void TKWDBList::TAddedWords::Grow(size_t room)
     for (const TSlot &slot : old) {
         if (slot.word == 0)
             continue;
-        size_t i = qHash(QStringView(words[slot.word - 1].w)) & mask;
+        size_t i = slot.hash & mask;
         while (table[i].word != 0)
             i = (i + 1) & mask;
         table[i] = slot;
