@@ -1,6 +1,7 @@
 // The associates of a key-word database of 2,000 texts and 5,000 key words
-// (ComputeAssociates: every pair of rows, their shared texts found by binary
-// search, an associate for both rows of each pair that shares one), against
+// (ComputeAssociates: an associate list for every row, every pair of rows,
+// their shared texts found by binary search, an associate for both rows of
+// each pair that shares one), against
 // a short Python script counting each pair's shared texts with set
 // intersection over the same data, in the same run. The number of pairs
 // sharing a text and the shared texts in all must agree, or the run fails.
@@ -116,7 +117,8 @@ void BM_ComputeAssociates(benchmark::State &state)
             rec.frequency_nums = QList<int32_t>(rec.n_files, 1);
             rec.overall_freq = rec.n_files;
             rec.related_clusters = std::make_shared<TMySaveStringList>();
-            rec.associates = db.NewAssociateList();
+            // As the database makes its rows: ComputeAssociates gives each
+            // its associate list.
             db.Add(CreateEntry<TKWDBEntry>(&db, true, rec));
         }
         state.ResumeTiming();

@@ -778,7 +778,8 @@ void TKWDBList::MakeRowsOfTheAddedWords()
         rec.KWDB_file_numbers = std::move(texts[row]);
         rec.frequency_nums = std::move(freqs[row]);
         rec.related_clusters = std::make_shared<TMySaveStringList>();
-        rec.associates = NewAssociateList();
+        // The associate list (a list of its own, some 2 KB) is made when
+        // the associates are computed.
         Add(CreateEntry<TKWDBEntry>(this, OperatingInUnicode(), std::move(rec)));
     }
 }

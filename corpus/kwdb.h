@@ -278,8 +278,9 @@ public:
     // Building: BeganTheDatabase starts gathering the texts' words afresh,
     // AddToDatabase gathers one text's key words (taking the words out of
     // its list), MakeRowsOfTheAddedWords makes one row for each word of
-    // enough texts, in the order of the words' UTF-16 code units, and
-    // FinishedTheDatabase makes the rows and computes the associates.
+    // enough texts, in the order of the words' UTF-16 code units, with no
+    // associate list yet, and FinishedTheDatabase makes the rows and
+    // computes the associates, giving every row its associate list.
     bool BeganTheDatabase();
     bool AddToDatabase(TKeyWordList &AList);
     void MakeRowsOfTheAddedWords();
