@@ -535,8 +535,15 @@ void TKWDBList::UpdateSettingsFromTextbuf(int32_t aTag)
 // each text's occurrence of each of its words in the order the texts came,
 // so that the texts of a word ascend without a sort.
 struct TKWDBList::TAddedWords {
+    // A word's first eight code units packed into two numbers, the first
+    // unit highest and a short word padded with zeros: the numbers order
+    // words as their code units do, and only words alike in those eight
+    // need comparing whole.
+    using TLeading = std::array<uint64_t, 2>;
+    static TLeading LeadingOf(const QString &w);
     struct TWord {
         QString w;
+        TLeading leading{};
         int32_t n_text_files = 0;
         int32_t overall_freq = 0;
         // The word's occurrence in the last text it was met in.
@@ -617,7 +624,9 @@ int32_t TKWDBList::TAddedWords::NumberOf(const TTaken &t)
         TSlot &slot = table[i];
         if (slot.word == 0) {
             slot = {t.hash, uint32_t(words.size() + 1)};
-            words.push_back({std::move(w), 0, 0, -1});
+            // Packed while its code units are at hand, for the sort.
+            const TLeading leading = LeadingOf(w);
+            words.push_back({std::move(w), leading, 0, 0, -1});
             w = QString();
             return int32_t(words.size()) - 1;
         }
@@ -665,33 +674,32 @@ void TKWDBList::TAddedWords::Add(const TTaken &t, int32_t text)
     occurrences.push_back({number, text, freq});
 }
 
+TKWDBList::TAddedWords::TLeading TKWDBList::TAddedWords::LeadingOf(const QString &w)
+{
+    constexpr qsizetype UnitsPerNumber = 4;
+    TLeading leading{};
+    const QChar *units = w.constData();
+    for (qsizetype u = 0; u < qsizetype(leading.size()) * UnitsPerNumber; ++u) {
+        uint64_t &number = leading[size_t(u / UnitsPerNumber)];
+        number = (number << 16) | (u < w.size() ? units[u].unicode() : 0u);
+    }
+    return leading;
+}
+
 std::vector<int32_t> TKWDBList::TAddedWords::WordsInOrder(int32_t minTexts) const
 {
-    // Sorted by their first eight code units packed into two numbers, the
-    // first unit highest and a short word padded with zeros, which orders
-    // them as the code units do; only words alike in those eight are
-    // compared whole.
-    constexpr qsizetype UnitsPerNumber = 4;
     struct TKeyed {
-        std::array<uint64_t, 2> leading{};
+        TLeading leading{};
         int32_t word = 0;
     };
     std::vector<TKeyed> keyed;
-    for (size_t i = 0; i < words.size(); ++i) {
-        if (words[i].n_text_files < minTexts)
-            continue;
-        const QString &w = words[i].w;
-        const QChar *units = w.constData();
-        TKeyed k;
-        k.word = int32_t(i);
-        for (qsizetype u = 0; u < qsizetype(k.leading.size()) * UnitsPerNumber; ++u)
-            k.leading[size_t(u / UnitsPerNumber)] =
-                (k.leading[size_t(u / UnitsPerNumber)] << 16) | (u < w.size() ? units[u].unicode() : 0u);
-        keyed.push_back(k);
-    }
+    for (size_t i = 0; i < words.size(); ++i)
+        if (words[i].n_text_files >= minTexts)
+            keyed.push_back({words[i].leading, int32_t(i)});
     std::sort(keyed.begin(), keyed.end(), [this](const TKeyed &a, const TKeyed &b) {
-        if (a.leading != b.leading)
-            return a.leading < b.leading;
+        for (size_t i = 0; i < a.leading.size(); ++i)
+            if (a.leading[i] != b.leading[i])
+                return a.leading[i] < b.leading[i];
         return words[size_t(a.word)].w < words[size_t(b.word)].w;
     });
     std::vector<int32_t> kept(keyed.size());
@@ -777,9 +785,9 @@ void TKWDBList::MakeRowsOfTheAddedWords()
         rec.overall_freq = word.overall_freq;
         rec.KWDB_file_numbers = std::move(texts[row]);
         rec.frequency_nums = std::move(freqs[row]);
-        rec.related_clusters = std::make_shared<TMySaveStringList>();
         // The associate list (a list of its own, some 2 KB) is made when
-        // the associates are computed.
+        // the associates are computed, the related clusters' list when they
+        // are.
         Add(CreateEntry<TKWDBEntry>(this, OperatingInUnicode(), std::move(rec)));
     }
 }

@@ -279,8 +279,9 @@ public:
     // AddToDatabase gathers one text's key words (taking the words out of
     // its list), MakeRowsOfTheAddedWords makes one row for each word of
     // enough texts, in the order of the words' UTF-16 code units, with no
-    // associate list yet, and FinishedTheDatabase makes the rows and
-    // computes the associates, giving every row its associate list.
+    // associate or related-cluster list yet, and FinishedTheDatabase makes
+    // the rows and computes the associates, giving every row its associate
+    // list.
     bool BeganTheDatabase();
     bool AddToDatabase(TKeyWordList &AList);
     void MakeRowsOfTheAddedWords();
