@@ -93,7 +93,7 @@ enum TKWDBAssociateColumn : int32_t {
 constexpr int32_t KWDBAssociateSetColumn = kwdbasscol_set;
 
 // The words of a database: one text per index, looked up by its exact code
-// units (the counting tree told them apart the same way).
+// units, as the database told them apart while gathering them.
 class TLanguageStringlist : public TMySaveStringList {
 public:
     explicit TLanguageStringlist(uint32_t lcid = 0) : LCID(lcid) {}
