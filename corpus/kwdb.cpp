@@ -732,6 +732,8 @@ bool TKWDBList::AddToDatabase(TKeyWordList &AList)
         TKeyWordEntry *entry = AList.KeyWordEntry(i);
         if (!entry || entry->JoinedElsewhere() || entry->data.kw_keyness < 0.0f)
             continue;
+        // Its code units are asked for now, to be at hand when it is hashed.
+        __builtin_prefetch(entry->data.kw_word.constData());
         added.taken.push_back({&entry->data.kw_word, entry->data.kw_freq, 0});
     }
     added.AddText(textNumber);
