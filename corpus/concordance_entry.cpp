@@ -41,9 +41,9 @@ uint32_t codePageOf(const TMVBaseDataClass *list)
 
 }  // namespace
 
-const std::shared_ptr<TSortInfoRecList> &NoContextWords()
+const TSharedLineList<TSortInfoRecList> &NoContextWords()
 {
-    static const std::shared_ptr<TSortInfoRecList> none = std::make_shared<TSortInfoRecList>();
+    static const TSharedLineList<TSortInfoRecList> none = TSharedLineList<TSortInfoRecList>::Make();
     return none;
 }
 
@@ -461,7 +461,7 @@ int32_t TConcordanceEntry::ComputeMeanWordRank()
 
 void TConcordanceEntry::makeEmptyLists()
 {
-    fData.tag_positions_in_line = std::make_shared<TTagPositionsList>();
+    fData.tag_positions_in_line = TSharedLineList<TTagPositionsList>::Make();
     fData.other_left_collocs.Clear();
     fData.other_right_collocs.Clear();
 }
@@ -524,7 +524,7 @@ bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
         makeEmptyLists();
         fData.tag_positions_in_line->extrainfo.centre_sw_position =
             fData.fixed_sort_positions[SearchWordFixedIndex].start_position + fData.midpoint;
-        fData.other_context_words = std::make_shared<TSortInfoRecList>();
+        fData.other_context_words = TSharedLineList<TSortInfoRecList>::Make();
         if (!readPositions(r, version, *fData.other_context_words))
             return false;
         const int32_t tags = r.i32();
@@ -550,13 +550,14 @@ bool TConcordanceEntry::readOlderLayout(TBinaryReader &r, bool use_Unicode, int3
     if (version >= FirstVersionWithOldAdditionalData) {
         TOldConcordanceAdditionalData additional;
         if (additional.ReadFromStream(r, use_Unicode, version)) {
-            fData.other_context_words = std::shared_ptr<TSortInfoRecList>(additional.TakeOtherContextWords());
+            if (std::unique_ptr<TSortInfoRecList> words = additional.TakeOtherContextWords())
+                fData.other_context_words = TSharedLineList<TSortInfoRecList>::Make(std::move(*words));
             fData.concordance_line_mean_word_rank = additional.data.concordance_line_mean_word_rank;
         } else if (!r.ok()) {
             return false;
         }
     } else {
-        fData.other_context_words = std::make_shared<TSortInfoRecList>();
+        fData.other_context_words = TSharedLineList<TSortInfoRecList>::Make();
     }
     if (!readText(r, use_Unicode, fData.conc_line))
         return false;

@@ -148,6 +148,102 @@ private:
     std::unique_ptr<TBytes> bytes_;
 };
 
+// A list a line shares with its copies (its context words, its tags), held
+// in one pointer where a std::shared_ptr takes two. A list made by Make lives
+// in one heap block with its count; a std::shared_ptr handed in from
+// elsewhere is kept in a small block of its own, so the line goes on
+// sharing the list with whoever else holds it. Equal when both name the same
+// list (or none), as std::shared_ptr compares.
+template <class T>
+class TSharedLineList {
+public:
+    TSharedLineList() = default;
+    TSharedLineList(std::nullptr_t) {}
+    TSharedLineList(std::shared_ptr<T> list)
+    {
+        if (list)
+            bits_ = reinterpret_cast<uintptr_t>(new TBoxed(std::move(list))) | BoxedBit;
+    }
+    TSharedLineList(const TSharedLineList &other) noexcept : bits_(other.bits_) { hold(); }
+    TSharedLineList(TSharedLineList &&other) noexcept : bits_(other.bits_) { other.bits_ = 0; }
+    TSharedLineList &operator=(const TSharedLineList &other) noexcept
+    {
+        if (bits_ != other.bits_) {
+            other.hold();
+            release();
+            bits_ = other.bits_;
+        }
+        return *this;
+    }
+    TSharedLineList &operator=(TSharedLineList &&other) noexcept
+    {
+        if (this != &other) {
+            release();
+            bits_ = other.bits_;
+            other.bits_ = 0;
+        }
+        return *this;
+    }
+    ~TSharedLineList() { release(); }
+    template <class... Args>
+    static TSharedLineList Make(Args &&...args)
+    {
+        TSharedLineList made;
+        made.bits_ = reinterpret_cast<uintptr_t>(new TOwned(std::forward<Args>(args)...));
+        return made;
+    }
+
+    T *get() const
+    {
+        if (bits_ & BoxedBit)
+            return static_cast<TBoxed *>(count())->list.get();
+        return bits_ ? &static_cast<TOwned *>(count())->list : nullptr;
+    }
+    T &operator*() const { return *get(); }
+    T *operator->() const { return get(); }
+    explicit operator bool() const { return bits_ != 0; }
+    void reset() { release(); }
+    friend bool operator==(const TSharedLineList &a, const TSharedLineList &b) { return a.get() == b.get(); }
+    friend bool operator==(const TSharedLineList &a, std::nullptr_t) { return !a; }
+
+private:
+    struct TCount {
+        std::atomic<int32_t> refs{1};
+    };
+    struct TOwned : TCount {
+        template <class... Args>
+        explicit TOwned(Args &&...args) : list(std::forward<Args>(args)...)
+        {
+        }
+        T list;
+    };
+    struct TBoxed : TCount {
+        explicit TBoxed(std::shared_ptr<T> &&aList) : list(std::move(aList)) {}
+        std::shared_ptr<T> list;
+    };
+    // Blocks are at least 4-aligned: the low bit says which kind the
+    // pointer names.
+    static constexpr uintptr_t BoxedBit = 1;
+    static_assert(alignof(TCount) > BoxedBit);
+    TCount *count() const { return reinterpret_cast<TCount *>(bits_ & ~BoxedBit); }
+    void hold() const
+    {
+        if (bits_)
+            count()->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release()
+    {
+        if (bits_ && count()->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            if (bits_ & BoxedBit)
+                delete static_cast<TBoxed *>(count());
+            else
+                delete static_cast<TOwned *>(count());
+        }
+        bits_ = 0;
+    }
+    uintptr_t bits_ = 0;
+};
+
 struct TConcordEntryRec {
     static constexpr int SavedSize = 224;
     static constexpr int OldSavedSize = 104;
@@ -188,8 +284,8 @@ struct TConcordEntryRec {
     // tags and the two texts (which never change in place) with the line it
     // was copied from; the positions beyond the fixed ones (left of 45 from
     // 44 down, right of 55 from 56 up) are the record's own.
-    std::shared_ptr<TSortInfoRecList> other_context_words;
-    std::shared_ptr<TTagPositionsList> tag_positions_in_line;
+    TSharedLineList<TSortInfoRecList> other_context_words;
+    TSharedLineList<TTagPositionsList> tag_positions_in_line;
     TSortInfoRecList other_left_collocs;
     TSortInfoRecList other_right_collocs;
     TConcordText tag_context;
@@ -219,7 +315,7 @@ extern TConcordReadingState ConcordReadingState;
 // and have none, shared by all of them: a line with no list at all is one
 // whose context words are unknown. It is never added to; a line that gains
 // context words takes a list of its own.
-const std::shared_ptr<TSortInfoRecList> &NoContextWords();
+const TSharedLineList<TSortInfoRecList> &NoContextWords();
 
 // The characters the stored-string reader allocates for a text: its
 // length and a terminator.
@@ -264,11 +360,22 @@ public:
     TConcordanceList *ConcordanceList() const;
     QString LineText() const;
 
+    // The small fields come before the record, the bytes first: they then
+    // fill the bytes the base class leaves free after its last field, which
+    // the record, aligned to 8, cannot use.
+    bool found_both_ends_of_sentence = false;
+
+private:
+    // Which of the reader's fixed messages the last read gave: a line keeps
+    // no text of its own for it.
+    enum TReadProblem : uint8_t { NoReadProblem, ShortFirstRead, ZeroSentinel };
+    TReadProblem fLastReadProblem = NoReadProblem;
+
+public:
+    int32_t Highlight_number = -1;
     TConcordEntryRec fData;
     // The span positions (below 104) whose words the collocate highlighting marks.
     std::bitset<HighlightSpans> Highlight_span_pos_set;
-    int32_t Highlight_number = -1;
-    bool found_both_ends_of_sentence = false;
 
 private:
     bool readOlderLayout(TBinaryReader &r, bool use_Unicode, int32_t version);
@@ -277,9 +384,4 @@ private:
     void makeEmptyLists();
     // Marks the owning list as holding lines with saved tags.
     void noteTagFileData();
-
-    // Which of the reader's fixed messages the last read gave: a line keeps
-    // no text of its own for it.
-    enum TReadProblem : uint8_t { NoReadProblem, ShortFirstRead, ZeroSentinel };
-    TReadProblem fLastReadProblem = NoReadProblem;
 };
