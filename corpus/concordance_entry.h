@@ -123,29 +123,85 @@ private:
     TBlock *block_ = nullptr;
 };
 
+// The span positions of a line whose words the collocate highlighting
+// marks, answering as a std::bitset of HighlightSpans does. Marked words lie
+// near the search word nearly always: positions 19 to 81 are held in one
+// 64-bit word, a set reaching beyond them on the heap.
+class THighlightSpans {
+public:
+    THighlightSpans() = default;
+    THighlightSpans(const THighlightSpans &other) { *this = other; }
+    THighlightSpans &operator=(const THighlightSpans &other);
+    ~THighlightSpans() { clear(); }
+    THighlightSpans &operator=(const std::bitset<HighlightSpans> &spans);
+
+    // Each raises std::out_of_range for a span of HighlightSpans or above.
+    bool test(size_t span) const;
+    THighlightSpans &set(size_t span);
+    size_t count() const;
+
+private:
+    // Bit 0 set: the word holds the set itself, bit k span FirstHeldSpan +
+    // k - 1. Otherwise the word is 0 (no span) or the heap set's address.
+    static constexpr uint64_t HeldBit = 1;
+    static constexpr size_t FirstHeldSpan = 19;
+    static constexpr size_t HeldSpans = 63;
+    std::bitset<HighlightSpans> *onHeap() const
+    {
+        return bits_ & HeldBit ? nullptr : reinterpret_cast<std::bitset<HighlightSpans> *>(bits_);
+    }
+    void clear();
+    uint64_t bits_ = 0;
+};
+
 // The bytes of a line's saved head that nothing uses, kept so that a list
-// read and saved again keeps them: nearly always all zero, so they are held
-// on the heap only when one is not.
+// read and saved again keeps them: its 32 spare bytes and the two words of
+// its statistics block that the text scanner never sets. Nearly always all
+// zero, so they are held on the heap only when one is not.
 class TConcordSpareBytes {
 public:
     static constexpr int Size = 32;
     using TBytes = std::array<uint8_t, Size>;
+    // reserved_value20 and reserved_value40 of the statistics block.
+    using TStatsWords = std::array<int32_t, 2>;
     TConcordSpareBytes() = default;
     TConcordSpareBytes(const TConcordSpareBytes &other) { *this = other; }
     TConcordSpareBytes(TConcordSpareBytes &&other) noexcept = default;
     TConcordSpareBytes &operator=(const TConcordSpareBytes &other)
     {
         if (this != &other)
-            bytes_ = other.bytes_ ? std::make_unique<TBytes>(*other.bytes_) : nullptr;
+            held_ = other.held_ ? std::make_unique<THeld>(*other.held_) : nullptr;
         return *this;
     }
     TConcordSpareBytes &operator=(TConcordSpareBytes &&other) noexcept = default;
 
-    TBytes Bytes() const { return bytes_ ? *bytes_ : TBytes{}; }
-    void Set(const TBytes &bytes);
+    TBytes Bytes() const { return held_ ? held_->bytes : TBytes{}; }
+    TStatsWords StatsWords() const { return held_ ? held_->statsWords : TStatsWords{}; }
+    void Set(const TBytes &bytes, const TStatsWords &statsWords);
 
 private:
-    std::unique_ptr<TBytes> bytes_;
+    struct THeld {
+        TBytes bytes;
+        TStatsWords statsWords;
+    };
+    std::unique_ptr<THeld> held_;
+};
+
+// A line's running text statistics: the counts of a TSearchStatsRec without
+// its two unused words, which the line keeps with the other unused bytes of
+// its head (TConcordSpareBytes).
+struct TConcordStats {
+    int32_t words = 0;
+    std::array<int32_t, 4> unit_numbers{};  // sentence, paragraph, heading, section
+    std::array<int32_t, 4> positions_in_units{};
+    std::array<int32_t, 4> unit_lengths{};
+
+    TConcordStats() = default;
+    // The counts of stats; its unused words are left out.
+    TConcordStats(const TSearchStatsRec &stats);
+    // The counts, with the unused words 0.
+    operator TSearchStatsRec() const;
+    bool operator==(const TConcordStats &) const = default;
 };
 
 // A list a line shares with its copies (its context words, its tags), held
@@ -279,7 +335,7 @@ struct TConcordEntryRec {
     int32_t conc_line_chars = 0;
     TConcordSpareBytes spare;
     double textfile_date = 0;
-    TSearchStatsRec extras;
+    TConcordStats extras;
     // In memory only. A copy of the record shares the context words, the
     // tags and the two texts (which never change in place) with the line it
     // was copied from; the positions beyond the fixed ones (left of 45 from
@@ -290,6 +346,11 @@ struct TConcordEntryRec {
     TSortInfoRecList other_right_collocs;
     TConcordText tag_context;
     TConcordText conc_line;
+
+    // The statistics block as saved: extras and the two unused words kept
+    // in spare.
+    TSearchStatsRec SavedStats() const;
+    void SetSavedStats(const TSearchStatsRec &stats);
 
     // The 224-byte head. Each is false when the stream failed or the fields
     // took other than SavedSize bytes.
@@ -375,7 +436,7 @@ public:
     int32_t Highlight_number = -1;
     TConcordEntryRec fData;
     // The span positions (below 104) whose words the collocate highlighting marks.
-    std::bitset<HighlightSpans> Highlight_span_pos_set;
+    THighlightSpans Highlight_span_pos_set;
 
 private:
     bool readOlderLayout(TBinaryReader &r, bool use_Unicode, int32_t version);
