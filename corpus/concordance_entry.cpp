@@ -569,11 +569,16 @@ int32_t TConcordanceEntry::ComputeMeanWordRank()
 // ---------------------------------------------------------------------------
 // Stream
 
-void TConcordanceEntry::makeEmptyLists()
+void TConcordanceEntry::clearCollocatePositions()
 {
-    fData.tag_positions_in_line = TSharedLineList<TTagPositionsList>::Make();
     fData.other_left_collocs.Clear();
     fData.other_right_collocs.Clear();
+}
+
+TTagPositionsList &TConcordanceEntry::newTagList()
+{
+    fData.tag_positions_in_line = TSharedLineList<TTagPositionsList>::Make();
+    return *fData.tag_positions_in_line;
 }
 
 void TConcordanceEntry::noteTagFileData()
@@ -631,9 +636,7 @@ bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
             fData.conc_line_chars = StoredStringCharsAllocated(fData.conc_line);
         if (!readText(r, use_Unicode, fData.tag_context))
             return false;
-        makeEmptyLists();
-        fData.tag_positions_in_line->extrainfo.centre_sw_position =
-            fData.fixed_sort_positions[SearchWordFixedIndex].start_position + fData.midpoint;
+        clearCollocatePositions();
         fData.other_context_words = TSharedLineList<TSortInfoRecList>::Make();
         if (!readPositions(r, version, *fData.other_context_words))
             return false;
@@ -641,7 +644,10 @@ bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
         if (!r.ok())
             return false;
         if (tags != 0) {
-            if (!fData.tag_positions_in_line->ReadFromStream(tags, r))
+            TTagPositionsList &list = newTagList();
+            list.extrainfo.centre_sw_position =
+                fData.fixed_sort_positions[SearchWordFixedIndex].start_position + fData.midpoint;
+            if (!list.ReadFromStream(tags, r))
                 return false;
             noteTagFileData();
         }
@@ -674,7 +680,7 @@ bool TConcordanceEntry::readOlderLayout(TBinaryReader &r, bool use_Unicode, int3
     fData.conc_line_chars = StoredStringCharsAllocated(fData.conc_line);
     if (!readText(r, use_Unicode, fData.tag_context))
         return false;
-    makeEmptyLists();
+    clearCollocatePositions();
     if (fData.ExtraConcordEntryDatNum == TConcordEntryRec::FirstExtras
         || fData.ExtraConcordEntryDatNum == TConcordEntryRec::AllExtras) {
         TSearchStatsRec stats = fData.SavedStats();
@@ -688,7 +694,7 @@ bool TConcordanceEntry::readOlderLayout(TBinaryReader &r, bool use_Unicode, int3
     const int32_t tags = r.i32();
     if (!r.ok() || tags < 0)
         return false;
-    if (tags > 0 && !fData.tag_positions_in_line->ReadFromStream(tags, r))
+    if (tags > 0 && !newTagList().ReadFromStream(tags, r))
         return false;
     return readPositions(r, version, fData.other_left_collocs)
            && readPositions(r, version, fData.other_right_collocs) && r.ok();

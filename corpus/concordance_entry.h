@@ -442,7 +442,11 @@ private:
     bool readOlderLayout(TBinaryReader &r, bool use_Unicode, int32_t version);
     bool readPositions(TBinaryReader &r, int32_t version, TSortInfoRecList &list);
     static bool readText(TBinaryReader &r, bool use_Unicode, TConcordText &text);
-    void makeEmptyLists();
+    void clearCollocatePositions();
+    // A line read with tags takes a list of its own; one read with none
+    // keeps no list, as a line the concordancer makes does (both save the
+    // same bytes).
+    TTagPositionsList &newTagList();
     // Marks the owning list as holding lines with saved tags.
     void noteTagFileData();
 };
