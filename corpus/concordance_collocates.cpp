@@ -28,6 +28,8 @@ namespace {
 
 // Progress is reported once per this many lines.
 constexpr int32_t ProgressLineMask = 0xFF;
+// Events are let through once per this many rows made.
+constexpr size_t YieldRowMask = 0xFF;
 
 bool HasLetterOrDigit(const QString &text)
 {
@@ -188,13 +190,39 @@ public:
             texts.append(text);
     }
 
-    void HandTo(TCollocateTree &tree)
+    // The rows of the counted collocates, made in the order the tree's walk
+    // would give them (its comparison's order: no two collocates compare
+    // equal), so that the list's sort starts from the order it always met.
+    void MakeRows(TCollocateTree &tree)
     {
-        for (size_t record = 0; record < fNodes.size(); ++record) {
+        // Each node's word head comes along, so that most comparisons read
+        // no node at all; only nodes of one head are compared in full.
+        struct TOrdered {
+            TWordHead head;
+            uint32_t record;
+        };
+        std::vector<TOrdered> order(fNodes.size());
+        for (uint32_t record = 0; record < order.size(); ++record)
+            order[record] = {WordHead(fKeys[record]), record};
+        std::sort(order.begin(), order.end(), [&](const TOrdered &a, const TOrdered &b) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            return tree.Comparison(&fNodes[a.record], &fNodes[b.record]) < 0;
+        });
+        TCollocateList &rows = tree.fpatrao->CollocateList();
+        if (fNodes.size() <= size_t(MaxListCapacity))
+            rows.SetCapacity(int32_t(fNodes.size()));
+        // The rows' entries are made in large blocks rather than one heap
+        // block each; the blocks go when the last of their rows does.
+        const TEntryArenaScope arena;
+        for (size_t made = 0; made < order.size(); ++made) {
+            if ((made & YieldRowMask) == 0)
+                MyYieldProcess();
+            const uint32_t record = order[made].record;
             TCollocTreeRec &node = fNodes[record];
-            const auto first = fFreqs.begin() + ptrdiff_t(record * size_t(fPositions));
+            const auto first = fFreqs.begin() + ptrdiff_t(size_t(record) * size_t(fPositions));
             node.freqs = QList<int32_t>(first, first + fPositions);
-            tree.AddCountedNode(node);
+            tree.AddRow(node);
         }
         *this = TCollocateCounts(fMerge, fPositions);
     }
@@ -215,6 +243,22 @@ private:
         uint32_t nodeText = 0;
         int32_t lastText = 0;
     };
+
+    // The first code units of a node's word, four to a number, the first
+    // the most significant, a word that ends sooner filled with 0: two
+    // heads that differ order as the words do in code-unit order (where one
+    // word ends inside the head, it begins the other), and equal heads
+    // leave the order to the words themselves.
+    using TWordHead = std::array<uint64_t, 2>;
+    TWordHead WordHead(const TKey &key) const
+    {
+        TWordHead head{};
+        uint32_t unit = 0;
+        for (uint64_t &part : head)
+            for (int k = 0; k < 4; ++k, ++unit)
+                part = part << 16 | (unit < key.units ? uint64_t(fUnits[key.at + unit]) : 0);
+        return head;
+    }
 
     void AddNode(const QString &word, const QString &search_w, uint32_t nodeText, int32_t keyNumber, int32_t number,
                  bool lemmatised, bool ignoreFreq, int32_t text)
@@ -271,7 +315,7 @@ struct TCollocateScan {
         }
         return at->second;
     }
-    void HandCountsToTree() { counts.HandTo(fTree); }
+    void MakeRows() { counts.MakeRows(fTree); }
 
     T_WholeConcordHolder &doc;
     TConcordanceList &lines;
@@ -367,6 +411,8 @@ bool T_WholeConcordHolder::ComputeCollocates()
     // is left to finish.
     if (lineCount == 0 || collocates.ListBusy())
         return false;
+    // The rows made again take the room of those cleared here.
+    const TEntryRoomReuse reuse;
     collocates.ClearButNotGridHeadings();
     GetTextSettings(TextSettings);
 
@@ -402,8 +448,7 @@ bool T_WholeConcordHolder::ComputeCollocates()
             if (TConcordanceEntry *line = lines.Line(i))
                 ScanLineForCollocates(scan, tree, line->fData);
         }
-        scan.HandCountsToTree();
-        tree.Traverse();
+        scan.MakeRows();
         tree.Clear();
     }
     const bool result = collocates.Count() > 0;
