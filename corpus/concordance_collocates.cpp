@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -168,7 +170,7 @@ public:
     {
         const int32_t keyNumber = fMerge ? 0 : number;
         const uint32_t hash =
-            THashedSlots::ShortHash(qHash(word, size_t(nodeText) * NodeTextSeedStep + uint32_t(keyNumber)));
+            THashedSlots::ShortHash(WordHash(word, size_t(nodeText) * NodeTextSeedStep + uint32_t(keyNumber)));
         const auto sameKey = [&](uint32_t record) {
             const TKey &key = fKeys[record];
             return key.number == keyNumber && key.nodeText == nodeText && key.units == uint32_t(word.size())
@@ -195,20 +197,14 @@ public:
     // equal), so that the list's sort starts from the order it always met.
     void MakeRows(TCollocateTree &tree)
     {
-        // Each node's word head comes along, so that most comparisons read
-        // no node at all; only nodes of one head are compared in full.
-        struct TOrdered {
-            TWordHead head;
-            uint32_t record;
-        };
-        std::vector<TOrdered> order(fNodes.size());
-        for (uint32_t record = 0; record < order.size(); ++record)
-            order[record] = {WordHead(fKeys[record]), record};
-        std::sort(order.begin(), order.end(), [&](const TOrdered &a, const TOrdered &b) {
-            if (a.head != b.head)
-                return a.head < b.head;
-            return tree.Comparison(&fNodes[a.record], &fNodes[b.record]) < 0;
-        });
+        const std::vector<uint32_t> order = TreeOrder(tree);
+        // What only finding and ordering the nodes needed goes before the
+        // rows take their room.
+        fIndex = THashedSlots();
+        fKeys = std::vector<TKey>();
+        fUnits = std::vector<char16_t>();
+        fNodeTexts = std::vector<QString>();
+        fNodeTextNumbers.clear();
         TCollocateList &rows = tree.fpatrao->CollocateList();
         if (fNodes.size() <= size_t(MaxListCapacity))
             rows.SetCapacity(int32_t(fNodes.size()));
@@ -218,9 +214,8 @@ public:
         for (size_t made = 0; made < order.size(); ++made) {
             if ((made & YieldRowMask) == 0)
                 MyYieldProcess();
-            const uint32_t record = order[made].record;
-            TCollocTreeRec &node = fNodes[record];
-            const auto first = fFreqs.begin() + ptrdiff_t(size_t(record) * size_t(fPositions));
+            TCollocTreeRec &node = fNodes[order[made]];
+            const auto first = fFreqs.begin() + ptrdiff_t(size_t(order[made]) * size_t(fPositions));
             node.freqs = QList<int32_t>(first, first + fPositions);
             tree.AddRow(node);
         }
@@ -229,6 +224,27 @@ public:
 
 private:
     TCollocateCounts(bool merge, qsizetype positions) : fMerge(merge), fPositions(positions) {}
+
+    // A hash of a word's code units, four at a time: the table needs only
+    // a well-spread hash, and the word is hashed at every occurrence.
+    static size_t WordHash(const QString &word, size_t seed)
+    {
+        constexpr uint64_t Mix = 0xBF58476D1CE4E5B9u;
+        const QChar *units = word.constData();
+        const size_t count = size_t(word.size());
+        uint64_t hash = (seed ^ count) * Mix;
+        size_t at = 0;
+        for (; at + 4 <= count; at += 4) {
+            uint64_t four;
+            std::memcpy(&four, units + at, sizeof four);
+            hash = (hash ^ four) * Mix;
+            hash ^= hash >> 31;
+        }
+        uint64_t rest = 0;
+        std::memcpy(&rest, units + at, (count - at) * sizeof(QChar));
+        hash = (hash ^ rest) * Mix;
+        return size_t(hash ^ (hash >> 32));
+    }
 
     // Odd, so that each node text number moves the hash's seed elsewhere.
     static constexpr size_t NodeTextSeedStep = 0x9E3779B1u;
@@ -249,15 +265,51 @@ private:
     // heads that differ order as the words do in code-unit order (where one
     // word ends inside the head, it begins the other), and equal heads
     // leave the order to the words themselves.
-    using TWordHead = std::array<uint64_t, 2>;
+    struct TWordHead {
+        uint64_t first = 0;
+        uint64_t second = 0;
+    };
     TWordHead WordHead(const TKey &key) const
     {
-        TWordHead head{};
+        TWordHead head;
         uint32_t unit = 0;
-        for (uint64_t &part : head)
+        for (uint64_t *part : {&head.first, &head.second})
             for (int k = 0; k < 4; ++k, ++unit)
-                part = part << 16 | (unit < key.units ? uint64_t(fUnits[key.at + unit]) : 0);
+                *part = *part << 16 | (unit < key.units ? uint64_t(fUnits[key.at + unit]) : 0);
         return head;
+    }
+
+    // The node numbers in the tree's comparison order. Each node's word
+    // head comes along, and a word's units are read from one block, so that
+    // the nodes themselves are read only for two equal words.
+    std::vector<uint32_t> TreeOrder(TCollocateTree &tree) const
+    {
+        struct TOrdered {
+            TWordHead head;
+            uint32_t record;
+        };
+        std::vector<TOrdered> ordered(fNodes.size());
+        for (uint32_t record = 0; record < ordered.size(); ++record)
+            ordered[record] = {WordHead(fKeys[record]), record};
+        const auto word = [this](uint32_t record) {
+            return std::u16string_view(fUnits.data() + fKeys[record].at, fKeys[record].units);
+        };
+        std::sort(ordered.begin(), ordered.end(), [&](const TOrdered &a, const TOrdered &b) {
+            if (a.head.first != b.head.first)
+                return a.head.first < b.head.first;
+            if (a.head.second != b.head.second)
+                return a.head.second < b.head.second;
+            // Code-unit order, as the tree compares words.
+            const int byWord = word(a.record).compare(word(b.record));
+            if (byWord != 0)
+                return byWord < 0;
+            return tree.Comparison(const_cast<TCollocTreeRec *>(&fNodes[a.record]),
+                                   const_cast<TCollocTreeRec *>(&fNodes[b.record])) < 0;
+        });
+        std::vector<uint32_t> order(ordered.size());
+        for (size_t at = 0; at < ordered.size(); ++at)
+            order[at] = ordered[at].record;
+        return order;
     }
 
     void AddNode(const QString &word, const QString &search_w, uint32_t nodeText, int32_t keyNumber, int32_t number,
