@@ -139,7 +139,8 @@ namespace {
 // The distinct collocates of the lines, counted in a hash table keyed as the
 // tree compares its nodes (the word, and unless search words merge, the
 // node's search-word number and text), so that each occurrence costs one
-// look-up; the tree is handed each collocate once, with all its counts.
+// look-up; the rows are made from the counts at the end, through the
+// tree's own row making and in the order of its walk, with no tree built.
 class TCollocateCounts {
 public:
     TCollocateCounts(const TCollocateTree &tree, int32_t positions)
@@ -282,7 +283,7 @@ private:
     // The node numbers in the tree's comparison order. Each node's word
     // head comes along, and a word's units are read from one block, so that
     // the nodes themselves are read only for two equal words.
-    std::vector<uint32_t> TreeOrder(TCollocateTree &tree) const
+    std::vector<uint32_t> TreeOrder(TCollocateTree &tree)
     {
         struct TOrdered {
             TWordHead head;
@@ -303,8 +304,7 @@ private:
             const int byWord = word(a.record).compare(word(b.record));
             if (byWord != 0)
                 return byWord < 0;
-            return tree.Comparison(const_cast<TCollocTreeRec *>(&fNodes[a.record]),
-                                   const_cast<TCollocTreeRec *>(&fNodes[b.record])) < 0;
+            return tree.Comparison(&fNodes[a.record], &fNodes[b.record]) < 0;
         });
         std::vector<uint32_t> order(ordered.size());
         for (size_t at = 0; at < ordered.size(); ++at)
