@@ -51,21 +51,53 @@ uint32_t LineCodePage(const TConcordanceList &lines)
     return lines.CodepageFromLCID() > 0 ? uint32_t(lines.CodepageFromLCID()) : FallbackCodePage;
 }
 
-// The words of a line between two span positions, as texts (null where the
-// line has none) with the boundary level each carries.
+// The words of a line between two span positions, their code units one
+// after another in one buffer (none where the line has no word), with the
+// boundary level each carries. The buffer serves line after line, so that
+// taking a line's words makes no text.
 struct TSpanWords {
-    std::array<QString, HighestSpan + 1> word;
+    static constexpr int32_t NoWord = -1;
+    std::u16string units;
+    std::array<int32_t, HighestSpan + 1> at{};
+    std::array<int32_t, HighestSpan + 1> length{};
     std::array<uint8_t, HighestSpan + 1> barrier{};
+    TConcordText::TWideScratch widened;
+
+    bool IsNull(int32_t span) const { return length[size_t(span)] == NoWord; }
+    // The word at span, a null view where there is none; it holds until
+    // the next line's words are taken.
+    QStringView Word(int32_t span) const
+    {
+        return IsNull(span) ? QStringView() : QStringView(units.data() + at[size_t(span)], length[size_t(span)]);
+    }
+    void SetNull(int32_t span) { length[size_t(span)] = NoWord; }
+    void Set(int32_t span, QStringView word)
+    {
+        at[size_t(span)] = int32_t(units.size());
+        length[size_t(span)] = int32_t(word.size());
+        units.append(word.utf16(), size_t(word.size()));
+    }
 };
 
 void TakeSpanWords(TConcordanceList &lines, const TConcordEntryRec &copy, int32_t limit, int32_t first,
                    int32_t last, uint32_t codePage, TSpanWords &out)
 {
+    out.units.clear();
     for (int32_t span = first; span <= last; ++span) {
-        bool lemmatised = false;
-        const TStoredWord w = lines.WordAtSpan(copy, TConcordance_span_type(span), lemmatised, limit);
-        out.word[size_t(span)] = w.IsNull() ? QString() : w.ToWideString(codePage);
-        out.barrier[size_t(span)] = GetSortInfoAtSpan(copy, TConcordance_span_type(span)).barrier;
+        const TConcordance_span_type at = TConcordance_span_type(span);
+        out.barrier[size_t(span)] = GetSortInfoAtSpan(copy, at).barrier;
+        const TConcordanceList::TWordPlace place = lines.WordPlaceAtSpan(copy, at, limit);
+        if (!place.Found()) {
+            out.SetNull(span);
+        } else if (copy.conc_line.IsUnicode() && !place.head_replaces) {
+            out.Set(span, copy.conc_line.WideView(place.start, place.length, out.widened));
+        } else {
+            const QString word = lines.WordAt(copy, place).ToWideString(codePage);
+            if (word.isNull())
+                out.SetNull(span);
+            else
+                out.Set(span, word);
+        }
     }
 }
 
@@ -99,8 +131,7 @@ public:
         if (keepCase_ || (line.conc_line.IsUnicode() && !LemmasLookedUp() && KeepsEveryBearing(line.conc_line))) {
             TakeSpanWords(lines_, line, LimitOf(line), first, last, codePage, out);
             if (!keepCase_)
-                for (int32_t span = first; span <= last; ++span)
-                    CapitaliseWord(out.word[size_t(span)]);
+                CapitaliseWords(out);
             return;
         }
         const TConcordEntryRec &copy = CapitalisedCopy(line);
@@ -146,13 +177,11 @@ private:
         return true;
     }
 
-    // A word of a line whose every unit was met.
-    void CapitaliseWord(QString &word) const
+    // The words of a line whose every unit was met.
+    void CapitaliseWords(TSpanWords &words) const
     {
-        if (word.isEmpty())
-            return;
-        for (QChar &unit : word)
-            unit = QChar(capital_[unit.unicode()]);
+        for (char16_t &unit : words.units)
+            unit = capital_[unit];
     }
 
     // The line's copy, capitalised, with what a word and its boundary are
@@ -253,11 +282,8 @@ struct TLineWords {
     }
     void SetFrom(const TSpanWords &words, int32_t first, int32_t last)
     {
-        for (int32_t span = first; span <= last; ++span) {
-            const QString &w = words.word[size_t(span)];
-            Set(span, reinterpret_cast<const char16_t *>(w.utf16()), w.isNull() ? NoWord : int32_t(w.size()),
-                words.barrier[size_t(span)]);
-        }
+        for (int32_t span = first; span <= last; ++span)
+            Set(span, words.Word(span).utf16(), words.length[size_t(span)], words.barrier[size_t(span)]);
     }
 };
 
@@ -1271,8 +1297,8 @@ bool T_WholeConcordHolder::ComputePatterns()
     TSpanWords words;
     EachLinesWords(*this, lines, keepCase, FirstPatternCode, LastPatternCode, codePage, words, [&](int32_t) {
         for (int32_t span = FirstPatternCode; span <= LastPatternCode; ++span)
-            if (const QString &w = words.word[size_t(span)]; !w.isEmpty())
-                trees[size_t(span - FirstPatternCode)]->AddWord(w);
+            if (const QStringView w = words.Word(span); !w.isEmpty())
+                trees[size_t(span - FirstPatternCode)]->AddWord(w.toString());
         return true;
     });
 

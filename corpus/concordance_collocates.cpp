@@ -166,7 +166,7 @@ public:
     // One occurrence at position index in text, the node's number already
     // given (NodeSearchWordNumber) and its text search_w numbered by
     // NodeTextNumber.
-    void Add(const QString &word, const QString &search_w, uint32_t nodeText, int32_t number, bool lemmatised,
+    void Add(QStringView word, const QString &search_w, uint32_t nodeText, int32_t number, bool lemmatised,
              bool ignoreFreq, int32_t index, int32_t text)
     {
         const int32_t keyNumber = fMerge ? 0 : number;
@@ -228,7 +228,7 @@ private:
 
     // A hash of a word's code units, four at a time: the table needs only
     // a well-spread hash, and the word is hashed at every occurrence.
-    static size_t WordHash(const QString &word, size_t seed)
+    static size_t WordHash(QStringView word, size_t seed)
     {
         constexpr uint64_t Mix = 0xBF58476D1CE4E5B9u;
         const QChar *units = word.constData();
@@ -312,13 +312,13 @@ private:
         return order;
     }
 
-    void AddNode(const QString &word, const QString &search_w, uint32_t nodeText, int32_t keyNumber, int32_t number,
+    void AddNode(QStringView word, const QString &search_w, uint32_t nodeText, int32_t keyNumber, int32_t number,
                  bool lemmatised, bool ignoreFreq, int32_t text)
     {
         fKeys.push_back({fUnits.size(), uint32_t(word.size()), keyNumber, nodeText, text});
         fUnits.insert(fUnits.end(), word.utf16(), word.utf16() + word.size());
         TCollocTreeRec &node = fNodes.emplace_back();
-        node.w = word;
+        node.w = word.toString();
         node.search_w = search_w;
         node.s_w_number = number;
         node.is_lemmatised = lemmatised;
@@ -379,6 +379,8 @@ struct TCollocateScan {
     const uint32_t codePage;
     std::unordered_map<int32_t, TSearchWord> searchWords;
     TCollocateCounts counts;
+    // Where a word of a line held one byte a unit is widened.
+    TConcordText::TWideScratch widened;
 
 private:
     TCollocateTree &fTree;
@@ -433,22 +435,28 @@ void ScanLineForCollocates(TCollocateScan &scan, TCollocateTree &tree, const TCo
     // ends the line needs a limit one past it.
     const int32_t limit = int32_t(std::min<qsizetype>(length, INT32_MAX - 1)) + 1;
     for (int pos = reach.first; pos <= reach.last; ++pos) {
-        bool lemmatised = false;
-        const TStoredWord found = scan.lines.WordAtSpan(copy, TConcordance_span_type(pos), lemmatised, limit);
-        if (found.IsNull() || found.IsEmpty())
+        const TConcordanceList::TWordPlace place =
+            scan.lines.WordPlaceAtSpan(copy, TConcordance_span_type(pos), limit);
+        if (!place.Found())
             continue;
-        // The found text itself unless it must change: no second hold on it.
-        const QString *word = &found.WideText();
+        // The word as it lies in the line unless it must change: no text is
+        // made for it then.
+        QStringView word;
         QString changed;
-        if (!found.IsUnicode() || capitaliseEachWord) {
-            changed = found.IsUnicode() ? found.WideText() : found.ToWideString(scan.codePage);
+        if (copy.conc_line.IsUnicode() && !place.head_replaces && !capitaliseEachWord) {
+            word = copy.conc_line.WideView(place.start, place.length, scan.widened);
+        } else {
+            const TStoredWord found = scan.lines.WordAt(copy, place);
+            if (found.IsEmpty())
+                continue;
+            changed = found.ToWideString(scan.codePage);
             if (capitaliseEachWord)
                 scan.doc.Capitalised(changed);
-            word = &changed;
+            word = changed;
         }
-        const bool ignoreFreq = lemmatised && pos == SearchWordSpan;
-        scan.counts.Add(*word, node, nodeText, tree.NodeSearchWordNumber(line.sw_number, ignoreFreq), lemmatised,
-                        ignoreFreq, pos - scan.firstCode, line.filename_num);
+        const bool ignoreFreq = place.lemmatised && pos == SearchWordSpan;
+        scan.counts.Add(word, node, nodeText, tree.NodeSearchWordNumber(line.sw_number, ignoreFreq),
+                        place.lemmatised, ignoreFreq, pos - scan.firstCode, line.filename_num);
     }
 }
 

@@ -357,23 +357,36 @@ float TConcordanceList::NumericalData(int32_t ACol, int32_t ARow)
 // ---------------------------------------------------------------------------
 // The word at a span position
 
-TStoredWord TConcordanceList::WordAtSpan(const TConcordEntryRec &d, TConcordance_span_type span, bool &lemmatised,
-                                         int32_t limit)
+QChar TConcordanceList::ByteChar(uint8_t byte, uint32_t codePage)
 {
-    lemmatised = false;
+    if (fByteCharsCodePage != codePage) {
+        for (int value = 0; value < 256; ++value) {
+            const QString one = ConvertedToWideString(QByteArray(1, char(value)), codePage);
+            fByteChars[size_t(value)] = one.isEmpty() ? QChar() : one.at(0);
+        }
+        fByteCharsCodePage = codePage;
+    }
+    return fByteChars[byte];
+}
+
+TConcordanceList::TWordPlace TConcordanceList::WordPlaceAtSpan(const TConcordEntryRec &d,
+                                                               TConcordance_span_type span, int32_t limit)
+{
+    TWordPlace place;
     const TSortInfoRec position = GetSortInfoAtSpan(d, span);
     const bool wide = d.conc_line.IsUnicode();
     const qsizetype lineLength = d.conc_line.Length();
     int64_t start = int64_t(d.midpoint) + position.start_position;
     int64_t end = start + position.word_length;
     if (position.word_length <= 0 || start < 0 || end >= limit || end > lineLength)
-        return TStoredWord();
+        return place;
     const uint32_t cp = uint32_t(CodepageFromLCID() > 0 ? CodepageFromLCID() : 1252);
+    // An 8-bit line's bytes that may be looked at: the word's and the one
+    // before it.
+    const int64_t bytesFrom = std::max<int64_t>(start - 1, 0);
+    const QByteArray bytes = wide ? QByteArray() : d.conc_line.AnsiMid(qsizetype(bytesFrom), qsizetype(end - bytesFrom));
     auto charAt = [&](int64_t i) -> QChar {
-        if (wide)
-            return d.conc_line.At(qsizetype(i));
-        const QString one = ConvertedToWideString(d.conc_line.AnsiMid(qsizetype(i), 1), cp);
-        return one.isEmpty() ? QChar() : one.at(0);
+        return wide ? d.conc_line.At(qsizetype(i)) : ByteChar(uint8_t(bytes[qsizetype(i - bytesFrom)]), cp);
     };
     if (span == SearchWordSpan) {
         if (start > 0 && charAt(start - 1) == QLatin1Char('<'))
@@ -411,20 +424,41 @@ TStoredWord TConcordanceList::WordAtSpan(const TConcordEntryRec &d, TConcordance
     while (end > start && !letterOrNumberEndsAt(end))
         --end;
     if (end <= start)
-        return TStoredWord();
-    TStoredWord word = wide ? TStoredWord::Wide(d.conc_line.WideMid(qsizetype(start), qsizetype(end - start)))
-                            : TStoredWord::Ansi(d.conc_line.AnsiMid(qsizetype(start), qsizetype(end - start)));
+        return place;
+    place.start = qsizetype(start);
+    place.length = qsizetype(end - start);
     if (fpatrao && fpatrao->Using_Lemmalist) {
-        QString head;
-        const bool found = wide ? FoundInTheList(current_tool_var, word.WideText(), true, LemmaListKind, &head)
-                                : FoundInTheList(current_tool_var, word.AnsiText(), false, LemmaListKind, &head);
-        if (found) {
-            lemmatised = true;
-            if (span != SearchWordSpan)
-                word = wide ? TStoredWord::Wide(head) : TStoredWord::Ansi(WideCharToMultiByte(cp, 0, head));
-        }
+        const bool found = wide ? FoundInTheList(current_tool_var, d.conc_line.WideMid(place.start, place.length),
+                                                 true, LemmaListKind, &place.head)
+                                : FoundInTheList(current_tool_var, bytes.mid(place.start - qsizetype(bytesFrom), place.length), false,
+                                                 LemmaListKind, &place.head);
+        place.lemmatised = found;
+        place.head_replaces = found && span != SearchWordSpan;
+        if (!place.head_replaces)
+            place.head = QString();
     }
-    return word;
+    return place;
+}
+
+TStoredWord TConcordanceList::WordAtSpan(const TConcordEntryRec &d, TConcordance_span_type span, bool &lemmatised,
+                                         int32_t limit)
+{
+    const TWordPlace place = WordPlaceAtSpan(d, span, limit);
+    lemmatised = place.lemmatised;
+    return WordAt(d, place);
+}
+
+TStoredWord TConcordanceList::WordAt(const TConcordEntryRec &d, const TWordPlace &place) const
+{
+    if (!place.Found())
+        return TStoredWord();
+    const bool wide = d.conc_line.IsUnicode();
+    if (place.head_replaces) {
+        const uint32_t cp = uint32_t(CodepageFromLCID() > 0 ? CodepageFromLCID() : 1252);
+        return wide ? TStoredWord::Wide(place.head) : TStoredWord::Ansi(WideCharToMultiByte(cp, 0, place.head));
+    }
+    return wide ? TStoredWord::Wide(d.conc_line.WideMid(place.start, place.length))
+                : TStoredWord::Ansi(d.conc_line.AnsiMid(place.start, place.length));
 }
 
 void TConcordanceList::StoplistWordFound(const QString &text, bool, int32_t position, int32_t total)

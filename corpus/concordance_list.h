@@ -163,6 +163,21 @@ public:
     // whether the lemma list knew the word.
     TStoredWord WordAtSpan(const TConcordEntryRec &d, TConcordance_span_type span, bool &lemmatised,
                            int32_t limit);
+    // Where the word WordAtSpan gives lies in the line, found without the
+    // word being made (except to look it up in the lemma list).
+    struct TWordPlace {
+        qsizetype start = 0;  // units (UTF-16) or bytes (8-bit) into the line
+        qsizetype length = 0;  // 0: no word
+        bool lemmatised = false;
+        // The lemma head in place of the line's word: only with the lemma
+        // setting, for a known word, at a span other than 50.
+        bool head_replaces = false;
+        QString head;
+        bool Found() const { return length > 0; }
+    };
+    TWordPlace WordPlaceAtSpan(const TConcordEntryRec &d, TConcordance_span_type span, int32_t limit);
+    // The word at place of line d, as WordAtSpan gives it.
+    TStoredWord WordAt(const TConcordEntryRec &d, const TWordPlace &place) const;
     // False while there are fewer lines than round(search words x limit).
     bool LineLimitReached(int32_t limit) const;
     // After unit `unit` (1 to 4) numbered `number` ended with `length`:
@@ -277,6 +292,11 @@ public:
 
 private:
     TConcordLineBlocks fLineBlocks;
+    // Each byte of an 8-bit line as the character it converts to alone,
+    // for the code page it was filled for (0 before it is first needed).
+    std::array<QChar, 256> fByteChars{};
+    uint32_t fByteCharsCodePage = 0;
+    QChar ByteChar(uint8_t byte, uint32_t codePage);
     uint8_t &sortKindSlot(int level);
     bool sortLevelCaseSensitive(int level) const;
     bool showRawNumbers() const;

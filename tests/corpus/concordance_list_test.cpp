@@ -1,6 +1,8 @@
 #include "concordance_fixture.h"
 
+#include "outside/code_pages.h"
 #include "outside/lemmatiser.h"
+#include "outside/my_string_functions.h"
 #include "outside/my_types_mini.h"
 #include "testsupport.h"
 
@@ -268,6 +270,74 @@ TEST(ConcordanceList, WordAtSpan)
             EXPECT_TRUE(w.IsNull());
         else
             EXPECT_EQ(w.WideText(), QString::fromLatin1(c.expected));
+    }
+}
+
+// The counting takes a word straight from the line at the place the list
+// finds for it: that stretch must be the word WordAtSpan gives, in a line
+// held one byte a unit, one held as UTF-16 and one of 8-bit text alike.
+TEST(ConcordanceList, WordPlaceIsWhereWordAtSpanTakesItsWord)
+{
+    auto list = StandaloneList();
+    constexpr uint32_t CodePage = 1252;
+    struct Case {
+        const char *name;
+        QString text;
+        int16_t midpoint;
+        TSortInfoRec word;
+        int span;
+        bool hasTag;
+        int32_t limit;
+        QString expected;  // null: no word
+        bool alsoAs8Bit;
+    };
+    const Case cases[] = {
+        {"tags round the search word", QStringLiteral("the <b>fox</b> ran"), 4, Pos(0, 10), 50, true, 100,
+         QStringLiteral("fox"), true},
+        {"< before the search word", QStringLiteral("x <fox> y"), 3, Pos(0, 3), 50, false, 100,
+         QStringLiteral("<fox"), true},
+        {"a letter beyond the first plane ends the word", QStringLiteral("a fo\U0001D400, b"), 2, Pos(0, 5), 51,
+         false, 100, QStringLiteral("fo\U0001D400"), false},
+        {"a symbol beyond the first plane is trimmed", QStringLiteral("a ok\U0001F600 b"), 2, Pos(0, 4), 51, false,
+         100, QStringLiteral("ok"), false},
+        {"a letter above 127 kept, a mark above 127 trimmed", QStringLiteral("un caf\u00E9\u2026 x"), 3,
+         Pos(0, 5), 51, false, 100, QStringLiteral("caf\u00E9"), true},
+        {"a Latin-1 line", QStringLiteral("so na\u00EFve! x"), 3, Pos(0, 6), 51, false, 100,
+         QStringLiteral("na\u00EFve"), true},
+        {"the word's end at the limit", QStringLiteral("abc def"), 4, Pos(0, 3), 51, false, 7, QString(), true},
+        {"the word's end just inside the limit", QStringLiteral("abc def"), 4, Pos(0, 3), 51, false, 8,
+         QStringLiteral("def"), true},
+        {"only punctuation", QStringLiteral("a ... b"), 2, Pos(0, 3), 51, false, 100, QString(), true},
+    };
+    for (const Case &c : cases) {
+        for (const bool eightBit : {false, true}) {
+            if (eightBit && !c.alsoAs8Bit)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (eightBit ? " (8-bit)" : " (UTF-16)"));
+            TConcordEntryRec d = EmptyLine(c.text, c.midpoint);
+            if (eightBit)
+                d.conc_line = TStoredWord::Ansi(WideCharToMultiByte(CodePage, 0, c.text));
+            d.sw_contains_a_tag = c.hasTag;
+            d.fixed_sort_positions[size_t(c.span - 45)] = c.word;
+            const auto span = TConcordance_span_type(c.span);
+            const TConcordanceList::TWordPlace place = list->WordPlaceAtSpan(d, span, c.limit);
+            bool lemmatised = true;
+            const TStoredWord w = list->WordAtSpan(d, span, lemmatised, c.limit);
+            EXPECT_FALSE(lemmatised);
+            EXPECT_FALSE(place.head_replaces);
+            if (c.expected.isNull()) {
+                EXPECT_FALSE(place.Found());
+                EXPECT_TRUE(w.IsNull());
+                continue;
+            }
+            ASSERT_TRUE(place.Found());
+            EXPECT_EQ(w.ToWideString(CodePage), c.expected);
+            TConcordText::TWideScratch scratch;
+            const QString atPlace =
+                eightBit ? ConvertedToWideString(d.conc_line.AnsiMid(place.start, place.length), CodePage)
+                         : d.conc_line.WideView(place.start, place.length, scratch).toString();
+            EXPECT_EQ(atPlace, c.expected);
+        }
     }
 }
 
