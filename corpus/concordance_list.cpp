@@ -384,7 +384,8 @@ TConcordanceList::TWordPlace TConcordanceList::WordPlaceAtSpan(const TConcordEnt
     // An 8-bit line's bytes that may be looked at: the word's and the one
     // before it.
     const int64_t bytesFrom = std::max<int64_t>(start - 1, 0);
-    const QByteArray bytes = wide ? QByteArray() : d.conc_line.AnsiMid(qsizetype(bytesFrom), qsizetype(end - bytesFrom));
+    const QByteArray bytes =
+        wide ? QByteArray() : d.conc_line.AnsiMid(qsizetype(bytesFrom), qsizetype(end - bytesFrom));
     auto charAt = [&](int64_t i) -> QChar {
         return wide ? d.conc_line.At(qsizetype(i)) : ByteChar(uint8_t(bytes[qsizetype(i - bytesFrom)]), cp);
     };
@@ -428,10 +429,11 @@ TConcordanceList::TWordPlace TConcordanceList::WordPlaceAtSpan(const TConcordEnt
     place.start = qsizetype(start);
     place.length = qsizetype(end - start);
     if (fpatrao && fpatrao->Using_Lemmalist) {
-        const bool found = wide ? FoundInTheList(current_tool_var, d.conc_line.WideMid(place.start, place.length),
-                                                 true, LemmaListKind, &place.head)
-                                : FoundInTheList(current_tool_var, bytes.mid(place.start - qsizetype(bytesFrom), place.length), false,
-                                                 LemmaListKind, &place.head);
+        const bool found =
+            wide ? FoundInTheList(current_tool_var, d.conc_line.WideMid(place.start, place.length), true,
+                                  LemmaListKind, &place.head)
+                 : FoundInTheList(current_tool_var, bytes.mid(place.start - qsizetype(bytesFrom), place.length),
+                                  false, LemmaListKind, &place.head);
         place.lemmatised = found;
         place.head_replaces = found && span != SearchWordSpan;
         if (!place.head_replaces)

@@ -230,39 +230,49 @@ TEST(ConcordanceList, MergedLinesLoseTextAndSearchWord)
     EXPECT_EQ(list.Line(0)->GetAWordAsString(0, 13, true), QStringLiteral("/none/a.txt"));
 }
 
+// A line whose word at span (one of the fixed eleven) is given by word.
+struct TSpanWordLine {
+    const char *name;
+    QString text;
+    int16_t midpoint;
+    TSortInfoRec word;
+    int span;
+    bool hasTag;
+    int32_t limit;
+
+    TConcordEntryRec Line() const
+    {
+        TConcordEntryRec d = EmptyLine(text, midpoint);
+        d.sw_contains_a_tag = hasTag;
+        if (span >= 45 && span <= 55)
+            d.fixed_sort_positions[size_t(span - 45)] = word;
+        return d;
+    }
+};
+
 TEST(ConcordanceList, WordAtSpan)
 {
     auto list = StandaloneList();
-    struct Case {
-        const char *name;
-        QString text;
-        int16_t midpoint;
-        TSortInfoRec word;
-        int span;
-        bool hasTag;
-        int32_t limit;
+    struct Case : TSpanWordLine {
         const char *expected;  // null: no word
     };
     const Case cases[] = {
-        {"a plain word", QStringLiteral("the dog, ran"), 4, Pos(0, 4), 51, false, 100, "dog"},
-        {"a leading tag skipped", QStringLiteral("the <b>fox</b> ran"), 4, Pos(0, 10), 50, true, 100, "fox"},
-        {"tags kept without the flag", QStringLiteral("the <b>fox</b> ran"), 4, Pos(0, 10), 50, false, 100,
+        {{"a plain word", QStringLiteral("the dog, ran"), 4, Pos(0, 4), 51, false, 100}, "dog"},
+        {{"a leading tag skipped", QStringLiteral("the <b>fox</b> ran"), 4, Pos(0, 10), 50, true, 100}, "fox"},
+        {{"tags kept without the flag", QStringLiteral("the <b>fox</b> ran"), 4, Pos(0, 10), 50, false, 100},
          "<b>fox</b"},
-        {"< before the search word", QStringLiteral("x <fox> y"), 3, Pos(0, 3), 50, false, 100, "<fox"},
-        {"< only checked for the search word", QStringLiteral("x <fox> y"), 3, Pos(0, 3), 51, false, 100, "fox"},
-        {"search word at character 0", QStringLiteral("fox ran"), 0, Pos(0, 3), 50, false, 100, "fox"},
-        {"only punctuation", QStringLiteral("a ... b"), 2, Pos(0, 3), 51, false, 100, nullptr},
-        {"no word", QStringLiteral("a b"), 0, Pos(0, 0), 51, false, 100, nullptr},
-        {"before the line", QStringLiteral("a b"), 0, Pos(-2, 1), 51, false, 100, nullptr},
-        {"beyond the limit", QStringLiteral("abc def"), 4, Pos(0, 3), 51, false, 7, nullptr},
-        {"beyond the line", QStringLiteral("abc def"), 4, Pos(0, 30), 51, false, 1000, nullptr},
+        {{"< before the search word", QStringLiteral("x <fox> y"), 3, Pos(0, 3), 50, false, 100}, "<fox"},
+        {{"< only checked for the search word", QStringLiteral("x <fox> y"), 3, Pos(0, 3), 51, false, 100}, "fox"},
+        {{"search word at character 0", QStringLiteral("fox ran"), 0, Pos(0, 3), 50, false, 100}, "fox"},
+        {{"only punctuation", QStringLiteral("a ... b"), 2, Pos(0, 3), 51, false, 100}, nullptr},
+        {{"no word", QStringLiteral("a b"), 0, Pos(0, 0), 51, false, 100}, nullptr},
+        {{"before the line", QStringLiteral("a b"), 0, Pos(-2, 1), 51, false, 100}, nullptr},
+        {{"beyond the limit", QStringLiteral("abc def"), 4, Pos(0, 3), 51, false, 7}, nullptr},
+        {{"beyond the line", QStringLiteral("abc def"), 4, Pos(0, 30), 51, false, 1000}, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TConcordEntryRec d = EmptyLine(c.text, c.midpoint);
-        d.sw_contains_a_tag = c.hasTag;
-        if (c.span >= 45 && c.span <= 55)
-            d.fixed_sort_positions[size_t(c.span - 45)] = c.word;
+        const TConcordEntryRec d = c.Line();
         bool lemmatised = true;
         const TStoredWord w = list->WordAtSpan(d, uint8_t(c.span), lemmatised, c.limit);
         EXPECT_FALSE(lemmatised);
@@ -280,45 +290,38 @@ TEST(ConcordanceList, WordPlaceIsWhereWordAtSpanTakesItsWord)
 {
     auto list = StandaloneList();
     constexpr uint32_t CodePage = 1252;
-    struct Case {
-        const char *name;
-        QString text;
-        int16_t midpoint;
-        TSortInfoRec word;
-        int span;
-        bool hasTag;
-        int32_t limit;
+    struct Case : TSpanWordLine {
         QString expected;  // null: no word
         bool alsoAs8Bit;
     };
     const Case cases[] = {
-        {"tags round the search word", QStringLiteral("the <b>fox</b> ran"), 4, Pos(0, 10), 50, true, 100,
+        {{"tags round the search word", QStringLiteral("the <b>fox</b> ran"), 4, Pos(0, 10), 50, true, 100},
          QStringLiteral("fox"), true},
-        {"< before the search word", QStringLiteral("x <fox> y"), 3, Pos(0, 3), 50, false, 100,
+        {{"< before the search word", QStringLiteral("x <fox> y"), 3, Pos(0, 3), 50, false, 100},
          QStringLiteral("<fox"), true},
-        {"a letter beyond the first plane ends the word", QStringLiteral("a fo\U0001D400, b"), 2, Pos(0, 5), 51,
-         false, 100, QStringLiteral("fo\U0001D400"), false},
-        {"a symbol beyond the first plane is trimmed", QStringLiteral("a ok\U0001F600 b"), 2, Pos(0, 4), 51, false,
-         100, QStringLiteral("ok"), false},
-        {"a letter above 127 kept, a mark above 127 trimmed", QStringLiteral("un caf\u00E9\u2026 x"), 3,
-         Pos(0, 5), 51, false, 100, QStringLiteral("caf\u00E9"), true},
-        {"a Latin-1 line", QStringLiteral("so na\u00EFve! x"), 3, Pos(0, 6), 51, false, 100,
+        {{"a letter beyond the first plane ends the word", QStringLiteral("a fo\U0001D400, b"), 2, Pos(0, 5), 51,
+         false, 100}, QStringLiteral("fo\U0001D400"), false},
+        {{"a symbol beyond the first plane is trimmed", QStringLiteral("a ok\U0001F600 b"), 2, Pos(0, 4), 51, false,
+         100}, QStringLiteral("ok"), false},
+        {{"a letter above 127 kept, a mark above 127 trimmed", QStringLiteral("un caf\u00E9\u2026 x"), 3,
+         Pos(0, 5), 51, false, 100}, QStringLiteral("caf\u00E9"), true},
+        {{"a letter only the code page makes one", QStringLiteral("ja ka\u0161. x"), 3, Pos(0, 4), 51, false, 100},
+         QStringLiteral("ka\u0161"), true},
+        {{"a Latin-1 line", QStringLiteral("so na\u00EFve! x"), 3, Pos(0, 6), 51, false, 100},
          QStringLiteral("na\u00EFve"), true},
-        {"the word's end at the limit", QStringLiteral("abc def"), 4, Pos(0, 3), 51, false, 7, QString(), true},
-        {"the word's end just inside the limit", QStringLiteral("abc def"), 4, Pos(0, 3), 51, false, 8,
+        {{"the word's end at the limit", QStringLiteral("abc def"), 4, Pos(0, 3), 51, false, 7}, QString(), true},
+        {{"the word's end just inside the limit", QStringLiteral("abc def"), 4, Pos(0, 3), 51, false, 8},
          QStringLiteral("def"), true},
-        {"only punctuation", QStringLiteral("a ... b"), 2, Pos(0, 3), 51, false, 100, QString(), true},
+        {{"only punctuation", QStringLiteral("a ... b"), 2, Pos(0, 3), 51, false, 100}, QString(), true},
     };
     for (const Case &c : cases) {
         for (const bool eightBit : {false, true}) {
             if (eightBit && !c.alsoAs8Bit)
                 continue;
             SCOPED_TRACE(std::string(c.name) + (eightBit ? " (8-bit)" : " (UTF-16)"));
-            TConcordEntryRec d = EmptyLine(c.text, c.midpoint);
+            TConcordEntryRec d = c.Line();
             if (eightBit)
                 d.conc_line = TStoredWord::Ansi(WideCharToMultiByte(CodePage, 0, c.text));
-            d.sw_contains_a_tag = c.hasTag;
-            d.fixed_sort_positions[size_t(c.span - 45)] = c.word;
             const auto span = TConcordance_span_type(c.span);
             const TConcordanceList::TWordPlace place = list->WordPlaceAtSpan(d, span, c.limit);
             bool lemmatised = true;
