@@ -13,6 +13,7 @@
 #include "outside/mykpsmall.h"
 #include "outside/useful_classes.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -825,16 +826,30 @@ std::unique_ptr<TIndexTypeRec> TTypeFileStream::ReadTypeEntry(int32_t n)
         return nullptr;
     TBinaryReader r(*this);
     const int32_t offset = r.i32();
-    // An entry lies after the slots and leaves room for its head and the
-    // word's count.
-    if (!r.ok() || offset < TypeSlotOffset(fTypeEntries)
-        || qint64(offset) + TIndexTypeRec::StoredHeadSize + 4 > size() || !seek(offset))
-        return nullptr;
-    auto rec = std::make_unique<TIndexTypeRec>();
-    if (!rec->LoadHeadFrom(r) || rec->word_type_num != uint32_t(n) || !StrReadFunct(r, rec->w))
-        return nullptr;
-    fLastEntryEnd = pos();
-    return rec;
+    if (!r.ok())
+      return nullptr;
+    return ReadEntryAt(r, n, offset);
+}
+
+std::unique_ptr<TIndexTypeRec>
+TTypeFileStream::ReadEntryAt(TBinaryReader &r, int32_t n, qint64 offset) {
+  QIODevice &device = r.device();
+  // An entry lies after the slots and leaves room for its head and the
+  // word's count.
+  if (offset < TypeSlotOffset(fTypeEntries) ||
+      offset + TIndexTypeRec::StoredHeadSize + 4 > device.size() ||
+      !device.seek(offset))
+    return nullptr;
+  r.FollowDevice();
+  auto rec = std::make_unique<TIndexTypeRec>();
+  if (!rec->LoadHeadFrom(r) || rec->word_type_num != uint32_t(n) ||
+      !StrReadFunct(r, rec->w))
+    return nullptr;
+  r.SyncDevice();
+  if (!r.ok())
+    return nullptr;
+  fLastEntryEnd = device.pos();
+  return rec;
 }
 
 bool TTypeFileStream::ReadTypeEntryInto(int32_t n, TIndexTypeRec &rec)
@@ -953,46 +968,87 @@ bool TTypeFileStream::Truncate()
     return seek(0) && resize(0) && seek(0);
 }
 
-bool TTypeFileStream::ReadOneTypeEntry(int32_t k, TIndexFileOpeningMode mode, TTypeIndexTree *TypeTree,
-                                       TTokenIndexTree *TokenTree, int32_t &count, qint64 &entriesEnd)
-{
-    std::unique_ptr<TIndexTypeRec> rec = ReadTypeEntry(k);
+std::unique_ptr<TIndexTypeRec>
+TTypeFileStream::ReadCheckedEntry(TBinaryReader &r, int32_t n, qint64 offset,
+                                  int32_t &count, qint64 &entriesEnd) {
+  std::unique_ptr<TIndexTypeRec> rec = ReadEntryAt(r, n, offset);
+  if (!rec)
+    return nullptr;
+  // The places and counts must describe tokens the token file holds.
+  if (rec->freq < 1 || rec->n_texts < 1 || rec->n_texts > rec->freq ||
+      rec->first_token_place < 0 ||
+      rec->first_token_place > rec->last_token_place ||
+      rec->last_token_place >= fTokenPlacesBelow ||
+      (rec->freq == 1 && rec->first_token_place != rec->last_token_place) ||
+      rec->freq > fTokenPlacesBelow)
+    return nullptr;
+  entriesEnd = std::max(entriesEnd, fLastEntryEnd);
+  ++count;
+  if (count % 1024 == 0)
+    ProgressReporter->OverallPercent(
+        int32_t(std::lround(count * 100.0 / fTypeEntries)));
+  fTokensCounted += rec->freq;
+  return rec;
+}
+
+bool TTypeFileStream::ReadTypesByWord(TBinaryReader &r,
+                                      const std::vector<int32_t> &entryOffsets,
+                                      TTokenIndexTree &TokenTree,
+                                      qint64 &entriesEnd) {
+  // Read in number order, straight through the entries, and filed in one
+  // sorted run: the tree comes out balanced whatever the order of the
+  // numbers (which follow first occurrence).
+  std::vector<std::unique_ptr<TIndexTypeRec>> read;
+  read.reserve(entryOffsets.size());
+  int32_t count = 0;
+  int32_t least = std::numeric_limits<int32_t>::max();
+  for (int32_t n = 0; n < int32_t(entryOffsets.size()); ++n) {
+    MyYieldProcess();
+    std::unique_ptr<TIndexTypeRec> rec =
+        ReadCheckedEntry(r, n, entryOffsets[size_t(n)], count, entriesEnd);
     if (!rec)
-        return false;
-    // The places and counts must describe tokens the token file holds.
-    if (rec->freq < 1 || rec->n_texts < 1 || rec->n_texts > rec->freq || rec->first_token_place < 0
-        || rec->first_token_place > rec->last_token_place || rec->last_token_place >= fTokenPlacesBelow
-        || (rec->freq == 1 && rec->first_token_place != rec->last_token_place)
-        || rec->freq > fTokenPlacesBelow)
-        return false;
-    entriesEnd = std::max(entriesEnd, fLastEntryEnd);
-    ++count;
-    if (count % 1024 == 0)
-        ProgressReporter->OverallPercent(int32_t(std::lround(count * 100.0 / fTypeEntries)));
-    fTokensCounted += rec->freq;
-    TIndexHandler *handler = Controlador;
-    if (IndexModeWrites(mode)) {
-        if (!TokenTree)
-            return true;
-        TIndexTypeRec *raw = rec.release();
-        TokenTree->fFileReadData = raw;
-        TokenTree->fDuplicateRead = false;
-        const bool added = TokenTree->Add_One(anything{raw, nullptr, nullptr});
-        TokenTree->fFileReadData = nullptr;
-        if (!added && TokenTree->fDuplicateRead) {
-            delete raw;
-            return false;
-        }
-        if (handler)
-            handler->least_frequent_entry_showing = std::min(handler->least_frequent_entry_showing, raw->freq);
-        return true;
-    }
-    const int32_t minimum = handler ? handler->IndexSettings.min_type_frequency : 0;
+      return false;
+    least = std::min(least, rec->freq);
+    read.push_back(std::move(rec));
+  }
+  if (!TokenTree.AddReadTypes(std::move(read)))
+    return false;
+  if (Controlador)
+    Controlador->least_frequent_entry_showing =
+        std::min(Controlador->least_frequent_entry_showing, least);
+  return true;
+}
+
+bool TTypeFileStream::ReadTypesByNumber(
+    TBinaryReader &r, const std::vector<int32_t> &entryOffsets, uint64_t seed,
+    TTypeIndexTree &TypeTree, qint64 &entriesEnd) {
+  // Type numbers follow first occurrence, so a tree by number filed in
+  // number order would degenerate into a list: the entries are filed in
+  // a shuffled order.
+  std::vector<int32_t> order(entryOffsets.size() - 1);
+  std::iota(order.begin(), order.end(), 0);
+  std::mt19937_64 generator(seed);
+  std::shuffle(order.begin(), order.end(), generator);
+  order.push_back(int32_t(entryOffsets.size()) - 1);
+  TIndexHandler *handler = Controlador;
+  const int32_t minimum =
+      handler ? handler->IndexSettings.min_type_frequency : 0;
+  int32_t count = 0;
+  for (const int32_t n : order) {
+    MyYieldProcess();
+    std::unique_ptr<TIndexTypeRec> rec =
+        ReadCheckedEntry(r, n, entryOffsets[size_t(n)], count, entriesEnd);
+    if (!rec)
+      return false;
     if (rec->freq < minimum)
-        return true;
+      continue;
     if (handler)
-        handler->least_frequent_entry_showing = std::min(handler->least_frequent_entry_showing, rec->freq);
-    return TypeTree->AddRecord(std::move(rec));
+      handler->least_frequent_entry_showing =
+          std::min(handler->least_frequent_entry_showing, rec->freq);
+    if (!TypeTree.AddRecord(std::move(rec)))
+      return false;
+  }
+  return true;
 }
 
 bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree *TypeTree, TTokenIndexTree *TokenTree)
@@ -1011,36 +1067,49 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree *Ty
     bool allRead = true;
     try {
         if (fTypeEntries > 0) {
-            // Type numbers follow first occurrence, which is close to
-            // alphabetical for sorted input: reading in shuffled order keeps
-            // the trees from degenerating into lists.
-            std::vector<int32_t> order(size_t(fTypeEntries - 1));
-            std::iota(order.begin(), order.end(), 0);
-            std::mt19937_64 generator(seed);
-            std::shuffle(order.begin(), order.end(), generator);
-            order.push_back(fTypeEntries - 1);
             TypeTree->Clear();
             if (TokenTree)
                 TokenTree->fTotal_tokens = 0;
             ProgressReporter->ProgressLongMessage(MVReadingIndex);
-            int32_t count = 0;
-            for (int32_t k : order) {
-                MyYieldProcess();
-                if (!ReadOneTypeEntry(k, mode, TypeTree, TokenTree, count, entriesEnd)) {
-                    allRead = false;
-                    break;
-                }
+            // The entries are read from the file's bytes in memory (mapped,
+            // or read whole where it cannot be mapped): a field costs no call
+            // to the file, and the words are cut from blocks they share.
+            const qint64 fileSize = size();
+            uchar *mapped = map(0, fileSize);
+            QByteArray bytes =
+                mapped ? QByteArray::fromRawData(
+                             reinterpret_cast<const char *>(mapped), fileSize)
+                       : (seek(0) ? read(fileSize) : QByteArray());
+            {
+              QBuffer buffer(&bytes);
+              allRead = bytes.size() == fileSize &&
+                        buffer.open(QIODevice::ReadOnly) &&
+                        buffer.seek(TypeSlotOffset(0));
+              TBinaryReader r(buffer);
+              r.HoldCursor();
+              r.ShareTextBlocks();
+              std::vector<int32_t> entryOffsets(
+                  size_t(allRead ? fTypeEntries : 0));
+              for (int32_t &offset : entryOffsets)
+                offset = r.i32();
+              allRead = allRead && r.ok() &&
+                        (IndexModeWrites(mode)
+                             ? ReadTypesByWord(r, entryOffsets, *TokenTree,
+                                               entriesEnd)
+                             : ReadTypesByNumber(r, entryOffsets, seed,
+                                                 *TypeTree, entriesEnd));
             }
+            if (mapped)
+              unmap(mapped);
         }
         if (fTokensCounted > std::numeric_limits<int32_t>::max())
             allRead = false;
         if (entriesEnd > std::numeric_limits<int32_t>::max())
             allRead = false;
         fGridHeadingsStart = int32_t(std::min<qint64>(entriesEnd, std::numeric_limits<int32_t>::max()));
-        if (TokenTree) {
-            TokenTree->fFileReadData = nullptr;
-            TokenTree->fTotal_tokens = int32_t(std::min<int64_t>(fTokensCounted, std::numeric_limits<int32_t>::max()));
-        }
+        if (TokenTree)
+          TokenTree->fTotal_tokens = int32_t(std::min<int64_t>(
+              fTokensCounted, std::numeric_limits<int32_t>::max()));
         TypeTree->fTotal_tokens = int32_t(std::min<int64_t>(fTokensCounted, std::numeric_limits<int32_t>::max()));
         if (!allRead)
             return false;

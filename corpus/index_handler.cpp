@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <numeric>
+#include <string_view>
 
 namespace {
 
@@ -129,17 +131,70 @@ TTokenIndexTree::~TTokenIndexTree() = default;
 
 void TTokenIndexTree::Do_Found_Match(anything_ptr item)
 {
-    if (!fFileReadData)
-        return;
-    TIndexTypeRec *existing = Rec(item);
-    if (existing && existing->freq > 0) {
-        fDuplicateRead = true;
-        return;
+  if (!fFilingReadTypes)
+    return;
+  TIndexTypeRec *read = Rec(current.this_);
+  TIndexTypeRec *existing = Rec(item);
+  if (existing && existing->freq > 0) {
+    fDuplicateRead = true;
+    delete read;
+    return;
     }
     delete existing;
-    item->this_ = fFileReadData;
+    item->this_ = read;
     if (fIndexPai)
         fIndexPai->TypeRecordsReplaced();
+}
+
+bool TTokenIndexTree::AddReadTypes(
+    std::vector<std::unique_ptr<TIndexTypeRec>> read) {
+  const uint32_t mode = fIndexPai ? fIndexPai->SortMode() : my_default_sort;
+  // Each word's collation key is made once and the sort compares bytes;
+  // without a collator for the language the tree's own comparison sorts.
+  std::string keys;
+  std::vector<size_t> keyStarts;
+  keyStarts.reserve(read.size() + 1);
+  bool keyed = true;
+  for (const std::unique_ptr<TIndexTypeRec> &rec : read) {
+    keyStarts.push_back(keys.size());
+    if (!AppendCollationKey(fLCID, mode, rec->w, keys)) {
+      keyed = false;
+      break;
+    }
+  }
+  keyStarts.push_back(keys.size());
+  auto keyOf = [&](size_t i) {
+    return std::string_view(keys).substr(keyStarts[i],
+                                         keyStarts[i + 1] - keyStarts[i]);
+  };
+  auto order = [&](size_t a, size_t b) {
+    return keyed ? keyOf(a).compare(keyOf(b))
+                 : fCompareFunct(read[a].get(), read[b].get());
+  };
+  std::vector<size_t> sorted(read.size());
+  std::iota(sorted.begin(), sorted.end(), size_t(0));
+  std::sort(sorted.begin(), sorted.end(),
+            [&](size_t a, size_t b) { return order(a, b) < 0; });
+  for (size_t i = 1; i < sorted.size(); ++i)
+    if (order(sorted[i - 1], sorted[i]) == 0)
+      return false;
+  keys = std::string();
+  TTreeArrayOfPointer run;
+  run.reserve(sorted.size());
+  for (const size_t i : sorted)
+    run.push_back(read[i].release());
+  const uint64_t generation = Generation();
+  fFilingReadTypes = true;
+  fDuplicateRead = false;
+  AddSortedRun(run, TRunItems::Distinct);
+  fFilingReadTypes = false;
+  // The tree's nodes went while the run was being merged: it was left out.
+  if (generation != Generation()) {
+    for (void *rec : run)
+      delete Rec(rec);
+    return false;
+  }
+  return !fDuplicateRead;
 }
 
 void TTokenIndexTree::Do_In_Order(anything_ptr item)

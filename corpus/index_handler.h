@@ -131,9 +131,14 @@ public:
     // While set, the save's walk gathers the real types here instead of
     // filing them in the type tree one by one.
     std::vector<TIndexTypeRec *> *fMovedTypes = nullptr;
-    // The record being filed while ".types" is read.
-    TIndexTypeRec *fFileReadData = nullptr;
-    // Set when a read record met a real type of the same word.
+    // Files the types read from ".types" (the tree holding its seeds only)
+    // in one sorted run, each read type in place of a seed of its word; the
+    // tree takes the records over. False, every record the tree did not take
+    // disposed, when two of them are one word to the collation.
+    bool AddReadTypes(std::vector<std::unique_ptr<TIndexTypeRec>> read);
+    // While the read types are filed, the found-match hook puts the one being
+    // filed in place of a seed and notes one that meets a real type.
+    bool fFilingReadTypes = false;
     bool fDuplicateRead = false;
     bool MI_store_all_positions = false;
 };
