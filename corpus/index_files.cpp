@@ -914,20 +914,47 @@ bool TTypeFileStream::WriteAllData(TTypeIndexTree &ATree)
         // The tree walks in ascending number order, so a whole set of types
         // comes as 0, 1, 2 ... with no gap. The entries go one after another
         // behind the slots, and the slots with their offsets are written
-        // together at the end: no entry costs a seek.
+        // together at the end: no entry costs a seek. They are gathered in
+        // memory and handed to the file a block at a time, so that a field
+        // costs no call to the file.
         std::vector<int32_t> entryOffsets(size_t(fTypeEntries), 0);
+        constexpr qsizetype EntryBlockBytes = qsizetype(1) << 20;
+        QByteArray block;
+        block.reserve(EntryBlockBytes + 4096);
+        QBuffer blockDevice(&block);
+        bool written = blockDevice.open(QIODevice::WriteOnly) && seek(fWriteEnd);
+        TBinaryWriter entries(blockDevice);
+        auto writeBlock = [&] {
+            written = written && write(block) == block.size();
+            fWriteEnd += block.size();
+            blockDevice.seek(0);
+            block.resize(0);
+        };
         uint32_t expected = 0;
         bool inOrder = true;
         ATree.Traverse([&](anything_ptr item) {
             const TIndexTypeRec *rec = TBaseIndexTree::Rec(item);
-            if (!inOrder || rec->word_type_num != expected || expected >= uint32_t(fTypeEntries)) {
+            if (!inOrder || !written || rec->word_type_num != expected || expected >= uint32_t(fTypeEntries)) {
                 inOrder = false;
                 return;
             }
-            entryOffsets[expected] = int32_t(AppendTypeEntryInOrder(w, *rec));
+            const qint64 at = fWriteEnd + block.size();
+            if (at > std::numeric_limits<int32_t>::max()) {
+                inOrder = false;
+                return;
+            }
+            entryOffsets[expected] = int32_t(at);
+            rec->SaveHeadTo(entries);
+            StrWriteFunct(entries, rec->w);
+            written = entries.ok();
+            ReportEntriesWritten(rec->word_type_num);
+            if (block.size() >= EntryBlockBytes)
+                writeBlock();
             ++expected;
         });
-        if (!inOrder || expected != uint32_t(fTypeEntries) || fWriteEnd > std::numeric_limits<int32_t>::max())
+        writeBlock();
+        if (!inOrder || !written || expected != uint32_t(fTypeEntries)
+            || fWriteEnd > std::numeric_limits<int32_t>::max())
             return false;
         if (!seek(TypeSlotOffset(0)))
             return false;

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -146,55 +147,86 @@ void TTokenIndexTree::Do_Found_Match(anything_ptr item)
         fIndexPai->TypeRecordsReplaced();
 }
 
-bool TTokenIndexTree::AddReadTypes(
-    std::vector<std::unique_ptr<TIndexTypeRec>> read) {
-  const uint32_t mode = fIndexPai ? fIndexPai->SortMode() : my_default_sort;
-  // Each word's collation key is made once and the sort compares bytes;
-  // without a collator for the language the tree's own comparison sorts.
-  std::string keys;
-  std::vector<size_t> keyStarts;
-  keyStarts.reserve(read.size() + 1);
-  bool keyed = true;
-  for (const std::unique_ptr<TIndexTypeRec> &rec : read) {
-    keyStarts.push_back(keys.size());
-    if (!AppendCollationKey(fLCID, mode, rec->w, keys)) {
-      keyed = false;
-      break;
+namespace {
+
+// A record to sort by its collation key: the key's first bytes as one number
+// (zero-padded, so that a shorter key sorts first as the bytes do) decide
+// most comparisons without a look at the key itself.
+struct TKeyedRecord {
+    std::array<uint64_t, 2> prefix{};
+    uint32_t index = 0;
+};
+
+std::array<uint64_t, 2> KeyPrefix(std::string_view key)
+{
+    std::array<uint64_t, 2> prefix{};
+    for (size_t i = 0; i < sizeof prefix; ++i) {
+        uint64_t &part = prefix[i / sizeof(uint64_t)];
+        part = (part << 8) | (i < key.size() ? uint8_t(key[i]) : 0u);
     }
-  }
-  keyStarts.push_back(keys.size());
-  auto keyOf = [&](size_t i) {
-    return std::string_view(keys).substr(keyStarts[i],
-                                         keyStarts[i + 1] - keyStarts[i]);
-  };
-  auto order = [&](size_t a, size_t b) {
-    return keyed ? keyOf(a).compare(keyOf(b))
-                 : fCompareFunct(read[a].get(), read[b].get());
-  };
-  std::vector<size_t> sorted(read.size());
-  std::iota(sorted.begin(), sorted.end(), size_t(0));
-  std::sort(sorted.begin(), sorted.end(),
-            [&](size_t a, size_t b) { return order(a, b) < 0; });
-  for (size_t i = 1; i < sorted.size(); ++i)
-    if (order(sorted[i - 1], sorted[i]) == 0)
-      return false;
-  keys = std::string();
-  TTreeArrayOfPointer run;
-  run.reserve(sorted.size());
-  for (const size_t i : sorted)
-    run.push_back(read[i].release());
-  const uint64_t generation = Generation();
-  fFilingReadTypes = true;
-  fDuplicateRead = false;
-  AddSortedRun(run, TRunItems::Distinct);
-  fFilingReadTypes = false;
-  // The tree's nodes went while the run was being merged: it was left out.
-  if (generation != Generation()) {
-    for (void *rec : run)
-      delete Rec(rec);
-    return false;
-  }
-  return !fDuplicateRead;
+    return prefix;
+}
+
+}  // namespace
+
+bool TTokenIndexTree::AddReadTypes(std::vector<std::unique_ptr<TIndexTypeRec>> read)
+{
+    const uint32_t mode = fIndexPai ? fIndexPai->SortMode() : my_default_sort;
+    // Each word's collation key is made once: the sort compares its bytes,
+    // and the key table of the indexing takes it. Without a collator for the
+    // language the tree's own comparison sorts.
+    std::string keys;
+    std::vector<size_t> keyStarts;
+    keyStarts.reserve(read.size() + 1);
+    bool keyed = read.size() <= std::numeric_limits<uint32_t>::max();
+    for (const std::unique_ptr<TIndexTypeRec> &rec : read) {
+        if (!keyed)
+            break;
+        keyStarts.push_back(keys.size());
+        keyed = AppendCollationKey(fLCID, mode, rec->w, keys);
+    }
+    keyStarts.push_back(keys.size());
+    auto keyOf = [&](size_t i) { return std::string_view(keys).substr(keyStarts[i], keyStarts[i + 1] - keyStarts[i]); };
+    std::vector<TKeyedRecord> sorted(read.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = {keyed ? KeyPrefix(keyOf(i)) : std::array<uint64_t, 2>{}, uint32_t(i)};
+    auto order = [&](const TKeyedRecord &a, const TKeyedRecord &b) -> int32_t {
+        if (!keyed)
+            return fCompareFunct(read[a.index].get(), read[b.index].get());
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        return keyOf(a.index).compare(keyOf(b.index));
+    };
+    std::sort(sorted.begin(), sorted.end(), [&](const TKeyedRecord &a, const TKeyedRecord &b) { return order(a, b) < 0; });
+    for (size_t i = 1; i < sorted.size(); ++i)
+        if (order(sorted[i - 1], sorted[i]) == 0)
+            return false;
+    TTreeArrayOfPointer run;
+    run.reserve(sorted.size());
+    for (const TKeyedRecord &item : sorted)
+        run.push_back(read[item.index].release());
+    std::vector<std::unique_ptr<TIndexTypeRec>>().swap(read);
+    const uint64_t generation = Generation();
+    fFilingReadTypes = true;
+    fDuplicateRead = false;
+    AddSortedRun(run, TRunItems::Distinct);
+    fFilingReadTypes = false;
+    // The tree's nodes went while the run was being merged: it was left out.
+    if (generation != Generation()) {
+        for (void *rec : run)
+            delete Rec(rec);
+        return false;
+    }
+    if (fDuplicateRead)
+        return false;
+    if (keyed && fIndexPai) {
+        TIndexHandler::TKnownKeys known;
+        known.reserve(run.size());
+        for (size_t i = 0; i < run.size(); ++i)
+            known.emplace_back(Rec(run[i]), keyOf(sorted[i].index));
+        fIndexPai->KeysReady(&known);
+    }
+    return true;
 }
 
 void TTokenIndexTree::Do_In_Order(anything_ptr item)
@@ -791,11 +823,13 @@ TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndex
     return rec;
 }
 
-bool TIndexHandler::AddKey(QStringView w, anything_ptr node, TIndexTypeRec *rec)
+bool TIndexHandler::AddKey(anything_ptr node, TIndexTypeRec *rec, const std::string_view *known)
 {
     TTokenIndexTree &tree = *TokenIndexTree;
     fKey.clear();
-    if (!AppendCollationKey(tree.fLCID, SortMode(), w, fKey))
+    if (known)
+        fKey.assign(*known);
+    else if (!AppendCollationKey(tree.fLCID, SortMode(), rec->w, fKey))
         return false;
     const TTreeNodeCache::TKey key = {{fKey.data(), fKey.size()}};
     // Of two records the collation holds equal the first keeps the key.
@@ -808,7 +842,7 @@ bool TIndexHandler::AddKey(QStringView w, anything_ptr node, TIndexTypeRec *rec)
     return true;
 }
 
-bool TIndexHandler::KeysReady()
+bool TIndexHandler::KeysReady(const TKnownKeys *known)
 {
     TTokenIndexTree &tree = *TokenIndexTree;
     if (fKeysUnusable)
@@ -819,13 +853,19 @@ bool TIndexHandler::KeysReady()
     fKeyTable.Clear();
     bool keyed = true;
     const bool modified = tree.fModified;
+    size_t nextKnown = 0;
     tree.Traverse([&](anything_ptr node) {
-        if (TIndexTypeRec *rec = TBaseIndexTree::Rec(node))
-            keyed = keyed && AddKey(rec->w, node, rec);
+        TIndexTypeRec *rec = TBaseIndexTree::Rec(node);
+        if (!rec)
+            return;
+        const std::string_view *key = nullptr;
+        if (known && nextKnown < known->size() && (*known)[nextKnown].first == rec)
+            key = &(*known)[nextKnown++].second;
+        keyed = keyed && AddKey(node, rec, key);
     });
     tree.fModified = modified;
     fNewTypes.ForEach([&](anything &node) {
-        keyed = keyed && AddKey(TBaseIndexTree::Rec(&node)->w, &node, TBaseIndexTree::Rec(&node));
+        keyed = keyed && AddKey(&node, TBaseIndexTree::Rec(&node));
     });
     if (!keyed) {
         NewTypesIntoTree();
@@ -1103,18 +1143,35 @@ void TIndexHandler::MoveTypesToNumberTree()
     TokenIndexTree->fMovedTypes = nullptr;
     for (TIndexTypeRec *rec : newTypes)
         takeNewType(rec, &moved);
-    std::stable_sort(moved.begin(), moved.end(), [](const TIndexTypeRec *a, const TIndexTypeRec *b) {
-        return a->word_type_num < b->word_type_num;
-    });
     // Of two records of one number the first walked stays, as filing them
-    // one by one keeps it.
+    // one by one keeps it. The numbers run from 0 to below the count of
+    // types, so each record goes straight to its place.
     TTreeArrayOfPointer run;
-    run.reserve(moved.size());
-    for (TIndexTypeRec *rec : moved) {
-        if (!run.empty() && TBaseIndexTree::Rec(run.back())->word_type_num == rec->word_type_num)
-            delete rec;
-        else
-            run.push_back(rec);
+    if (std::all_of(moved.begin(), moved.end(),
+                    [this](const TIndexTypeRec *rec) { return rec->word_type_num < overall_index_types; })) {
+        TTreeArrayOfPointer byNumber(overall_index_types, nullptr);
+        for (TIndexTypeRec *rec : moved) {
+            void *&place = byNumber[rec->word_type_num];
+            if (place)
+                delete rec;
+            else
+                place = rec;
+        }
+        run.reserve(moved.size());
+        for (void *rec : byNumber)
+            if (rec)
+                run.push_back(rec);
+    } else {
+        std::stable_sort(moved.begin(), moved.end(), [](const TIndexTypeRec *a, const TIndexTypeRec *b) {
+            return a->word_type_num < b->word_type_num;
+        });
+        run.reserve(moved.size());
+        for (TIndexTypeRec *rec : moved) {
+            if (!run.empty() && TBaseIndexTree::Rec(run.back())->word_type_num == rec->word_type_num)
+                delete rec;
+            else
+                run.push_back(rec);
+        }
     }
     // A run left out (the nodes deleted while it was merged) goes in one by
     // one.

@@ -38,6 +38,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class TMorvelinholder;
@@ -443,8 +445,13 @@ private:
     void AddKeyedType(QStringView w, TIndexTypeRec *rec);
     // Whether fKeyTable serves the tree and collation of now (built anew
     // when not).
-    bool KeysReady();
-    bool AddKey(QStringView w, anything_ptr node, TIndexTypeRec *rec);
+    // KNOWN gives the keys made already for some of the tree's records (in
+    // the tree's order); those are taken in place of being made again.
+    using TKnownKeys = std::vector<std::pair<const TIndexTypeRec *, std::string_view>>;
+    bool KeysReady(const TKnownKeys *known = nullptr);
+    // Files the key of the record's word (KNOWN when given, else made) for
+    // the node.
+    bool AddKey(anything_ptr node, TIndexTypeRec *rec, const std::string_view *known = nullptr);
     // The new types filed in the token tree one by one, and the keys given
     // up, for a word without a key.
     void NewTypesIntoTree();
@@ -454,6 +461,8 @@ private:
     // have changed: the cache starts again.
     void TypeRecordsReplaced()
     {
+        if (fTypeCache.Count() == 0 && fKeyTable.Count() == 0 && !fKeyTableReady)
+            return;
         fTypeCache.Clear();
         fKeyTable.Clear();
         fKeyTableReady = false;
