@@ -922,26 +922,28 @@ bool TTypeFileStream::WriteAllData(TTypeIndexTree &ATree)
         QByteArray block;
         block.reserve(EntryBlockBytes + 4096);
         QBuffer blockDevice(&block);
-        bool written = blockDevice.open(QIODevice::WriteOnly) && seek(fWriteEnd);
+        bool written =
+            blockDevice.open(QIODevice::WriteOnly) && seek(fWriteEnd);
         TBinaryWriter entries(blockDevice);
         auto writeBlock = [&] {
-            written = written && write(block) == block.size();
-            fWriteEnd += block.size();
-            blockDevice.seek(0);
-            block.resize(0);
+          written = written && write(block) == block.size();
+          fWriteEnd += block.size();
+          blockDevice.seek(0);
+          block.resize(0);
         };
         uint32_t expected = 0;
         bool inOrder = true;
         ATree.Traverse([&](anything_ptr item) {
             const TIndexTypeRec *rec = TBaseIndexTree::Rec(item);
-            if (!inOrder || !written || rec->word_type_num != expected || expected >= uint32_t(fTypeEntries)) {
-                inOrder = false;
-                return;
+            if (!inOrder || !written || rec->word_type_num != expected ||
+                expected >= uint32_t(fTypeEntries)) {
+              inOrder = false;
+              return;
             }
             const qint64 at = fWriteEnd + block.size();
             if (at > std::numeric_limits<int32_t>::max()) {
-                inOrder = false;
-                return;
+              inOrder = false;
+              return;
             }
             entryOffsets[expected] = int32_t(at);
             rec->SaveHeadTo(entries);
@@ -949,13 +951,13 @@ bool TTypeFileStream::WriteAllData(TTypeIndexTree &ATree)
             written = entries.ok();
             ReportEntriesWritten(rec->word_type_num);
             if (block.size() >= EntryBlockBytes)
-                writeBlock();
+              writeBlock();
             ++expected;
         });
         writeBlock();
-        if (!inOrder || !written || expected != uint32_t(fTypeEntries)
-            || fWriteEnd > std::numeric_limits<int32_t>::max())
-            return false;
+        if (!inOrder || !written || expected != uint32_t(fTypeEntries) ||
+            fWriteEnd > std::numeric_limits<int32_t>::max())
+          return false;
         if (!seek(TypeSlotOffset(0)))
             return false;
         for (const int32_t offset : entryOffsets)

@@ -62,6 +62,10 @@ public:
 
 // --- trees
 
+// Records of the word tree with their collation keys, in the tree's order.
+using TKnownTypeKeys =
+    std::vector<std::pair<const TIndexTypeRec *, std::string_view>>;
+
 class TBaseIndexTree : public TGeneral_Tree {
 public:
     explicit TBaseIndexTree(TIndexHandler *aPai);
@@ -138,6 +142,12 @@ public:
     // tree takes the records over. False, every record the tree did not take
     // disposed, when two of them are one word to the collation.
     bool AddReadTypes(std::vector<std::unique_ptr<TIndexTypeRec>> read);
+    // The sorted run of read types filed over the seeds in the tree: with
+    // the found-match hook (false as AddReadTypes), or by their keys KNOWN
+    // (the tree and the run taking the seeds by theirs), after which the
+    // handler's key table takes every key.
+    bool AddRunOverSeeds(const TTreeArrayOfPointer &run);
+    bool AddKeyedRun(TTreeArrayOfPointer &run, TKnownTypeKeys &known);
     // While the read types are filed, the found-match hook puts the one being
     // filed in place of a seed and notes one that meets a real type.
     bool fFilingReadTypes = false;
@@ -446,12 +456,13 @@ private:
     // Whether fKeyTable serves the tree and collation of now (built anew
     // when not).
     // KNOWN gives the keys made already for some of the tree's records (in
-    // the tree's order); those are taken in place of being made again.
-    using TKnownKeys = std::vector<std::pair<const TIndexTypeRec *, std::string_view>>;
-    bool KeysReady(const TKnownKeys *known = nullptr);
+    // the tree's order, each of a distinct word); those are taken in place
+    // of being made again.
+    bool KeysReady(const TKnownTypeKeys *known = nullptr);
     // Files the key of the record's word (KNOWN when given, else made) for
     // the node.
-    bool AddKey(anything_ptr node, TIndexTypeRec *rec, const std::string_view *known = nullptr);
+    bool AddKey(anything_ptr node, TIndexTypeRec *rec,
+                const std::string_view *known = nullptr);
     // The new types filed in the token tree one by one, and the keys given
     // up, for a word without a key.
     void NewTypesIntoTree();
@@ -461,11 +472,11 @@ private:
     // have changed: the cache starts again.
     void TypeRecordsReplaced()
     {
-        if (fTypeCache.Count() == 0 && fKeyTable.Count() == 0 && !fKeyTableReady)
-            return;
-        fTypeCache.Clear();
-        fKeyTable.Clear();
-        fKeyTableReady = false;
+      if (fTypeCache.Count() == 0 && fKeyTable.Count() == 0 && !fKeyTableReady)
+        return;
+      fTypeCache.Clear();
+      fKeyTable.Clear();
+      fKeyTableReady = false;
     }
     // --- the files, statistics and run state (index_handler.cpp)
     std::unique_ptr<TTypeFileStream> fTypeFileStream;
