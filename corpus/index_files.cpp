@@ -827,29 +827,27 @@ std::unique_ptr<TIndexTypeRec> TTypeFileStream::ReadTypeEntry(int32_t n)
     TBinaryReader r(*this);
     const int32_t offset = r.i32();
     if (!r.ok())
-      return nullptr;
+        return nullptr;
     return ReadEntryAt(r, n, offset);
 }
 
-std::unique_ptr<TIndexTypeRec>
-TTypeFileStream::ReadEntryAt(TBinaryReader &r, int32_t n, qint64 offset) {
-  QIODevice &device = r.device();
-  // An entry lies after the slots and leaves room for its head and the
-  // word's count.
-  if (offset < TypeSlotOffset(fTypeEntries) ||
-      offset + TIndexTypeRec::StoredHeadSize + 4 > device.size() ||
-      !device.seek(offset))
-    return nullptr;
-  r.FollowDevice();
-  auto rec = std::make_unique<TIndexTypeRec>();
-  if (!rec->LoadHeadFrom(r) || rec->word_type_num != uint32_t(n) ||
-      !StrReadFunct(r, rec->w))
-    return nullptr;
-  r.SyncDevice();
-  if (!r.ok())
-    return nullptr;
-  fLastEntryEnd = device.pos();
-  return rec;
+std::unique_ptr<TIndexTypeRec> TTypeFileStream::ReadEntryAt(TBinaryReader &r, int32_t n, qint64 offset)
+{
+    QIODevice &device = r.device();
+    // An entry lies after the slots and leaves room for its head and the
+    // word's count.
+    if (offset < TypeSlotOffset(fTypeEntries) || offset + TIndexTypeRec::StoredHeadSize + 4 > device.size()
+        || !device.seek(offset))
+        return nullptr;
+    r.FollowDevice();
+    auto rec = std::make_unique<TIndexTypeRec>();
+    if (!rec->LoadHeadFrom(r) || rec->word_type_num != uint32_t(n) || !StrReadFunct(r, rec->w))
+        return nullptr;
+    r.SyncDevice();
+    if (!r.ok())
+        return nullptr;
+    fLastEntryEnd = device.pos();
+    return rec;
 }
 
 bool TTypeFileStream::ReadTypeEntryInto(int32_t n, TIndexTypeRec &rec)
@@ -922,28 +920,26 @@ bool TTypeFileStream::WriteAllData(TTypeIndexTree &ATree)
         QByteArray block;
         block.reserve(EntryBlockBytes + 4096);
         QBuffer blockDevice(&block);
-        bool written =
-            blockDevice.open(QIODevice::WriteOnly) && seek(fWriteEnd);
+        bool written = blockDevice.open(QIODevice::WriteOnly) && seek(fWriteEnd);
         TBinaryWriter entries(blockDevice);
         auto writeBlock = [&] {
-          written = written && write(block) == block.size();
-          fWriteEnd += block.size();
-          blockDevice.seek(0);
-          block.resize(0);
+            written = written && write(block) == block.size();
+            fWriteEnd += block.size();
+            blockDevice.seek(0);
+            block.resize(0);
         };
         uint32_t expected = 0;
         bool inOrder = true;
         ATree.Traverse([&](anything_ptr item) {
             const TIndexTypeRec *rec = TBaseIndexTree::Rec(item);
-            if (!inOrder || !written || rec->word_type_num != expected ||
-                expected >= uint32_t(fTypeEntries)) {
-              inOrder = false;
-              return;
+            if (!inOrder || !written || rec->word_type_num != expected || expected >= uint32_t(fTypeEntries)) {
+                inOrder = false;
+                return;
             }
             const qint64 at = fWriteEnd + block.size();
             if (at > std::numeric_limits<int32_t>::max()) {
-              inOrder = false;
-              return;
+                inOrder = false;
+                return;
             }
             entryOffsets[expected] = int32_t(at);
             rec->SaveHeadTo(entries);
@@ -951,13 +947,13 @@ bool TTypeFileStream::WriteAllData(TTypeIndexTree &ATree)
             written = entries.ok();
             ReportEntriesWritten(rec->word_type_num);
             if (block.size() >= EntryBlockBytes)
-              writeBlock();
+                writeBlock();
             ++expected;
         });
         writeBlock();
-        if (!inOrder || !written || expected != uint32_t(fTypeEntries) ||
-            fWriteEnd > std::numeric_limits<int32_t>::max())
-          return false;
+        if (!inOrder || !written || expected != uint32_t(fTypeEntries)
+            || fWriteEnd > std::numeric_limits<int32_t>::max())
+            return false;
         if (!seek(TypeSlotOffset(0)))
             return false;
         for (const int32_t offset : entryOffsets)
@@ -997,87 +993,76 @@ bool TTypeFileStream::Truncate()
     return seek(0) && resize(0) && seek(0);
 }
 
-std::unique_ptr<TIndexTypeRec>
-TTypeFileStream::ReadCheckedEntry(TBinaryReader &r, int32_t n, qint64 offset,
-                                  int32_t &count, qint64 &entriesEnd) {
-  std::unique_ptr<TIndexTypeRec> rec = ReadEntryAt(r, n, offset);
-  if (!rec)
-    return nullptr;
-  // The places and counts must describe tokens the token file holds.
-  if (rec->freq < 1 || rec->n_texts < 1 || rec->n_texts > rec->freq ||
-      rec->first_token_place < 0 ||
-      rec->first_token_place > rec->last_token_place ||
-      rec->last_token_place >= fTokenPlacesBelow ||
-      (rec->freq == 1 && rec->first_token_place != rec->last_token_place) ||
-      rec->freq > fTokenPlacesBelow)
-    return nullptr;
-  entriesEnd = std::max(entriesEnd, fLastEntryEnd);
-  ++count;
-  if (count % 1024 == 0)
-    ProgressReporter->OverallPercent(
-        int32_t(std::lround(count * 100.0 / fTypeEntries)));
-  fTokensCounted += rec->freq;
-  return rec;
+std::unique_ptr<TIndexTypeRec> TTypeFileStream::ReadCheckedEntry(
+    TBinaryReader &r, int32_t n, qint64 offset, int32_t &count, qint64 &entriesEnd)
+{
+    std::unique_ptr<TIndexTypeRec> rec = ReadEntryAt(r, n, offset);
+    if (!rec)
+        return nullptr;
+    // The places and counts must describe tokens the token file holds.
+    if (rec->freq < 1 || rec->n_texts < 1 || rec->n_texts > rec->freq || rec->first_token_place < 0
+        || rec->first_token_place > rec->last_token_place || rec->last_token_place >= fTokenPlacesBelow
+        || (rec->freq == 1 && rec->first_token_place != rec->last_token_place) || rec->freq > fTokenPlacesBelow)
+        return nullptr;
+    entriesEnd = std::max(entriesEnd, fLastEntryEnd);
+    ++count;
+    if (count % 1024 == 0)
+        ProgressReporter->OverallPercent(int32_t(std::lround(count * 100.0 / fTypeEntries)));
+    fTokensCounted += rec->freq;
+    return rec;
 }
 
-bool TTypeFileStream::ReadTypesByWord(TBinaryReader &r,
-                                      const std::vector<int32_t> &entryOffsets,
-                                      TTokenIndexTree &TokenTree,
-                                      qint64 &entriesEnd) {
-  // Read in number order, straight through the entries, and filed in one
-  // sorted run: the tree comes out balanced whatever the order of the
-  // numbers (which follow first occurrence).
-  std::vector<std::unique_ptr<TIndexTypeRec>> read;
-  read.reserve(entryOffsets.size());
-  int32_t count = 0;
-  int32_t least = std::numeric_limits<int32_t>::max();
-  for (int32_t n = 0; n < int32_t(entryOffsets.size()); ++n) {
-    MyYieldProcess();
-    std::unique_ptr<TIndexTypeRec> rec =
-        ReadCheckedEntry(r, n, entryOffsets[size_t(n)], count, entriesEnd);
-    if (!rec)
-      return false;
-    least = std::min(least, rec->freq);
-    read.push_back(std::move(rec));
-  }
-  if (!TokenTree.AddReadTypes(std::move(read)))
-    return false;
-  if (Controlador)
-    Controlador->least_frequent_entry_showing =
-        std::min(Controlador->least_frequent_entry_showing, least);
-  return true;
+bool TTypeFileStream::ReadEntriesInOrder(TBinaryReader &r, const std::vector<int32_t> &entryOffsets,
+    std::vector<std::unique_ptr<TIndexTypeRec>> &read, qint64 &entriesEnd)
+{
+    read.reserve(entryOffsets.size());
+    int32_t count = 0;
+    for (int32_t n = 0; n < int32_t(entryOffsets.size()); ++n) {
+        MyYieldProcess();
+        std::unique_ptr<TIndexTypeRec> rec = ReadCheckedEntry(r, n, entryOffsets[size_t(n)], count, entriesEnd);
+        if (!rec)
+            return false;
+        read.push_back(std::move(rec));
+    }
+    return true;
 }
 
-bool TTypeFileStream::ReadTypesByNumber(
-    TBinaryReader &r, const std::vector<int32_t> &entryOffsets, uint64_t seed,
-    TTypeIndexTree &TypeTree, qint64 &entriesEnd) {
-  // Type numbers follow first occurrence, so a tree by number filed in
-  // number order would degenerate into a list: the entries are filed in
-  // a shuffled order.
-  std::vector<int32_t> order(entryOffsets.size() - 1);
-  std::iota(order.begin(), order.end(), 0);
-  std::mt19937_64 generator(seed);
-  std::shuffle(order.begin(), order.end(), generator);
-  order.push_back(int32_t(entryOffsets.size()) - 1);
-  TIndexHandler *handler = Controlador;
-  const int32_t minimum =
-      handler ? handler->IndexSettings.min_type_frequency : 0;
-  int32_t count = 0;
-  for (const int32_t n : order) {
-    MyYieldProcess();
-    std::unique_ptr<TIndexTypeRec> rec =
-        ReadCheckedEntry(r, n, entryOffsets[size_t(n)], count, entriesEnd);
-    if (!rec)
-      return false;
-    if (rec->freq < minimum)
-      continue;
-    if (handler)
-      handler->least_frequent_entry_showing =
-          std::min(handler->least_frequent_entry_showing, rec->freq);
-    if (!TypeTree.AddRecord(std::move(rec)))
-      return false;
-  }
-  return true;
+bool TTypeFileStream::FileTypesByWord(std::vector<std::unique_ptr<TIndexTypeRec>> read, TTokenIndexTree &TokenTree)
+{
+    int32_t least = std::numeric_limits<int32_t>::max();
+    for (const std::unique_ptr<TIndexTypeRec> &rec : read)
+        least = std::min(least, rec->freq);
+    if (!TokenTree.AddReadTypes(std::move(read)))
+        return false;
+    if (Controlador)
+        Controlador->least_frequent_entry_showing = std::min(Controlador->least_frequent_entry_showing, least);
+    return true;
+}
+
+bool TTypeFileStream::FileTypesByNumber(
+    std::vector<std::unique_ptr<TIndexTypeRec>> read, uint64_t seed, TTypeIndexTree &TypeTree)
+{
+    // Type numbers follow first occurrence, so a tree by number filed in
+    // number order would degenerate into a list: the types are filed in a
+    // shuffled order.
+    std::vector<size_t> order(read.size() - 1);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::mt19937_64 generator(seed);
+    std::shuffle(order.begin(), order.end(), generator);
+    order.push_back(read.size() - 1);
+    TIndexHandler *handler = Controlador;
+    const int32_t minimum = handler ? handler->IndexSettings.min_type_frequency : 0;
+    for (const size_t n : order) {
+        MyYieldProcess();
+        std::unique_ptr<TIndexTypeRec> &rec = read[n];
+        if (rec->freq < minimum)
+            continue;
+        if (handler)
+            handler->least_frequent_entry_showing = std::min(handler->least_frequent_entry_showing, rec->freq);
+        if (!TypeTree.AddRecord(std::move(rec)))
+            return false;
+    }
+    return true;
 }
 
 bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree *TypeTree, TTokenIndexTree *TokenTree)
@@ -1100,36 +1085,25 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree *Ty
             if (TokenTree)
                 TokenTree->fTotal_tokens = 0;
             ProgressReporter->ProgressLongMessage(MVReadingIndex);
-            // The entries are read from the file's bytes in memory (mapped,
-            // or read whole where it cannot be mapped): a field costs no call
-            // to the file, and the words are cut from blocks they share.
-            const qint64 fileSize = size();
-            uchar *mapped = map(0, fileSize);
-            QByteArray bytes =
-                mapped ? QByteArray::fromRawData(
-                             reinterpret_cast<const char *>(mapped), fileSize)
-                       : (seek(0) ? read(fileSize) : QByteArray());
-            {
-              QBuffer buffer(&bytes);
-              allRead = bytes.size() == fileSize &&
-                        buffer.open(QIODevice::ReadOnly) &&
-                        buffer.seek(TypeSlotOffset(0));
-              TBinaryReader r(buffer);
-              r.HoldCursor();
-              r.ShareTextBlocks();
-              std::vector<int32_t> entryOffsets(
-                  size_t(allRead ? fTypeEntries : 0));
-              for (int32_t &offset : entryOffsets)
-                offset = r.i32();
-              allRead = allRead && r.ok() &&
-                        (IndexModeWrites(mode)
-                             ? ReadTypesByWord(r, entryOffsets, *TokenTree,
-                                               entriesEnd)
-                             : ReadTypesByNumber(r, entryOffsets, seed,
-                                                 *TypeTree, entriesEnd));
+            // The entries are read in number order through a window of the
+            // file's bytes: a field costs no call to the file, and the words
+            // are cut from blocks they share.
+            TWindowedReadDevice window(*this);
+            std::vector<std::unique_ptr<TIndexTypeRec>> read;
+            allRead = TypeSlotOffset(fTypeEntries) <= size() && window.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+                && window.seek(TypeSlotOffset(0));
+            if (allRead) {
+                TBinaryReader r(window);
+                r.HoldCursor();
+                r.ShareTextBlocks();
+                std::vector<int32_t> entryOffsets(static_cast<size_t>(fTypeEntries));
+                for (int32_t &offset : entryOffsets)
+                    offset = r.i32();
+                allRead = r.ok() && ReadEntriesInOrder(r, entryOffsets, read, entriesEnd);
             }
-            if (mapped)
-              unmap(mapped);
+            allRead = allRead
+                && (IndexModeWrites(mode) ? FileTypesByWord(std::move(read), *TokenTree)
+                                          : FileTypesByNumber(std::move(read), seed, *TypeTree));
         }
         if (fTokensCounted > std::numeric_limits<int32_t>::max())
             allRead = false;
@@ -1137,8 +1111,7 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree *Ty
             allRead = false;
         fGridHeadingsStart = int32_t(std::min<qint64>(entriesEnd, std::numeric_limits<int32_t>::max()));
         if (TokenTree)
-          TokenTree->fTotal_tokens = int32_t(std::min<int64_t>(
-              fTokensCounted, std::numeric_limits<int32_t>::max()));
+            TokenTree->fTotal_tokens = int32_t(std::min<int64_t>(fTokensCounted, std::numeric_limits<int32_t>::max()));
         TypeTree->fTotal_tokens = int32_t(std::min<int64_t>(fTokensCounted, std::numeric_limits<int32_t>::max()));
         if (!allRead)
             return false;

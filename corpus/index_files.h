@@ -454,33 +454,30 @@ protected:
     qint64 BytesPerEntry() const override { return 4; }
 
 private:
-  // The entry of type n at offset in the device r reads (this file, or
-  // its bytes in memory), or none when it is not a whole entry of that
-  // number.
-  std::unique_ptr<TIndexTypeRec> ReadEntryAt(TBinaryReader &r, int32_t n,
-                                             qint64 offset);
-  // The same, refused (none) unless its counts and places describe tokens
-  // the token file holds; counts it into count, fTokensCounted and the
-  // progress, and moves entriesEnd past it.
-  std::unique_ptr<TIndexTypeRec> ReadCheckedEntry(TBinaryReader &r, int32_t n,
-                                                  qint64 offset, int32_t &count,
-                                                  qint64 &entriesEnd);
-  // Every entry (at the offsets entryOffsets gives) into the token tree, or
-  // into the type tree in an order shuffled with seed; false at the first entry
-  // refused or not filed.
-  bool ReadTypesByWord(TBinaryReader &r,
-                       const std::vector<int32_t> &entryOffsets,
-                       TTokenIndexTree &TokenTree, qint64 &entriesEnd);
-  bool ReadTypesByNumber(TBinaryReader &r,
-                         const std::vector<int32_t> &entryOffsets,
-                         uint64_t seed, TTypeIndexTree &TypeTree,
-                         qint64 &entriesEnd);
+    // The entry of type n at offset in the device r reads (this file, or
+    // its bytes in memory), or none when it is not a whole entry of that
+    // number.
+    std::unique_ptr<TIndexTypeRec> ReadEntryAt(TBinaryReader &r, int32_t n, qint64 offset);
+    // The same, refused (none) unless its counts and places describe tokens
+    // the token file holds; counts it into count, fTokensCounted and the
+    // progress, and moves entriesEnd past it.
+    std::unique_ptr<TIndexTypeRec> ReadCheckedEntry(
+        TBinaryReader &r, int32_t n, qint64 offset, int32_t &count, qint64 &entriesEnd);
+    // Every entry, at the offsets entryOffsets gives, into read in number
+    // order; false at the first entry refused.
+    bool ReadEntriesInOrder(TBinaryReader &r, const std::vector<int32_t> &entryOffsets,
+        std::vector<std::unique_ptr<TIndexTypeRec>> &read, qint64 &entriesEnd);
+    // The types read (at least one) into the token tree, or into the type
+    // tree in an order shuffled with seed (those rarer than the index's
+    // minimum left out); false when one is not filed.
+    bool FileTypesByWord(std::vector<std::unique_ptr<TIndexTypeRec>> read, TTokenIndexTree &TokenTree);
+    bool FileTypesByNumber(std::vector<std::unique_ptr<TIndexTypeRec>> read, uint64_t seed, TTypeIndexTree &TypeTree);
 
-  uint64_t fShuffleSeed = 0;
-  bool fShuffleSeedSet = false;
-  qint64 fLastEntryEnd = 0;
-  qint64 fWriteEnd = 0;
-  int32_t fLastPercent = -1;
-  // The overall progress of writing the entries, by whole percents.
-  void ReportEntriesWritten(uint32_t typeNumber);
+    uint64_t fShuffleSeed = 0;
+    bool fShuffleSeedSet = false;
+    qint64 fLastEntryEnd = 0;
+    qint64 fWriteEnd = 0;
+    int32_t fLastPercent = -1;
+    // The overall progress of writing the entries, by whole percents.
+    void ReportEntriesWritten(uint32_t typeNumber);
 };

@@ -132,15 +132,15 @@ TTokenIndexTree::~TTokenIndexTree() = default;
 
 void TTokenIndexTree::Do_Found_Match(anything_ptr item)
 {
-  if (!fFilingReadTypes)
-    return;
-  TIndexTypeRec *read = Rec(current.this_);
-  TIndexTypeRec *existing = Rec(item);
-  if (existing && existing->freq > 0) {
-    fDuplicateRead = true;
-    delete read;
-    return;
-  }
+    if (!fFilingReadTypes)
+        return;
+    TIndexTypeRec *read = Rec(current.this_);
+    TIndexTypeRec *existing = Rec(item);
+    if (existing && existing->freq > 0) {
+        fDuplicateRead = true;
+        delete read;
+        return;
+    }
     delete existing;
     item->this_ = read;
     if (fIndexPai)
@@ -153,152 +153,146 @@ namespace {
 // (zero-padded, so that a shorter key sorts first as the bytes do) decide
 // most comparisons without a look at the key itself.
 struct TKeyedRecord {
-  std::array<uint64_t, 2> prefix{};
-  uint32_t index = 0;
+    std::array<uint64_t, 2> prefix{};
+    uint32_t index = 0;
 };
 
-std::array<uint64_t, 2> KeyPrefix(std::string_view key) {
-  std::array<uint64_t, 2> prefix{};
-  for (size_t i = 0; i < sizeof prefix; ++i) {
-    uint64_t &part = prefix[i / sizeof(uint64_t)];
-    part = (part << 8) | (i < key.size() ? uint8_t(key[i]) : 0u);
-  }
-  return prefix;
+std::array<uint64_t, 2> KeyPrefix(std::string_view key)
+{
+    std::array<uint64_t, 2> prefix{};
+    for (size_t i = 0; i < sizeof prefix; ++i) {
+        uint64_t &part = prefix[i / sizeof(uint64_t)];
+        part = (part << 8) | (i < key.size() ? uint8_t(key[i]) : 0u);
+    }
+    return prefix;
 }
 
-} // namespace
+}  // namespace
 
-bool TTokenIndexTree::AddReadTypes(
-    std::vector<std::unique_ptr<TIndexTypeRec>> read) {
-  const uint32_t mode = fIndexPai ? fIndexPai->SortMode() : my_default_sort;
-  // Each word's collation key is made once: the sort compares its bytes,
-  // and the key table of the indexing takes it. Without a collator for the
-  // language the tree's own comparison sorts.
-  std::string keys;
-  std::vector<size_t> keyStarts;
-  keyStarts.reserve(read.size() + 1);
-  bool keyed = read.size() <= std::numeric_limits<uint32_t>::max();
-  for (const std::unique_ptr<TIndexTypeRec> &rec : read) {
-    if (!keyed)
-      break;
+bool TTokenIndexTree::AddReadTypes(std::vector<std::unique_ptr<TIndexTypeRec>> read)
+{
+    const uint32_t mode = fIndexPai ? fIndexPai->SortMode() : my_default_sort;
+    // Each word's collation key is made once: the sort compares its bytes,
+    // and the key table of the indexing takes it. Without a collator for the
+    // language the tree's own comparison sorts.
+    std::string keys;
+    std::vector<size_t> keyStarts;
+    keyStarts.reserve(read.size() + 1);
+    bool keyed = read.size() <= std::numeric_limits<uint32_t>::max();
+    for (const std::unique_ptr<TIndexTypeRec> &rec : read) {
+        if (!keyed)
+            break;
+        keyStarts.push_back(keys.size());
+        keyed = AppendCollationKey(fLCID, mode, rec->w, keys);
+    }
     keyStarts.push_back(keys.size());
-    keyed = AppendCollationKey(fLCID, mode, rec->w, keys);
-  }
-  keyStarts.push_back(keys.size());
-  auto keyOf = [&](size_t i) {
-    return std::string_view(keys).substr(keyStarts[i],
-                                         keyStarts[i + 1] - keyStarts[i]);
-  };
-  std::vector<TKeyedRecord> sorted(read.size());
-  for (size_t i = 0; i < sorted.size(); ++i)
-    sorted[i] = {keyed ? KeyPrefix(keyOf(i)) : std::array<uint64_t, 2>{},
-                 uint32_t(i)};
-  auto order = [&](const TKeyedRecord &a, const TKeyedRecord &b) -> int32_t {
-    if (!keyed)
-      return fCompareFunct(read[a.index].get(), read[b.index].get());
-    if (a.prefix != b.prefix)
-      return a.prefix < b.prefix ? -1 : 1;
-    return keyOf(a.index).compare(keyOf(b.index));
-  };
-  std::sort(sorted.begin(), sorted.end(),
-            [&](const TKeyedRecord &a, const TKeyedRecord &b) {
-              return order(a, b) < 0;
-            });
-  for (size_t i = 1; i < sorted.size(); ++i)
-    if (order(sorted[i - 1], sorted[i]) == 0)
-      return false;
-  TTreeArrayOfPointer run;
-  run.reserve(sorted.size());
-  for (const TKeyedRecord &item : sorted)
-    run.push_back(read[item.index].release());
-  std::vector<std::unique_ptr<TIndexTypeRec>>().swap(read);
-  if (keyed && fIndexPai) {
-    TKnownTypeKeys known;
-    known.reserve(run.size());
-    for (size_t i = 0; i < run.size(); ++i)
-      known.emplace_back(Rec(run[i]), keyOf(sorted[i].index));
-    std::vector<TKeyedRecord>().swap(sorted);
-    return AddKeyedRun(run, known);
-  }
-  return AddRunOverSeeds(run);
-}
-
-bool TTokenIndexTree::AddRunOverSeeds(const TTreeArrayOfPointer &run) {
-  const uint64_t generation = Generation();
-  fFilingReadTypes = true;
-  fDuplicateRead = false;
-  AddSortedRun(run, TRunItems::Distinct);
-  fFilingReadTypes = false;
-  // The tree's nodes went while the run was being merged: it was left out.
-  if (generation != Generation()) {
-    for (void *rec : run)
-      delete Rec(rec);
-    return false;
-  }
-  return !fDuplicateRead;
-}
-
-bool TTokenIndexTree::AddKeyedRun(TTreeArrayOfPointer &run,
-                                  TKnownTypeKeys &known) {
-  // The seeds leave the tree and join the run by their keys, a read type
-  // of a seed's word in place of the seed: the merge compares no words,
-  // and the key table takes every key made here.
-  std::vector<TIndexTypeRec *> seeds;
-  bool seedsOnly = true;
-  Traverse([&](anything_ptr node) {
-    if (TIndexTypeRec *rec = Rec(node)) {
-      seedsOnly = seedsOnly && rec->freq <= 0;
-      seeds.push_back(rec);
+    auto keyOf = [&](size_t i) { return std::string_view(keys).substr(keyStarts[i], keyStarts[i + 1] - keyStarts[i]); };
+    std::vector<TKeyedRecord> sorted(read.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = {keyed ? KeyPrefix(keyOf(i)) : std::array<uint64_t, 2>{}, uint32_t(i)};
+    auto order = [&](const TKeyedRecord &a, const TKeyedRecord &b) -> int32_t {
+        if (!keyed)
+            return fCompareFunct(read[a.index].get(), read[b.index].get());
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        return keyOf(a.index).compare(keyOf(b.index));
+    };
+    std::sort(
+        sorted.begin(), sorted.end(), [&](const TKeyedRecord &a, const TKeyedRecord &b) { return order(a, b) < 0; });
+    for (size_t i = 1; i < sorted.size(); ++i)
+        if (order(sorted[i - 1], sorted[i]) == 0)
+            return false;
+    TTreeArrayOfPointer run;
+    run.reserve(sorted.size());
+    for (const TKeyedRecord &item : sorted)
+        run.push_back(read[item.index].release());
+    std::vector<std::unique_ptr<TIndexTypeRec>>().swap(read);
+    if (keyed && fIndexPai) {
+        TKnownTypeKeys known;
+        known.reserve(run.size());
+        for (size_t i = 0; i < run.size(); ++i)
+            known.emplace_back(Rec(run[i]), keyOf(sorted[i].index));
+        std::vector<TKeyedRecord>().swap(sorted);
+        return AddKeyedRun(run, known);
     }
-  });
-  const uint32_t mode = fIndexPai->SortMode();
-  std::string seedKeys;
-  std::vector<size_t> seedKeyStarts;
-  for (const TIndexTypeRec *seed : seeds) {
-    if (!seedsOnly)
-      break;
+    return AddRunOverSeeds(run);
+}
+
+bool TTokenIndexTree::AddRunOverSeeds(const TTreeArrayOfPointer &run)
+{
+    const uint64_t generation = Generation();
+    fFilingReadTypes = true;
+    fDuplicateRead = false;
+    AddSortedRun(run, TRunItems::Distinct);
+    fFilingReadTypes = false;
+    // The tree's nodes went while the run was being merged: it was left out.
+    if (generation != Generation()) {
+        for (void *rec : run)
+            delete Rec(rec);
+        return false;
+    }
+    return !fDuplicateRead;
+}
+
+bool TTokenIndexTree::AddKeyedRun(TTreeArrayOfPointer &run, TKnownTypeKeys &known)
+{
+    // The seeds leave the tree and join the run by their keys, a read type
+    // of a seed's word in place of the seed: the merge compares no words,
+    // and the key table takes every key made here.
+    std::vector<TIndexTypeRec *> seeds;
+    bool seedsOnly = true;
+    Traverse([&](anything_ptr node) {
+        if (TIndexTypeRec *rec = Rec(node)) {
+            seedsOnly = seedsOnly && rec->freq <= 0;
+            seeds.push_back(rec);
+        }
+    });
+    const uint32_t mode = fIndexPai->SortMode();
+    std::string seedKeys;
+    std::vector<size_t> seedKeyStarts;
+    for (const TIndexTypeRec *seed : seeds) {
+        if (!seedsOnly)
+            break;
+        seedKeyStarts.push_back(seedKeys.size());
+        seedsOnly = AppendCollationKey(fLCID, mode, seed->w, seedKeys);
+    }
+    if (!seedsOnly) {
+        if (!AddRunOverSeeds(run))
+            return false;
+        fIndexPai->KeysReady();
+        return true;
+    }
     seedKeyStarts.push_back(seedKeys.size());
-    seedsOnly = AppendCollationKey(fLCID, mode, seed->w, seedKeys);
-  }
-  if (!seedsOnly) {
-    if (!AddRunOverSeeds(run))
-      return false;
-    fIndexPai->KeysReady();
-    return true;
-  }
-  seedKeyStarts.push_back(seedKeys.size());
-  ReleaseAll();
-  TKnownTypeKeys merged;
-  merged.reserve(known.size() + seeds.size());
-  size_t nextSeed = 0;
-  for (const auto &[rec, key] : known) {
-    for (; nextSeed < seeds.size(); ++nextSeed) {
-      const std::string_view seedKey = std::string_view(seedKeys).substr(
-          seedKeyStarts[nextSeed],
-          seedKeyStarts[nextSeed + 1] - seedKeyStarts[nextSeed]);
-      const int order = seedKey.compare(key);
-      if (order > 0)
-        break;
-      if (order == 0)
-        delete seeds[nextSeed];
-      else
-        merged.emplace_back(seeds[nextSeed], seedKey);
+    ReleaseAll();
+    TKnownTypeKeys merged;
+    merged.reserve(known.size() + seeds.size());
+    size_t nextSeed = 0;
+    for (const auto &[rec, key] : known) {
+        for (; nextSeed < seeds.size(); ++nextSeed) {
+            const std::string_view seedKey = std::string_view(seedKeys).substr(
+                seedKeyStarts[nextSeed], seedKeyStarts[nextSeed + 1] - seedKeyStarts[nextSeed]);
+            const int order = seedKey.compare(key);
+            if (order > 0)
+                break;
+            if (order == 0)
+                delete seeds[nextSeed];
+            else
+                merged.emplace_back(seeds[nextSeed], seedKey);
+        }
+        merged.emplace_back(rec, key);
     }
-    merged.emplace_back(rec, key);
-  }
-  for (; nextSeed < seeds.size(); ++nextSeed)
-    merged.emplace_back(seeds[nextSeed], std::string_view(seedKeys).substr(
-                                             seedKeyStarts[nextSeed],
-                                             seedKeyStarts[nextSeed + 1] -
-                                                 seedKeyStarts[nextSeed]));
-  TKnownTypeKeys().swap(known);
-  run.clear();
-  for (const auto &[rec, key] : merged)
-    run.push_back(const_cast<TIndexTypeRec *>(rec));
-  if (!AddRunOverSeeds(run))
-    return false;
-  fIndexPai->KeysReady(&merged);
-  return true;
+    for (; nextSeed < seeds.size(); ++nextSeed)
+        merged.emplace_back(seeds[nextSeed],
+            std::string_view(seedKeys).substr(
+                seedKeyStarts[nextSeed], seedKeyStarts[nextSeed + 1] - seedKeyStarts[nextSeed]));
+    TKnownTypeKeys().swap(known);
+    run.clear();
+    for (const auto &[rec, key] : merged)
+        run.push_back(const_cast<TIndexTypeRec *>(rec));
+    if (!AddRunOverSeeds(run))
+        return false;
+    fIndexPai->KeysReady(&merged);
+    return true;
 }
 
 void TTokenIndexTree::Do_In_Order(anything_ptr item)
@@ -895,64 +889,62 @@ TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndex
     return rec;
 }
 
-bool TIndexHandler::AddKey(anything_ptr node, TIndexTypeRec *rec,
-                           const std::string_view *known) {
-  TTokenIndexTree &tree = *TokenIndexTree;
-  std::string_view bytes;
-  if (known) {
-    bytes = *known;
-  } else {
-    fKey.clear();
-    if (!AppendCollationKey(tree.fLCID, SortMode(), rec->w, fKey))
-      return false;
-    bytes = fKey;
-  }
-  const TTreeNodeCache::TKey key = {{bytes.data(), bytes.size()}};
-  // Of two records the collation holds equal the first keeps the key; the
-  // keys known already are of distinct words.
-  if (!known && fKeyTable.FindPayload(tree, key))
+bool TIndexHandler::AddKey(anything_ptr node, TIndexTypeRec *rec, const std::string_view *known)
+{
+    TTokenIndexTree &tree = *TokenIndexTree;
+    std::string_view bytes;
+    if (known) {
+        bytes = *known;
+    } else {
+        fKey.clear();
+        if (!AppendCollationKey(tree.fLCID, SortMode(), rec->w, fKey))
+            return false;
+        bytes = fKey;
+    }
+    const TTreeNodeCache::TKey key = {{bytes.data(), bytes.size()}};
+    // Of two records the collation holds equal the first keeps the key; the
+    // keys known already are of distinct words.
+    if (!known && fKeyTable.FindPayload(tree, key))
+        return true;
+    TTreeNodeCache::TPayload *numbers = fKeyTable.PayloadAt(tree, fKeyTable.Insert(tree, key, node));
+    if (!numbers)
+        return false;
+    KeepRecordAndNode(*numbers, rec, node);
     return true;
-  TTreeNodeCache::TPayload *numbers =
-      fKeyTable.PayloadAt(tree, fKeyTable.Insert(tree, key, node));
-  if (!numbers)
-    return false;
-  KeepRecordAndNode(*numbers, rec, node);
-  return true;
 }
 
-bool TIndexHandler::KeysReady(const TKnownTypeKeys *known) {
-  TTokenIndexTree &tree = *TokenIndexTree;
-  if (fKeysUnusable)
-    return false;
-  if (fKeyTableReady && fKeyTableGeneration == tree.Generation() &&
-      fKeyTableLCID == tree.fLCID && fKeyTableSortMode == SortMode())
+bool TIndexHandler::KeysReady(const TKnownTypeKeys *known)
+{
+    TTokenIndexTree &tree = *TokenIndexTree;
+    if (fKeysUnusable)
+        return false;
+    if (fKeyTableReady && fKeyTableGeneration == tree.Generation() && fKeyTableLCID == tree.fLCID
+        && fKeyTableSortMode == SortMode())
+        return true;
+    fKeyTable.Clear();
+    bool keyed = true;
+    const bool modified = tree.fModified;
+    size_t nextKnown = 0;
+    tree.Traverse([&](anything_ptr node) {
+        TIndexTypeRec *rec = TBaseIndexTree::Rec(node);
+        if (!rec)
+            return;
+        const std::string_view *key = nullptr;
+        if (known && nextKnown < known->size() && (*known)[nextKnown].first == rec)
+            key = &(*known)[nextKnown++].second;
+        keyed = keyed && AddKey(node, rec, key);
+    });
+    tree.fModified = modified;
+    fNewTypes.ForEach([&](anything &node) { keyed = keyed && AddKey(&node, TBaseIndexTree::Rec(&node)); });
+    if (!keyed) {
+        NewTypesIntoTree();
+        return false;
+    }
+    fKeyTableReady = true;
+    fKeyTableGeneration = tree.Generation();
+    fKeyTableLCID = tree.fLCID;
+    fKeyTableSortMode = SortMode();
     return true;
-  fKeyTable.Clear();
-  bool keyed = true;
-  const bool modified = tree.fModified;
-  size_t nextKnown = 0;
-  tree.Traverse([&](anything_ptr node) {
-    TIndexTypeRec *rec = TBaseIndexTree::Rec(node);
-    if (!rec)
-      return;
-    const std::string_view *key = nullptr;
-    if (known && nextKnown < known->size() && (*known)[nextKnown].first == rec)
-      key = &(*known)[nextKnown++].second;
-    keyed = keyed && AddKey(node, rec, key);
-  });
-  tree.fModified = modified;
-  fNewTypes.ForEach([&](anything &node) {
-    keyed = keyed && AddKey(&node, TBaseIndexTree::Rec(&node));
-  });
-  if (!keyed) {
-    NewTypesIntoTree();
-    return false;
-  }
-  fKeyTableReady = true;
-  fKeyTableGeneration = tree.Generation();
-  fKeyTableLCID = tree.fLCID;
-  fKeyTableSortMode = SortMode();
-  return true;
 }
 
 void TIndexHandler::AddKeyedType(QStringView w, TIndexTypeRec *rec)
@@ -1225,34 +1217,29 @@ void TIndexHandler::MoveTypesToNumberTree()
     // types, so each record goes straight to its place.
     TTreeArrayOfPointer run;
     if (std::all_of(moved.begin(), moved.end(),
-                    [this](const TIndexTypeRec *rec) {
-                      return rec->word_type_num < overall_index_types;
-                    })) {
-      TTreeArrayOfPointer byNumber(overall_index_types, nullptr);
-      for (TIndexTypeRec *rec : moved) {
-        void *&place = byNumber[rec->word_type_num];
-        if (place)
-          delete rec;
-        else
-          place = rec;
-      }
-      run.reserve(moved.size());
-      for (void *rec : byNumber)
-        if (rec)
-          run.push_back(rec);
+            [this](const TIndexTypeRec *rec) { return rec->word_type_num < overall_index_types; })) {
+        TTreeArrayOfPointer byNumber(overall_index_types, nullptr);
+        for (TIndexTypeRec *rec : moved) {
+            void *&place = byNumber[rec->word_type_num];
+            if (place)
+                delete rec;
+            else
+                place = rec;
+        }
+        run.reserve(moved.size());
+        for (void *rec : byNumber)
+            if (rec)
+                run.push_back(rec);
     } else {
-      std::stable_sort(moved.begin(), moved.end(),
-                       [](const TIndexTypeRec *a, const TIndexTypeRec *b) {
-                         return a->word_type_num < b->word_type_num;
-                       });
-      run.reserve(moved.size());
-      for (TIndexTypeRec *rec : moved) {
-        if (!run.empty() && TBaseIndexTree::Rec(run.back())->word_type_num ==
-                                rec->word_type_num)
-          delete rec;
-        else
-          run.push_back(rec);
-      }
+        std::stable_sort(moved.begin(), moved.end(),
+            [](const TIndexTypeRec *a, const TIndexTypeRec *b) { return a->word_type_num < b->word_type_num; });
+        run.reserve(moved.size());
+        for (TIndexTypeRec *rec : moved) {
+            if (!run.empty() && TBaseIndexTree::Rec(run.back())->word_type_num == rec->word_type_num)
+                delete rec;
+            else
+                run.push_back(rec);
+        }
     }
     // A run left out (the nodes deleted while it was merged) goes in one by
     // one.

@@ -63,8 +63,7 @@ public:
 // --- trees
 
 // Records of the word tree with their collation keys, in the tree's order.
-using TKnownTypeKeys =
-    std::vector<std::pair<const TIndexTypeRec *, std::string_view>>;
+using TKnownTypeKeys = std::vector<std::pair<const TIndexTypeRec *, std::string_view>>;
 
 class TBaseIndexTree : public TGeneral_Tree {
 public:
@@ -461,8 +460,7 @@ private:
     bool KeysReady(const TKnownTypeKeys *known = nullptr);
     // Files the key of the record's word (KNOWN when given, else made) for
     // the node.
-    bool AddKey(anything_ptr node, TIndexTypeRec *rec,
-                const std::string_view *known = nullptr);
+    bool AddKey(anything_ptr node, TIndexTypeRec *rec, const std::string_view *known = nullptr);
     // The new types filed in the token tree one by one, and the keys given
     // up, for a word without a key.
     void NewTypesIntoTree();
@@ -472,11 +470,11 @@ private:
     // have changed: the cache starts again.
     void TypeRecordsReplaced()
     {
-      if (fTypeCache.Count() == 0 && fKeyTable.Count() == 0 && !fKeyTableReady)
-        return;
-      fTypeCache.Clear();
-      fKeyTable.Clear();
-      fKeyTableReady = false;
+        if (fTypeCache.Count() == 0 && fKeyTable.Count() == 0 && !fKeyTableReady)
+            return;
+        fTypeCache.Clear();
+        fKeyTable.Clear();
+        fKeyTableReady = false;
     }
     // --- the files, statistics and run state (index_handler.cpp)
     std::unique_ptr<TTypeFileStream> fTypeFileStream;
