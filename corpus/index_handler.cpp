@@ -256,12 +256,8 @@ bool TTokenIndexTree::AddKeyedRun(TTreeArrayOfPointer &run, TKnownTypeKeys &know
         seedKeyStarts.push_back(seedKeys.size());
         seedsOnly = AppendCollationKey(fLCID, mode, seed->w, seedKeys);
     }
-    if (!seedsOnly) {
-        if (!AddRunOverSeeds(run))
-            return false;
-        fIndexPai->KeysReady();
-        return true;
-    }
+    if (!seedsOnly)
+        return AddRunOverSeeds(run);
     seedKeyStarts.push_back(seedKeys.size());
     ReleaseAll();
     TKnownTypeKeys merged;
@@ -291,7 +287,7 @@ bool TTokenIndexTree::AddKeyedRun(TTreeArrayOfPointer &run, TKnownTypeKeys &know
         run.push_back(const_cast<TIndexTypeRec *>(rec));
     if (!AddRunOverSeeds(run))
         return false;
-    fIndexPai->KeysReady(&merged);
+    fIndexPai->TakeReadKeys(merged);
     return true;
 }
 
@@ -870,6 +866,11 @@ TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndex
                     KeepRecord(*units, rec);
                 return rec;
             }
+            if (const TReadKey *read = ReadKeyOf(fKey)) {
+                if (TTreeNodeCache::TPayload *units = fTypeCache.PayloadAt(tree, fTypeCache.Insert(tree, key, read->node)))
+                    KeepRecord(*units, read->rec);
+                return read->rec;
+            }
             search = std::make_unique<TIndexTypeRec>();
             search->w = w.toString();
             keyedNew = true;
@@ -889,22 +890,61 @@ TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndex
     return rec;
 }
 
-bool TIndexHandler::AddKey(anything_ptr node, TIndexTypeRec *rec, const std::string_view *known)
+void TIndexHandler::TakeReadKeys(const TKnownTypeKeys &keys)
 {
     TTokenIndexTree &tree = *TokenIndexTree;
-    std::string_view bytes;
-    if (known) {
-        bytes = *known;
-    } else {
-        fKey.clear();
-        if (!AppendCollationKey(tree.fLCID, SortMode(), rec->w, fKey))
-            return false;
-        bytes = fKey;
-    }
-    const TTreeNodeCache::TKey key = {{bytes.data(), bytes.size()}};
-    // Of two records the collation holds equal the first keeps the key; the
-    // keys known already are of distinct words.
-    if (!known && fKeyTable.FindPayload(tree, key))
+    std::vector<TReadKey> read;
+    read.reserve(keys.size());
+    size_t total = 0;
+    for (const auto &[rec, key] : keys)
+        total += key.size();
+    std::string bytes;
+    bytes.reserve(total);
+    bool inOrder = true;
+    const bool modified = tree.fModified;
+    tree.Traverse([&](anything_ptr node) {
+        TIndexTypeRec *rec = TBaseIndexTree::Rec(node);
+        if (!rec || !inOrder)
+            return;
+        const size_t next = read.size();
+        if (next >= keys.size() || keys[next].first != rec) {
+            inOrder = false;
+            return;
+        }
+        read.push_back({bytes.size(), keys[next].second.size(), rec, node});
+        bytes.append(keys[next].second);
+    });
+    tree.fModified = modified;
+    // Otherwise the first word indexed builds the table over the tree.
+    if (!inOrder || read.size() != keys.size() || fKeysUnusable)
+        return;
+    fKeyTable.Clear();
+    fReadKeys = std::move(read);
+    fReadKeyBytes = std::move(bytes);
+    fKeyTableReady = true;
+    fKeyTableGeneration = tree.Generation();
+    fKeyTableLCID = tree.fLCID;
+    fKeyTableSortMode = SortMode();
+}
+
+const TIndexHandler::TReadKey *TIndexHandler::ReadKeyOf(std::string_view key) const
+{
+    const std::string_view bytes(fReadKeyBytes);
+    auto keyOf = [&bytes](const TReadKey &read) { return bytes.substr(read.at, read.bytes); };
+    const auto found = std::lower_bound(fReadKeys.begin(), fReadKeys.end(), key,
+                                        [&](const TReadKey &read, std::string_view k) { return keyOf(read) < k; });
+    return found != fReadKeys.end() && keyOf(*found) == key ? &*found : nullptr;
+}
+
+bool TIndexHandler::AddKey(QStringView w, anything_ptr node, TIndexTypeRec *rec)
+{
+    TTokenIndexTree &tree = *TokenIndexTree;
+    fKey.clear();
+    if (!AppendCollationKey(tree.fLCID, SortMode(), w, fKey))
+        return false;
+    const TTreeNodeCache::TKey key = {{fKey.data(), fKey.size()}};
+    // Of two records the collation holds equal the first keeps the key.
+    if (fKeyTable.FindPayload(tree, key))
         return true;
     TTreeNodeCache::TPayload *numbers = fKeyTable.PayloadAt(tree, fKeyTable.Insert(tree, key, node));
     if (!numbers)
@@ -913,7 +953,7 @@ bool TIndexHandler::AddKey(anything_ptr node, TIndexTypeRec *rec, const std::str
     return true;
 }
 
-bool TIndexHandler::KeysReady(const TKnownTypeKeys *known)
+bool TIndexHandler::KeysReady()
 {
     TTokenIndexTree &tree = *TokenIndexTree;
     if (fKeysUnusable)
@@ -922,20 +962,17 @@ bool TIndexHandler::KeysReady(const TKnownTypeKeys *known)
         && fKeyTableSortMode == SortMode())
         return true;
     fKeyTable.Clear();
+    DropReadKeys();
     bool keyed = true;
     const bool modified = tree.fModified;
-    size_t nextKnown = 0;
     tree.Traverse([&](anything_ptr node) {
-        TIndexTypeRec *rec = TBaseIndexTree::Rec(node);
-        if (!rec)
-            return;
-        const std::string_view *key = nullptr;
-        if (known && nextKnown < known->size() && (*known)[nextKnown].first == rec)
-            key = &(*known)[nextKnown++].second;
-        keyed = keyed && AddKey(node, rec, key);
+        if (TIndexTypeRec *rec = TBaseIndexTree::Rec(node))
+            keyed = keyed && AddKey(rec->w, node, rec);
     });
     tree.fModified = modified;
-    fNewTypes.ForEach([&](anything &node) { keyed = keyed && AddKey(&node, TBaseIndexTree::Rec(&node)); });
+    fNewTypes.ForEach([&](anything &node) {
+        keyed = keyed && AddKey(TBaseIndexTree::Rec(&node)->w, &node, TBaseIndexTree::Rec(&node));
+    });
     if (!keyed) {
         NewTypesIntoTree();
         return false;
@@ -972,6 +1009,7 @@ void TIndexHandler::NewTypesIntoTree()
     fKeysUnusable = true;
     fKeyTable.Clear();
     fKeyTableReady = false;
+    DropReadKeys();
     // The type cache refers to the new types' nodes, which go.
     fTypeCache.Clear();
     std::vector<TIndexTypeRec *> records;
@@ -992,6 +1030,7 @@ void TIndexHandler::DropNewTypes()
     fNewTypes.Clear();
     fKeyTable.Clear();
     fKeyTableReady = false;
+    DropReadKeys();
 }
 
 void TIndexHandler::CacheNewType(QStringView w, TIndexTypeRec *rec)

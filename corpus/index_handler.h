@@ -454,13 +454,26 @@ private:
     void AddKeyedType(QStringView w, TIndexTypeRec *rec);
     // Whether fKeyTable serves the tree and collation of now (built anew
     // when not).
-    // KNOWN gives the keys made already for some of the tree's records (in
-    // the tree's order, each of a distinct word); those are taken in place
-    // of being made again.
-    bool KeysReady(const TKnownTypeKeys *known = nullptr);
-    // Files the key of the record's word (KNOWN when given, else made) for
-    // the node.
-    bool AddKey(anything_ptr node, TIndexTypeRec *rec, const std::string_view *known = nullptr);
+    bool KeysReady();
+    bool AddKey(QStringView w, anything_ptr node, TIndexTypeRec *rec);
+    // The key table made ready and empty over the records of the token tree
+    // with their keys KEYS (of distinct words, in the tree's order), which
+    // a word is then looked for among (ReadKeyOf): the table takes only the
+    // new types. Nothing is taken when the tree holds other records.
+    void TakeReadKeys(const TKnownTypeKeys &keys);
+    struct TReadKey {
+        size_t at = 0;  // in fReadKeyBytes
+        size_t bytes = 0;
+        TIndexTypeRec *rec = nullptr;
+        anything_ptr node = nullptr;
+    };
+    // The read type of the key, or null.
+    const TReadKey *ReadKeyOf(std::string_view key) const;
+    void DropReadKeys()
+    {
+        fReadKeys = {};
+        fReadKeyBytes = {};
+    }
     // The new types filed in the token tree one by one, and the keys given
     // up, for a word without a key.
     void NewTypesIntoTree();
@@ -470,8 +483,9 @@ private:
     // have changed: the cache starts again.
     void TypeRecordsReplaced()
     {
-        if (fTypeCache.Count() == 0 && fKeyTable.Count() == 0 && !fKeyTableReady)
+        if (fTypeCache.Count() == 0 && fKeyTable.Count() == 0 && !fKeyTableReady && fReadKeys.empty())
             return;
+        DropReadKeys();
         fTypeCache.Clear();
         fKeyTable.Clear();
         fKeyTableReady = false;
@@ -532,6 +546,11 @@ private:
     uint32_t fKeyTableLCID = 0;
     uint32_t fKeyTableSortMode = 0;
     TPendingTreeNodes fNewTypes;
+    // The keys the opening for adding sorted the types it read by, with
+    // their records and nodes, in the tree's order (TakeReadKeys): valid
+    // while the key table is.
+    std::vector<TReadKey> fReadKeys;
+    std::string fReadKeyBytes;
     // The key of the word being indexed.
     std::string fKey;
     // The yield routine every few hundred words indexed.
