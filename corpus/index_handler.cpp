@@ -173,7 +173,7 @@ bool TTokenIndexTree::AddReadTypes(std::vector<std::unique_ptr<TIndexTypeRec>> r
 {
     const uint32_t mode = fIndexPai ? fIndexPai->SortMode() : my_default_sort;
     // Each word's collation key is made once: the sort compares its bytes,
-    // and the key table of the indexing takes it. Without a collator for the
+    // and the look-ups of the indexing take it. Without a collator for the
     // language the tree's own comparison sorts.
     std::string keys;
     std::vector<size_t> keyStarts;
@@ -193,12 +193,13 @@ bool TTokenIndexTree::AddReadTypes(std::vector<std::unique_ptr<TIndexTypeRec>> r
     auto order = [&](const TKeyedRecord &a, const TKeyedRecord &b) -> int32_t {
         if (!keyed)
             return fCompareFunct(read[a.index].get(), read[b.index].get());
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix ? -1 : 1;
+        if (a.prefix[0] != b.prefix[0])
+            return a.prefix[0] < b.prefix[0] ? -1 : 1;
+        if (a.prefix[1] != b.prefix[1])
+            return a.prefix[1] < b.prefix[1] ? -1 : 1;
         return keyOf(a.index).compare(keyOf(b.index));
     };
-    std::sort(
-        sorted.begin(), sorted.end(), [&](const TKeyedRecord &a, const TKeyedRecord &b) { return order(a, b) < 0; });
+    std::sort(sorted.begin(), sorted.end(), [&](const TKeyedRecord &a, const TKeyedRecord &b) { return order(a, b) < 0; });
     for (size_t i = 1; i < sorted.size(); ++i)
         if (order(sorted[i - 1], sorted[i]) == 0)
             return false;
@@ -208,12 +209,14 @@ bool TTokenIndexTree::AddReadTypes(std::vector<std::unique_ptr<TIndexTypeRec>> r
         run.push_back(read[item.index].release());
     std::vector<std::unique_ptr<TIndexTypeRec>>().swap(read);
     if (keyed && fIndexPai) {
-        TKnownTypeKeys known;
-        known.reserve(run.size());
-        for (size_t i = 0; i < run.size(); ++i)
-            known.emplace_back(Rec(run[i]), keyOf(sorted[i].index));
+        std::vector<TTypeKeyAt> known(run.size());
+        for (size_t i = 0; i < run.size(); ++i) {
+            const size_t k = sorted[i].index;
+            known[i] = {keyStarts[k], keyStarts[k + 1] - keyStarts[k], Rec(run[i])};
+        }
         std::vector<TKeyedRecord>().swap(sorted);
-        return AddKeyedRun(run, known);
+        std::vector<size_t>().swap(keyStarts);
+        return AddKeyedRun(run, known, keys);
     }
     return AddRunOverSeeds(run);
 }
@@ -234,60 +237,51 @@ bool TTokenIndexTree::AddRunOverSeeds(const TTreeArrayOfPointer &run)
     return !fDuplicateRead;
 }
 
-bool TTokenIndexTree::AddKeyedRun(TTreeArrayOfPointer &run, TKnownTypeKeys &known)
+bool TTokenIndexTree::AddKeyedRun(TTreeArrayOfPointer &run, std::vector<TTypeKeyAt> &known, std::string &keys)
 {
-    // The seeds leave the tree and join the run by their keys, a read type
-    // of a seed's word in place of the seed: the merge compares no words,
-    // and the key table takes every key made here.
-    std::vector<TIndexTypeRec *> seeds;
+    // The seeds leave the tree and join the run by their keys (made after
+    // those of the run, in KEYS), a read type of a seed's word in place of
+    // the seed: the merge compares no words, and the look-ups of the
+    // indexing take every key made here.
+    std::vector<TTypeKeyAt> seeds;
     bool seedsOnly = true;
-    Traverse([&](anything_ptr node) {
-        if (TIndexTypeRec *rec = Rec(node)) {
-            seedsOnly = seedsOnly && rec->freq <= 0;
-            seeds.push_back(rec);
-        }
-    });
     const uint32_t mode = fIndexPai->SortMode();
-    std::string seedKeys;
-    std::vector<size_t> seedKeyStarts;
-    for (const TIndexTypeRec *seed : seeds) {
-        if (!seedsOnly)
-            break;
-        seedKeyStarts.push_back(seedKeys.size());
-        seedsOnly = AppendCollationKey(fLCID, mode, seed->w, seedKeys);
-    }
+    Traverse([&](anything_ptr node) {
+        TIndexTypeRec *rec = Rec(node);
+        if (!rec || !seedsOnly)
+            return;
+        const size_t at = keys.size();
+        seedsOnly = rec->freq <= 0 && AppendCollationKey(fLCID, mode, rec->w, keys);
+        seeds.push_back({at, keys.size() - at, rec});
+    });
     if (!seedsOnly)
         return AddRunOverSeeds(run);
-    seedKeyStarts.push_back(seedKeys.size());
     ReleaseAll();
-    TKnownTypeKeys merged;
+    const std::string_view bytes(keys);
+    auto keyOf = [&bytes](const TTypeKeyAt &item) { return bytes.substr(item.at, item.bytes); };
+    std::vector<TTypeKeyAt> merged;
     merged.reserve(known.size() + seeds.size());
     size_t nextSeed = 0;
-    for (const auto &[rec, key] : known) {
+    for (const TTypeKeyAt &item : known) {
         for (; nextSeed < seeds.size(); ++nextSeed) {
-            const std::string_view seedKey = std::string_view(seedKeys).substr(
-                seedKeyStarts[nextSeed], seedKeyStarts[nextSeed + 1] - seedKeyStarts[nextSeed]);
-            const int order = seedKey.compare(key);
+            const int order = keyOf(seeds[nextSeed]).compare(keyOf(item));
             if (order > 0)
                 break;
             if (order == 0)
-                delete seeds[nextSeed];
+                delete seeds[nextSeed].rec;
             else
-                merged.emplace_back(seeds[nextSeed], seedKey);
+                merged.push_back(seeds[nextSeed]);
         }
-        merged.emplace_back(rec, key);
+        merged.push_back(item);
     }
-    for (; nextSeed < seeds.size(); ++nextSeed)
-        merged.emplace_back(seeds[nextSeed],
-            std::string_view(seedKeys).substr(
-                seedKeyStarts[nextSeed], seedKeyStarts[nextSeed + 1] - seedKeyStarts[nextSeed]));
-    TKnownTypeKeys().swap(known);
+    merged.insert(merged.end(), seeds.begin() + std::ptrdiff_t(nextSeed), seeds.end());
+    std::vector<TTypeKeyAt>().swap(known);
     run.clear();
-    for (const auto &[rec, key] : merged)
-        run.push_back(const_cast<TIndexTypeRec *>(rec));
+    for (const TTypeKeyAt &item : merged)
+        run.push_back(item.rec);
     if (!AddRunOverSeeds(run))
         return false;
-    fIndexPai->TakeReadKeys(merged);
+    fIndexPai->TakeReadKeys(std::move(keys), std::move(merged));
     return true;
 }
 
@@ -866,7 +860,7 @@ TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndex
                     KeepRecord(*units, rec);
                 return rec;
             }
-            if (const TReadKey *read = ReadKeyOf(fKey)) {
+            if (const TTypeKeyAt *read = ReadKeyOf(fKey)) {
                 if (TTreeNodeCache::TPayload *units = fTypeCache.PayloadAt(tree, fTypeCache.Insert(tree, key, read->node)))
                     KeepRecord(*units, read->rec);
                 return read->rec;
@@ -890,49 +884,39 @@ TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndex
     return rec;
 }
 
-void TIndexHandler::TakeReadKeys(const TKnownTypeKeys &keys)
+void TIndexHandler::TakeReadKeys(std::string keys, std::vector<TTypeKeyAt> known)
 {
     TTokenIndexTree &tree = *TokenIndexTree;
-    std::vector<TReadKey> read;
-    read.reserve(keys.size());
-    size_t total = 0;
-    for (const auto &[rec, key] : keys)
-        total += key.size();
-    std::string bytes;
-    bytes.reserve(total);
+    size_t next = 0;
     bool inOrder = true;
     const bool modified = tree.fModified;
     tree.Traverse([&](anything_ptr node) {
         TIndexTypeRec *rec = TBaseIndexTree::Rec(node);
         if (!rec || !inOrder)
             return;
-        const size_t next = read.size();
-        if (next >= keys.size() || keys[next].first != rec) {
-            inOrder = false;
-            return;
-        }
-        read.push_back({bytes.size(), keys[next].second.size(), rec, node});
-        bytes.append(keys[next].second);
+        inOrder = next < known.size() && known[next].rec == rec;
+        if (inOrder)
+            known[next++].node = node;
     });
     tree.fModified = modified;
     // Otherwise the first word indexed builds the table over the tree.
-    if (!inOrder || read.size() != keys.size() || fKeysUnusable)
+    if (!inOrder || next != known.size() || fKeysUnusable)
         return;
     fKeyTable.Clear();
-    fReadKeys = std::move(read);
-    fReadKeyBytes = std::move(bytes);
+    fReadKeys = std::move(known);
+    fReadKeyBytes = std::move(keys);
     fKeyTableReady = true;
     fKeyTableGeneration = tree.Generation();
     fKeyTableLCID = tree.fLCID;
     fKeyTableSortMode = SortMode();
 }
 
-const TIndexHandler::TReadKey *TIndexHandler::ReadKeyOf(std::string_view key) const
+const TTypeKeyAt *TIndexHandler::ReadKeyOf(std::string_view key) const
 {
     const std::string_view bytes(fReadKeyBytes);
-    auto keyOf = [&bytes](const TReadKey &read) { return bytes.substr(read.at, read.bytes); };
+    auto keyOf = [&bytes](const TTypeKeyAt &read) { return bytes.substr(read.at, read.bytes); };
     const auto found = std::lower_bound(fReadKeys.begin(), fReadKeys.end(), key,
-                                        [&](const TReadKey &read, std::string_view k) { return keyOf(read) < k; });
+                                        [&](const TTypeKeyAt &read, std::string_view k) { return keyOf(read) < k; });
     return found != fReadKeys.end() && keyOf(*found) == key ? &*found : nullptr;
 }
 

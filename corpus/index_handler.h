@@ -62,8 +62,14 @@ public:
 
 // --- trees
 
-// Records of the word tree with their collation keys, in the tree's order.
-using TKnownTypeKeys = std::vector<std::pair<const TIndexTypeRec *, std::string_view>>;
+// A record of the word tree with its collation key (the bytes from at in a
+// string kept beside) and, once it is filed, its node.
+struct TTypeKeyAt {
+    size_t at = 0;
+    size_t bytes = 0;
+    TIndexTypeRec *rec = nullptr;
+    anything_ptr node = nullptr;
+};
 
 class TBaseIndexTree : public TGeneral_Tree {
 public:
@@ -146,7 +152,7 @@ public:
     // (the tree and the run taking the seeds by theirs), after which the
     // handler's key table takes every key.
     bool AddRunOverSeeds(const TTreeArrayOfPointer &run);
-    bool AddKeyedRun(TTreeArrayOfPointer &run, TKnownTypeKeys &known);
+    bool AddKeyedRun(TTreeArrayOfPointer &run, std::vector<TTypeKeyAt> &known, std::string &keys);
     // While the read types are filed, the found-match hook puts the one being
     // filed in place of a seed and notes one that meets a real type.
     bool fFilingReadTypes = false;
@@ -457,18 +463,13 @@ private:
     bool KeysReady();
     bool AddKey(QStringView w, anything_ptr node, TIndexTypeRec *rec);
     // The key table made ready and empty over the records of the token tree
-    // with their keys KEYS (of distinct words, in the tree's order), which
-    // a word is then looked for among (ReadKeyOf): the table takes only the
-    // new types. Nothing is taken when the tree holds other records.
-    void TakeReadKeys(const TKnownTypeKeys &keys);
-    struct TReadKey {
-        size_t at = 0;  // in fReadKeyBytes
-        size_t bytes = 0;
-        TIndexTypeRec *rec = nullptr;
-        anything_ptr node = nullptr;
-    };
+    // with their keys KNOWN (in KEYS; of distinct words, in the tree's
+    // order), which a word is then looked for among (ReadKeyOf): the table
+    // takes only the new types. Nothing is taken when the tree holds other
+    // records.
+    void TakeReadKeys(std::string keys, std::vector<TTypeKeyAt> known);
     // The read type of the key, or null.
-    const TReadKey *ReadKeyOf(std::string_view key) const;
+    const TTypeKeyAt *ReadKeyOf(std::string_view key) const;
     void DropReadKeys()
     {
         fReadKeys = {};
@@ -549,7 +550,7 @@ private:
     // The keys the opening for adding sorted the types it read by, with
     // their records and nodes, in the tree's order (TakeReadKeys): valid
     // while the key table is.
-    std::vector<TReadKey> fReadKeys;
+    std::vector<TTypeKeyAt> fReadKeys;
     std::string fReadKeyBytes;
     // The key of the word being indexed.
     std::string fKey;
