@@ -51,12 +51,13 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,11 +77,6 @@ struct TSideResult {
     std::map<QString, double> scores;
 };
 TSideResult ours, peer;
-
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Six capital letters, distinct for every n below 26^6.
 QString WordOf(int64_t n)
@@ -238,18 +234,35 @@ void PrepareSettings()
     SetTokvaultValue(-1, QStringLiteral("KeywordsSettings"), s.ToBytes());
 }
 
-// Our key words of the two lists; false when they were not computed.
-bool OurKeyWords(const TBenchLists &l, TSideResult &side)
+// Our key words of the two lists; false when they were not computed. The
+// time and peak memory cover the computation, the copy of its key words out
+// of the document and the document's end; the key words are put in order
+// for the check after that, as the peer's output is read after its run.
+bool OurKeyWords(const TBenchLists &l, TSideResult &side, TSideRun *measured = nullptr)
 {
-    const auto start = std::chrono::steady_clock::now();
-    T_WholeKeywordsHolder doc;
-    if (!doc.ComputeKWs({l.study}, l.reference, QString(), 0, 0, 1, false))
+    bool computed = false;
+    double keyWords = 0, found = 0;
+    std::vector<std::pair<QString, double>> scores;
+    const TSideRun run = TimedAtPeak([&] {
+        T_WholeKeywordsHolder doc;
+        computed = doc.ComputeKWs({l.study}, l.reference, QString(), 0, 0, 1, false);
+        if (!computed)
+            return;
+        keyWords = double(doc.KWs()->Count());
+        found = double(doc.temp_wds_found_this_file);
+        scores.reserve(size_t(doc.KWs()->Count()));
+        for (int32_t i = 0; i < doc.KWs()->Count(); ++i) {
+            const TKeyword_entry_rec &d = doc.KWs()->KeyWordEntry(i)->data;
+            scores.emplace_back(d.kw_word, std::fabs(double(d.kw_keyness)));
+        }
+    });
+    if (!computed)
         return false;
-    side = {SecondsSince(start), double(doc.KWs()->Count()), double(doc.temp_wds_found_this_file), {}};
-    for (int32_t i = 0; i < doc.KWs()->Count(); ++i) {
-        const TKeyword_entry_rec &d = doc.KWs()->KeyWordEntry(i)->data;
-        side.scores[d.kw_word] = std::fabs(double(d.kw_keyness));
-    }
+    if (measured)
+        *measured = run;
+    side = {run.seconds, keyWords, found, {}};
+    for (auto &[word, score] : scores)
+        side.scores[std::move(word)] = score;
     return true;
 }
 
@@ -437,9 +450,7 @@ void BM_KeyWordsOnUserTexts(benchmark::State &state)
         return;
     PrepareSettings();
     for (auto _ : state) {
-        bool computed = false;
-        run->ours = TimedAtPeak([&] { computed = OurKeyWords(*l, UserOurs[megabytes]); });
-        if (!computed) {
+        if (!OurKeyWords(*l, UserOurs[megabytes], &run->ours)) {
             state.SkipWithError("the key words were not computed");
             return;
         }

@@ -492,11 +492,22 @@ struct TTagScan {
     int32_t firstValid;
     int32_t n;
     std::vector<TextTagRec> &tags;
+    std::vector<TUtf8Rewrite> *rewrites;
     int32_t counted = 0;
 
     std::basic_string_view<C> compareOf(const TextTagRec &t) const;
     std::basic_string_view<C> restOf(const TextTagRec &t) const;
-    QString sectionCache;
+    QString sectionCache = {};
+
+    // Blanks a tag left out, noting the places whose UTF-8 bytes change.
+    void blankTag(int32_t at, int32_t length)
+    {
+        if constexpr (sizeof(C) == 2) {
+            if (rewrites)
+                NoteUtf8Blanking(*rewrites, text, n, at, at + length);
+        }
+        blank(text, sizeof(C) == 2, at, length);
+    }
 
     bool wanted(const TextTagRec &t) const
     {
@@ -547,7 +558,7 @@ struct TTagScan {
         }
         if (operation == ttho_exclude) {
             std::fill_n(kinds + at, length, KIND_LEAVE_ALONE);
-            blank(text, sizeof(C) == 2, at, length);
+            blankTag(at, length);
             counted += length;
             return true;
         }
@@ -557,7 +568,10 @@ struct TTagScan {
             const QString found = handler.Above32PointerToWide(text + at, length);
             // FileBytePos is in bytes already; places in the buffer are in
             // characters, two bytes each in UTF-16.
-            const int64_t position = int64_t(handler.FileBytePos) + (int64_t(at) + firstValid) * int64_t(sizeof(C));
+            const int32_t character = at + firstValid;
+            const int64_t position = handler.FileByteOfCharacter
+                                         ? handler.FileByteOfCharacter(character)
+                                         : int64_t(handler.FileBytePos) + int64_t(character) * int64_t(sizeof(C));
             if (keeping_log)
                 AddToLogFile(found + QStringLiteral(" at ") + QString::number(position), false);
             handler.BufsSectionStarts->Add(found, position);
@@ -582,7 +596,7 @@ struct TTagScan {
                     if (closing >= 0) {
                         const int32_t end = rest.empty() ? closing : closing + int32_t(rest.size());
                         std::fill_n(kinds + at, end - at, KIND_LEAVE_ALONE);
-                        blank(text, sizeof(C) == 2, at, end - at);
+                        blankTag(at, end - at);
                         counted += end - at;
                         next = end;
                     } else {
@@ -648,7 +662,8 @@ std::basic_string_view<uint8_t> TTagScan<uint8_t>::restOf(const TextTagRec &t) c
 
 int32_t TTextTagHandler::CheckBufferForTagFileMarkup(TTagHandleOperation operation, bool Storing_Section_Positions,
                                                      void *fStartOfText, uint16_t *wchars, int32_t aTag_clearingLimit,
-                                                     int32_t first_valid_character, int32_t n_characters)
+                                                     int32_t first_valid_character, int32_t n_characters,
+                                                     std::vector<TUtf8Rewrite> *rewrites)
 {
     if (keeping_log)
         AddToLogFile(QStringLiteral("tag starter : \"") + ftag_starter_chars[operation] + u'"', false);
@@ -656,18 +671,24 @@ int32_t TTextTagHandler::CheckBufferForTagFileMarkup(TTagHandleOperation operati
         return 0;
     std::vector<TextTagRec> &tags = operation == ttho_keep ? ArrayOfTagfileTags : ArrayOfTagFileExcludeTags;
     int32_t counted = 0;
-    const auto run = [&](auto *text) {
+    const size_t firstNoted = rewrites ? rewrites->size() : 0;
+    const auto run = [&](auto *text, std::vector<TUtf8Rewrite> *noting) {
         using C = std::remove_pointer_t<decltype(text)>;
         TTagScan<C> scan{*this, operation, Storing_Section_Positions, text, wchars, aTag_clearingLimit,
-                         first_valid_character, n_characters, tags};
+                         first_valid_character, n_characters, tags, noting};
         scan.plainTags();
         scan.wildcardTags();
         counted = scan.counted;
     };
     if (fUse_Unicode)
-        run(static_cast<char16_t *>(fStartOfText));
+        run(static_cast<char16_t *>(fStartOfText), rewrites);
     else
-        run(static_cast<uint8_t *>(fStartOfText));
+        run(static_cast<uint8_t *>(fStartOfText), nullptr);
+    // Each tag is looked for over the whole text in turn: the places noted
+    // go in increasing order.
+    if (rewrites)
+        std::stable_sort(rewrites->begin() + qsizetype(firstNoted), rewrites->end(),
+                         [](const TUtf8Rewrite &a, const TUtf8Rewrite &b) { return a.index < b.index; });
     if (keeping_log)
         AddToLogFile(QString::number(counted) + QStringLiteral(" blanked"), false);
     if (operation == ttho_keep && Storing_Section_Positions && BufsSectionStarts)

@@ -89,9 +89,14 @@ public:
     // Refreshes the handler from the settings store between texts.
     void ReloadModifiedTagLists(TTagsToTranslateList &translateList);
 
+    // Finds the tags of the tag file: tags to keep get their kinds, tags to
+    // leave out are blanked; in UTF-16 text the places whose units blanking
+    // changes UTF-8 length are added to rewrites when given (in increasing
+    // order).
     int32_t CheckBufferForTagFileMarkup(TTagHandleOperation operation, bool Storing_Section_Positions,
                                         void *fStartOfText, uint16_t *wchars, int32_t aTag_clearingLimit,
-                                        int32_t first_valid_character, int32_t n_characters);
+                                        int32_t first_valid_character, int32_t n_characters,
+                                        std::vector<TUtf8Rewrite> *rewrites = nullptr);
     // Puts each tag's short form in the place of its long form, spaces after
     // it; in UTF-16 text the places whose units change UTF-8 length are
     // added to rewrites when given (in increasing order).
@@ -118,6 +123,10 @@ public:
     std::array<std::vector<int32_t>, 2> ArrayOfHasWildcards;
     TSectionStartsList *BufsSectionStarts = nullptr;  // not owned
     int32_t FileBytePos = 0;
+    // The byte of the text file at which a character of the buffer lies,
+    // for the section and media tags stored; when unset, FileBytePos and
+    // the characters' bytes in the buffer.
+    std::function<int64_t(int32_t character)> FileByteOfCharacter;
     bool HandlingOnlyPartsOfText = false;
     bool HasMediaTags = false;
     bool HasSectionTags = false;

@@ -84,10 +84,13 @@ bool inUse(const TTextTagHandler &h, int32_t entry)
     return h.fUse_Unicode ? h.ftext_select_within_contextsW[k].in_use > 0 : h.ftext_select_within_contextsA[k].in_use > 0;
 }
 
-void blank(void *text, bool wide, uint16_t *kinds, int32_t from, int32_t to)
+void blank(void *text, bool wide, uint16_t *kinds, int32_t count, int32_t from, int32_t to,
+           std::vector<TUtf8Rewrite> *rewrites)
 {
     if (to <= from)
         return;
+    if (wide && rewrites)
+        NoteUtf8Blanking(*rewrites, static_cast<const char16_t *>(text), count, from, to);
     if (wide)
         BlankOutSomeBytesW(static_cast<char16_t *>(text) + from, to - from);
     else
@@ -206,10 +209,12 @@ void logMedia(const QString &text)
 
 }  // namespace
 
-bool HandleOnlyPartsOfText(TTextTagHandler &handler, void *fStartOfText, uint16_t *wchars, int32_t n_characters)
+bool HandleOnlyPartsOfText(TTextTagHandler &handler, void *fStartOfText, uint16_t *wchars, int32_t n_characters,
+                           std::vector<TUtf8Rewrite> *rewrites)
 {
     if (!fStartOfText || !wchars || n_characters <= 0)
         return false;
+    const size_t firstNoted = rewrites ? rewrites->size() : 0;
     const bool wide = handler.fUse_Unicode;
     std::vector<TPart> keep, remove;
     const int32_t cut = GetCutStartOfTextLine();
@@ -242,23 +247,28 @@ bool HandleOnlyPartsOfText(TTextTagHandler &handler, void *fStartOfText, uint16_
 
     bool blanked = false;
     for (const TPart &part : remove) {
-        blank(fStartOfText, wide, wchars, part.from, std::min(part.to, n_characters));
+        blank(fStartOfText, wide, wchars, n_characters, part.from, std::min(part.to, n_characters), rewrites);
         blanked = blanked || part.to > part.from;
     }
     if (!keep.empty()) {
         int32_t keptUpTo = 0;
         for (const TPart &part : keep) {
             if (part.from > keptUpTo) {
-                blank(fStartOfText, wide, wchars, keptUpTo, part.from);
+                blank(fStartOfText, wide, wchars, n_characters, keptUpTo, part.from, rewrites);
                 blanked = true;
             }
             keptUpTo = std::max(keptUpTo, part.to);
         }
         if (keptUpTo < n_characters) {
-            blank(fStartOfText, wide, wchars, keptUpTo, n_characters);
+            blank(fStartOfText, wide, wchars, n_characters, keptUpTo, n_characters, rewrites);
             blanked = true;
         }
     }
+    // The parts left out and the gaps between parts kept came one list after
+    // the other: their places go in increasing order.
+    if (rewrites)
+        std::stable_sort(rewrites->begin() + qsizetype(firstNoted), rewrites->end(),
+                         [](const TUtf8Rewrite &a, const TUtf8Rewrite &b) { return a.index < b.index; });
     return blanked;
 }
 

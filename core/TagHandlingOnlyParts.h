@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // The longest part a line-start cut takes, in characters.
 constexpr int32_t LongestLineStartCut = 100;
@@ -22,8 +23,10 @@ constexpr int32_t MediaMarkerUndefinedNumber = 5120;
 
 // Blanks (text to spaces, kinds to 0) every part of the chunk that is not
 // selected, by fUse_Unicode as UTF-16 or 8-bit text; true when anything was
-// blanked.
-bool HandleOnlyPartsOfText(TTextTagHandler &handler, void *fStartOfText, uint16_t *wchars, int32_t n_characters);
+// blanked. UTF-16 text's places whose UTF-8 bytes the blanking changes are
+// added to rewrites when given, in increasing order.
+bool HandleOnlyPartsOfText(TTextTagHandler &handler, void *fStartOfText, uint16_t *wchars, int32_t n_characters,
+                           std::vector<TUtf8Rewrite> *rewrites = nullptr);
 
 // Clears the only-parts switch and both within-text entry arrays.
 void ClearTextSelectingWithin(TTextTagHandler &handler);

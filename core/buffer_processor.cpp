@@ -259,8 +259,9 @@ bool readRewrites(QIODevice &stream, int32_t units, std::vector<TUtf8Rewrite> *r
 constexpr int32_t MaxPreParsedUnits = int32_t(TextChunkSize) + 8;
 // 2: texts are decided on their own and chunks are never cut inside a word,
 // so copies made before that are made anew. 3: each chunk keeps the places
-// whose units translating, marking or blanking tags rewrote.
-constexpr int32_t PreParsedVersion = 3;
+// whose units translating, marking or blanking tags rewrote. 4: and those
+// that blanking punctuation, controls, the header or unwanted parts rewrote.
+constexpr int32_t PreParsedVersion = 4;
 
 }  // namespace
 
@@ -296,11 +297,9 @@ void BlankUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfTe
              [&](int32_t from, int32_t to) {
                  // Every unit becomes a space; each is counted before any
                  // is written, so a pair counts as one.
-                 if (rewrites) {
-                     const auto *u = static_cast<const char16_t *>(fStartOfText);
-                     for (int32_t k = from; k <= to; ++k)
-                         NoteUtf8Rewrite(*rewrites, k, Utf8BytesOfUnitAt(u, n_characters, k), u' ');
-                 }
+                 if (rewrites)
+                     NoteUtf8Blanking(*rewrites, static_cast<const char16_t *>(fStartOfText), n_characters, from,
+                                      to + 1);
                  for (int32_t k = from; k <= to; ++k) {
                      setChar(fStartOfText, in_Unicode, k, u' ');
                      p[k] = KIND_LEAVE_ALONE;
@@ -323,33 +322,45 @@ void mergeRewrites(std::vector<TUtf8Rewrite> &rewrites, size_t first)
 namespace {
 
 template <class C>
-void blankOutMidWord(C *text, const uint16_t *p, uint16_t unwanted, uint16_t surrounded, int32_t n)
+void blankOutMidWord(C *text, const uint16_t *p, uint16_t unwanted, uint16_t surrounded, int32_t n,
+                     std::vector<TUtf8Rewrite> *rewrites)
 {
     for (int32_t i = 1; i <= n - 2; ++i) {
         const uint16_t kind = p[i];
         if ((kind & unwanted) == 0 || (kind & KIND_LEAVE_ALONE) != 0)
             continue;
-        if ((p[i - 1] & surrounded) && (p[i + 1] & surrounded))
+        if ((p[i - 1] & surrounded) && (p[i + 1] & surrounded)) {
+            if constexpr (sizeof(C) == 2) {
+                if (rewrites)
+                    NoteUtf8Blanking(*rewrites, text, n, i, i + 1);
+            }
             text[i] = C(u' ');
+        }
     }
 }
 
 }  // namespace
 
 void BlankOutMidWordPunctuation(void *fStartOfText, uint16_t *p, uint16_t unwanted, uint16_t surrounded,
-                                int32_t n_characters, bool in_Unicode)
+                                int32_t n_characters, bool in_Unicode, std::vector<TUtf8Rewrite> *rewrites)
 {
     if (in_Unicode)
-        blankOutMidWord(static_cast<char16_t *>(fStartOfText), p, unwanted, surrounded, n_characters);
+        blankOutMidWord(static_cast<char16_t *>(fStartOfText), p, unwanted, surrounded, n_characters, rewrites);
     else
-        blankOutMidWord(static_cast<uint8_t *>(fStartOfText), p, unwanted, surrounded, n_characters);
+        blankOutMidWord(static_cast<uint8_t *>(fStartOfText), p, unwanted, surrounded, n_characters, nullptr);
 }
 
-void BlankOutUnwantedsTest(void *fStartOfText, uint16_t *p, uint16_t unwanted, int32_t n_characters, bool in_Unicode)
+void BlankOutUnwantedsTest(void *fStartOfText, uint16_t *p, uint16_t unwanted, int32_t n_characters, bool in_Unicode,
+                           std::vector<TUtf8Rewrite> *rewrites)
 {
+    if (!in_Unicode)
+        rewrites = nullptr;
     for (int32_t i = 0; i < n_characters; ++i)
-        if ((p[i] & unwanted) && !(p[i] & KIND_LEAVE_ALONE))
+        if ((p[i] & unwanted) && !(p[i] & KIND_LEAVE_ALONE)) {
+            if (rewrites)
+                NoteUtf8Blanking(*rewrites, static_cast<const char16_t *>(fStartOfText), n_characters, i, i + 1);
             setChar(fStartOfText, in_Unicode, i, u' ');
+        }
 }
 
 int32_t ShrinkOutUnwanteds(void *fStartOfText, uint16_t *p, uint16_t unwanted, int32_t n_characters, bool in_Unicode)
@@ -680,6 +691,37 @@ int64_t TBufferProcessor::FirstByteOfChunk() const
     return FileSignatureBytes;
 }
 
+std::function<int64_t(int32_t)> TBufferProcessor::FileByteCounter() const
+{
+    const int64_t first = FirstByteOfChunk();
+    const bool fromUtf8 = fUnicode && FileHandledInfo.converted_to_unicode &&
+                          TextEncoding.kind == TTextFileEncodingKind::UTF8;
+    if (!fromUtf8) {
+        // UTF-16 read as it stands takes two bytes a character; 8-bit text,
+        // read as it stands or converted, one.
+        const int64_t width = fUnicode && !FileHandledInfo.converted_to_unicode ? 2 : 1;
+        return [first, width](int32_t character) { return first + int64_t(character) * width; };
+    }
+    const auto *units = reinterpret_cast<const char16_t *>(fText.constData());
+    const int32_t count = BufferDetails.ValidBufferCharacters;
+    const std::vector<TUtf8Rewrite> *rewrites = &fUtf8Rewrites;
+    int32_t counted = 0;
+    int64_t bytes = first;
+    size_t rewrite = 0;
+    return [=](int32_t character) mutable {
+        if (character < counted) {
+            counted = 0;
+            bytes = first;
+            rewrite = 0;
+        }
+        for (const int32_t to = std::min(character, count); counted < to; ++counted)
+            bytes += Utf8BytesOfUnitAt(units, count, counted);
+        for (; rewrite < rewrites->size() && (*rewrites)[rewrite].index < character; ++rewrite)
+            bytes += (*rewrites)[rewrite].extraBytes;
+        return bytes;
+    };
+}
+
 TTextFileEncoding TBufferProcessor::EncodingOfTextFile() const
 {
     QFile file(fFullFilename);
@@ -800,18 +842,17 @@ void TBufferProcessor::PreProcessTags(int32_t count, int32_t chunknum)
     const bool wordLists = WH && WH->CurrentTool() == WordlistTool;
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("checking within text"), step);
-    // Each step that may change units of the text into others says so.
+    // Each step that changes units of the text into others notes the places
+    // whose UTF-8 bytes change, or says that the marks no longer hold.
     if (fHandlingOnlyPartsOfTexts && fTagHandler) {
-        HandleOnlyPartsOfText(*fTagHandler, text, kinds, count);
-        TextUnitsChanged();
+        const size_t before = fUtf8Rewrites.size();
+        HandleOnlyPartsOfText(*fTagHandler, text, kinds, count, fUnicode ? &fUtf8Rewrites : nullptr);
+        mergeRewrites(fUtf8Rewrites, before);
     }
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("cutting header"), step);
-    if (chunknum == 0 && Cutting_Header) {
-        TextUnitsChanged();
-        if (CutHeader())
-            IncTimesEndOfTextHeaderCut();
-    }
+    if (chunknum == 0 && Cutting_Header && CutHeader())
+        IncTimesEndOfTextHeaderCut();
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("text segments"), step);
     if (fMarking_Text_Elements && fTagHandler)
@@ -819,14 +860,18 @@ void TBufferProcessor::PreProcessTags(int32_t count, int32_t chunknum)
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("removing unwanted tagfile tags"), step);
     if (Removing_unwanted_TagFile_Tags && fTagHandler) {
-        fTagHandler->CheckBufferForTagFileMarkup(ttho_exclude, false, text, kinds, ftag_clearing_max, 0, count);
-        TextUnitsChanged();
+        const size_t before = fUtf8Rewrites.size();
+        fTagHandler->CheckBufferForTagFileMarkup(ttho_exclude, false, text, kinds, ftag_clearing_max, 0, count,
+                                                 &fUtf8Rewrites);
+        mergeRewrites(fUtf8Rewrites, before);
     }
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("tags to retain file"), step);
     if (fTagHandler && ((wordLists && Retaining_Section_Starts) || (Retaining_TagFileTags && !Retaining_Section_Starts))) {
+        fTagHandler->FileByteOfCharacter = FileByteCounter();
         fTagHandler->CheckBufferForTagFileMarkup(ttho_keep, Retaining_Section_Starts, text, kinds,
                                                  ftag_clearing_max, 0, count);
+        fTagHandler->FileByteOfCharacter = nullptr;
         TextUnitsChanged();
     }
     MyYieldProcess();
@@ -853,7 +898,9 @@ void TBufferProcessor::PreProcessTags(int32_t count, int32_t chunknum)
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("tags to retain with sections file"), step);
     if (fTagHandler && !wordLists && Retaining_Section_Starts) {
+        fTagHandler->FileByteOfCharacter = FileByteCounter();
         fTagHandler->CheckBufferForTagFileMarkup(ttho_keep, true, text, kinds, ftag_clearing_max, 0, count);
+        fTagHandler->FileByteOfCharacter = nullptr;
         TextUnitsChanged();
     }
 }
@@ -866,14 +913,16 @@ void TBufferProcessor::FilterCharacters(int32_t count)
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("filtering punctuation"), step);
     if (Removing_Punctuation) {
-        BlankOutMidWordPunctuation(text, kinds, C1_PUNCT, C1_ALPHA | C1_DIGIT, count, fUnicode);
-        TextUnitsChanged();
+        const size_t before = fUtf8Rewrites.size();
+        BlankOutMidWordPunctuation(text, kinds, C1_PUNCT, C1_ALPHA | C1_DIGIT, count, fUnicode, &fUtf8Rewrites);
+        mergeRewrites(fUtf8Rewrites, before);
     }
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("filtering control characters"), step);
     if (Clearing_All_Control_Chars) {
-        BlankOutUnwantedsTest(text, kinds, C1_CNTRL, count, fUnicode);
-        TextUnitsChanged();
+        const size_t before = fUtf8Rewrites.size();
+        BlankOutUnwantedsTest(text, kinds, C1_CNTRL, count, fUnicode, &fUtf8Rewrites);
+        mergeRewrites(fUtf8Rewrites, before);
     }
     NoteCurrentActivity(QStringLiteral("clearing blank spaces"), step);
     if (!Clearing_Excess_Spaces)
@@ -1059,8 +1108,13 @@ bool TBufferProcessor::CutHeader()
         if (at < 0)
             continue;
         fHeaderLengthInChars = at + length;
-        if (fUnicode)
-            BlankOutSomeBytesW(reinterpret_cast<char16_t *>(fText.data()), fHeaderLengthInChars);
+        if (fUnicode) {
+            auto *wide = reinterpret_cast<char16_t *>(fText.data());
+            const size_t before = fUtf8Rewrites.size();
+            NoteUtf8Blanking(fUtf8Rewrites, wide, count, 0, fHeaderLengthInChars);
+            mergeRewrites(fUtf8Rewrites, before);
+            BlankOutSomeBytesW(wide, fHeaderLengthInChars);
+        }
         else
             BlankOutSomeBytesA(fText.data(), fHeaderLengthInChars);
         std::fill(fwchar_kinds.begin(), fwchar_kinds.begin() + fHeaderLengthInChars, KIND_CUT_HEADER);

@@ -292,6 +292,12 @@ protected:
     // A step changed units of the text into others (the marks no longer
     // hold).
     void TextUnitsChanged() { fUtf8MarksHold = false; }
+    // Counts the file bytes before each character of the chunk as it now
+    // stands, for the tag handler's section and media tags: the UTF-8 bytes
+    // of a text read from UTF-8 (its rewritten places counted as the file
+    // holds them), else one or two bytes a character. Counts on from the
+    // last character asked for.
+    std::function<int64_t(int32_t)> FileByteCounter() const;
     // Where the chunk being prepared lay in the text file.
     uint32_t fChunkFrom = 0;
     uint32_t fChunkEndedAt = 0;
@@ -306,7 +312,7 @@ protected:
 
 // Buffer routines of the pre-processing. Text is UTF-16 (in_Unicode) or
 // bytes; p the kinds; n_characters the characters of the buffer.
-// A UTF-16 text's places whose units these two change into ones of another
+// A UTF-16 text's places whose units these four change into ones of another
 // UTF-8 length are added to rewrites when given (in increasing order).
 void MarkUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfText, uint16_t *p,
                       int32_t n_characters, bool in_Unicode, int32_t aTag_clearingLimit,
@@ -315,9 +321,9 @@ void BlankUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfTe
                        int32_t n_characters, bool in_Unicode, int32_t aTag_clearingLimit,
                        std::vector<TUtf8Rewrite> *rewrites = nullptr);
 void BlankOutMidWordPunctuation(void *fStartOfText, uint16_t *p, uint16_t unwanted, uint16_t surrounded,
-                                int32_t n_characters, bool in_Unicode);
+                                int32_t n_characters, bool in_Unicode, std::vector<TUtf8Rewrite> *rewrites = nullptr);
 void BlankOutUnwantedsTest(void *fStartOfText, uint16_t *p, uint16_t unwanted, int32_t n_characters,
-                           bool in_Unicode);
+                           bool in_Unicode, std::vector<TUtf8Rewrite> *rewrites = nullptr);
 // Removes every character whose kind is exactly `unwanted`, moving the rest
 // of the text and its kinds down; the new length in characters.
 int32_t ShrinkOutUnwanteds(void *fStartOfText, uint16_t *p, uint16_t unwanted, int32_t n_characters,

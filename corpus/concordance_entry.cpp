@@ -8,6 +8,7 @@
 #include "outside/myfilestreamu.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <emmintrin.h>
 #include <new>
@@ -41,9 +42,9 @@ uint32_t codePageOf(const TMVBaseDataClass *list)
 
 }  // namespace
 
-const std::shared_ptr<TSortInfoRecList> &NoContextWords()
+const TSharedLineList<TSortInfoRecList> &NoContextWords()
 {
-    static const std::shared_ptr<TSortInfoRecList> none = std::make_shared<TSortInfoRecList>();
+    static const TSharedLineList<TSortInfoRecList> none = TSharedLineList<TSortInfoRecList>::Make();
     return none;
 }
 
@@ -222,14 +223,121 @@ bool TConcordText::operator==(const TConcordText &other) const
 }
 
 // ---------------------------------------------------------------------------
+// The highlighted spans
+
+void THighlightSpans::clear()
+{
+    delete onHeap();
+    bits_ = 0;
+}
+
+THighlightSpans &THighlightSpans::operator=(const THighlightSpans &other)
+{
+    if (this != &other) {
+        if (const std::bitset<HighlightSpans> *spans = other.onHeap())
+            *this = *spans;
+        else {
+            clear();
+            bits_ = other.bits_;
+        }
+    }
+    return *this;
+}
+
+THighlightSpans &THighlightSpans::operator=(const std::bitset<HighlightSpans> &spans)
+{
+    const std::bitset<HighlightSpans> outside =
+        (spans >> (FirstHeldSpan + HeldSpans)) | (spans << (HighlightSpans - FirstHeldSpan));
+    if (outside.none()) {
+        // Every set bit lies within the held positions: shifted down to
+        // bit 0 they fit in an unsigned long long.
+        const uint64_t held = (spans >> FirstHeldSpan).to_ullong();
+        clear();
+        bits_ = held ? (held << 1) | HeldBit : 0;
+    } else if (std::bitset<HighlightSpans> *heap = onHeap())
+        *heap = spans;
+    else
+        bits_ = reinterpret_cast<uint64_t>(new std::bitset<HighlightSpans>(spans));
+    return *this;
+}
+
+bool THighlightSpans::test(size_t span) const
+{
+    if (span >= HighlightSpans)
+        throw std::out_of_range("highlighted span");
+    if (const std::bitset<HighlightSpans> *spans = onHeap())
+        return spans->test(span);
+    return span >= FirstHeldSpan && span < FirstHeldSpan + HeldSpans && (bits_ >> (span - FirstHeldSpan + 1)) & 1;
+}
+
+THighlightSpans &THighlightSpans::set(size_t span)
+{
+    if (span >= HighlightSpans)
+        throw std::out_of_range("highlighted span");
+    if (std::bitset<HighlightSpans> *spans = onHeap())
+        spans->set(span);
+    else if (span >= FirstHeldSpan && span < FirstHeldSpan + HeldSpans)
+        bits_ |= HeldBit | (uint64_t(1) << (span - FirstHeldSpan + 1));
+    else {
+        std::bitset<HighlightSpans> all;
+        for (size_t held = 0; held < HeldSpans; ++held)
+            if ((bits_ >> (held + 1)) & 1)
+                all.set(FirstHeldSpan + held);
+        all.set(span);
+        *this = all;
+    }
+    return *this;
+}
+
+size_t THighlightSpans::count() const
+{
+    if (const std::bitset<HighlightSpans> *spans = onHeap())
+        return spans->count();
+    return size_t(std::popcount(bits_ >> 1));
+}
+
+// ---------------------------------------------------------------------------
 // The record
 
-void TConcordSpareBytes::Set(const TBytes &bytes)
+void TConcordSpareBytes::Set(const TBytes &bytes, const TStatsWords &statsWords)
 {
-    if (std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; }))
-        bytes_ = std::make_unique<TBytes>(bytes);
+    const bool anySet = std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; })
+                        || std::any_of(statsWords.begin(), statsWords.end(), [](int32_t v) { return v != 0; });
+    if (anySet)
+        held_ = std::make_unique<THeld>(THeld{bytes, statsWords});
     else
-        bytes_.reset();
+        held_.reset();
+}
+
+TConcordStats::TConcordStats(const TSearchStatsRec &stats)
+    : words(stats.words), unit_numbers(stats.unit_numbers), positions_in_units(stats.positions_in_units),
+      unit_lengths(stats.unit_lengths)
+{
+}
+
+TConcordStats::operator TSearchStatsRec() const
+{
+    TSearchStatsRec stats;
+    stats.words = words;
+    stats.unit_numbers = unit_numbers;
+    stats.positions_in_units = positions_in_units;
+    stats.unit_lengths = unit_lengths;
+    return stats;
+}
+
+TSearchStatsRec TConcordEntryRec::SavedStats() const
+{
+    TSearchStatsRec stats = extras;
+    const TConcordSpareBytes::TStatsWords unused = spare.StatsWords();
+    stats.reserved_value20 = unused[0];
+    stats.reserved_value40 = unused[1];
+    return stats;
+}
+
+void TConcordEntryRec::SetSavedStats(const TSearchStatsRec &stats)
+{
+    extras = stats;
+    spare.Set(spare.Bytes(), {stats.reserved_value20, stats.reserved_value40});
 }
 
 bool TConcordEntryRec::SaveHead(TBinaryWriter &w) const
@@ -261,7 +369,7 @@ bool TConcordEntryRec::SaveHead(TBinaryWriter &w) const
     const TConcordSpareBytes::TBytes spareBytes = spare.Bytes();
     w.raw(spareBytes.data(), qint64(spareBytes.size()));
     w.f64(textfile_date);
-    extras.SaveTo(w);
+    SavedStats().SaveTo(w);
     w.u32(0);  // once a pointer
     return w.ok() && check.Took(SavedSize);
 }
@@ -295,9 +403,11 @@ bool TConcordEntryRec::LoadHead(TBinaryReader &r)
     TConcordSpareBytes::TBytes spareBytes;
     for (uint8_t &b : spareBytes)
         b = r.u8();
-    spare.Set(spareBytes);
     textfile_date = r.f64();
-    extras.LoadFrom(r);
+    TSearchStatsRec stats;
+    stats.LoadFrom(r);
+    extras = stats;
+    spare.Set(spareBytes, {stats.reserved_value20, stats.reserved_value40});
     r.skip(4);
     return r.ok() && check.Took(SavedSize);
 }
@@ -459,11 +569,16 @@ int32_t TConcordanceEntry::ComputeMeanWordRank()
 // ---------------------------------------------------------------------------
 // Stream
 
-void TConcordanceEntry::makeEmptyLists()
+void TConcordanceEntry::clearCollocatePositions()
 {
-    fData.tag_positions_in_line = std::make_shared<TTagPositionsList>();
     fData.other_left_collocs.Clear();
     fData.other_right_collocs.Clear();
+}
+
+TTagPositionsList &TConcordanceEntry::newTagList()
+{
+    fData.tag_positions_in_line = TSharedLineList<TTagPositionsList>::Make();
+    return *fData.tag_positions_in_line;
 }
 
 void TConcordanceEntry::noteTagFileData()
@@ -521,17 +636,18 @@ bool TConcordanceEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
             fData.conc_line_chars = StoredStringCharsAllocated(fData.conc_line);
         if (!readText(r, use_Unicode, fData.tag_context))
             return false;
-        makeEmptyLists();
-        fData.tag_positions_in_line->extrainfo.centre_sw_position =
-            fData.fixed_sort_positions[SearchWordFixedIndex].start_position + fData.midpoint;
-        fData.other_context_words = std::make_shared<TSortInfoRecList>();
+        clearCollocatePositions();
+        fData.other_context_words = TSharedLineList<TSortInfoRecList>::Make();
         if (!readPositions(r, version, *fData.other_context_words))
             return false;
         const int32_t tags = r.i32();
         if (!r.ok())
             return false;
         if (tags != 0) {
-            if (!fData.tag_positions_in_line->ReadFromStream(tags, r))
+            TTagPositionsList &list = newTagList();
+            list.extrainfo.centre_sw_position =
+                fData.fixed_sort_positions[SearchWordFixedIndex].start_position + fData.midpoint;
+            if (!list.ReadFromStream(tags, r))
                 return false;
             noteTagFileData();
         }
@@ -550,30 +666,35 @@ bool TConcordanceEntry::readOlderLayout(TBinaryReader &r, bool use_Unicode, int3
     if (version >= FirstVersionWithOldAdditionalData) {
         TOldConcordanceAdditionalData additional;
         if (additional.ReadFromStream(r, use_Unicode, version)) {
-            fData.other_context_words = std::shared_ptr<TSortInfoRecList>(additional.TakeOtherContextWords());
+            if (std::unique_ptr<TSortInfoRecList> words = additional.TakeOtherContextWords())
+                fData.other_context_words = TSharedLineList<TSortInfoRecList>::Make(std::move(*words));
             fData.concordance_line_mean_word_rank = additional.data.concordance_line_mean_word_rank;
         } else if (!r.ok()) {
             return false;
         }
     } else {
-        fData.other_context_words = std::make_shared<TSortInfoRecList>();
+        fData.other_context_words = TSharedLineList<TSortInfoRecList>::Make();
     }
     if (!readText(r, use_Unicode, fData.conc_line))
         return false;
     fData.conc_line_chars = StoredStringCharsAllocated(fData.conc_line);
     if (!readText(r, use_Unicode, fData.tag_context))
         return false;
-    makeEmptyLists();
-    if (fData.ExtraConcordEntryDatNum == TConcordEntryRec::FirstExtras)
-        fData.extras.LoadFrom(r, TConcordEntryRec::FirstExtrasBytes);
-    else if (fData.ExtraConcordEntryDatNum == TConcordEntryRec::AllExtras)
-        fData.extras.LoadFrom(r);
+    clearCollocatePositions();
+    if (fData.ExtraConcordEntryDatNum == TConcordEntryRec::FirstExtras
+        || fData.ExtraConcordEntryDatNum == TConcordEntryRec::AllExtras) {
+        TSearchStatsRec stats = fData.SavedStats();
+        stats.LoadFrom(r, fData.ExtraConcordEntryDatNum == TConcordEntryRec::FirstExtras
+                              ? TConcordEntryRec::FirstExtrasBytes
+                              : TSearchStatsRec::Size);
+        fData.SetSavedStats(stats);
+    }
     if (!r.ok())
         return false;
     const int32_t tags = r.i32();
     if (!r.ok() || tags < 0)
         return false;
-    if (tags > 0 && !fData.tag_positions_in_line->ReadFromStream(tags, r))
+    if (tags > 0 && !newTagList().ReadFromStream(tags, r))
         return false;
     return readPositions(r, version, fData.other_left_collocs)
            && readPositions(r, version, fData.other_right_collocs) && r.ok();

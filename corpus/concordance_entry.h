@@ -123,29 +123,181 @@ private:
     TBlock *block_ = nullptr;
 };
 
+// The span positions of a line whose words the collocate highlighting
+// marks, answering as a std::bitset of HighlightSpans does. Marked words lie
+// near the search word nearly always: positions 19 to 81 are held in one
+// 64-bit word, a set reaching beyond them on the heap.
+class THighlightSpans {
+public:
+    THighlightSpans() = default;
+    THighlightSpans(const THighlightSpans &other) { *this = other; }
+    THighlightSpans &operator=(const THighlightSpans &other);
+    ~THighlightSpans() { clear(); }
+    THighlightSpans &operator=(const std::bitset<HighlightSpans> &spans);
+
+    // Each raises std::out_of_range for a span of HighlightSpans or above.
+    bool test(size_t span) const;
+    THighlightSpans &set(size_t span);
+    size_t count() const;
+
+private:
+    // Bit 0 set: the word holds the set itself, bit k span FirstHeldSpan +
+    // k - 1. Otherwise the word is 0 (no span) or the heap set's address.
+    static constexpr uint64_t HeldBit = 1;
+    static constexpr size_t FirstHeldSpan = 19;
+    static constexpr size_t HeldSpans = 63;
+    std::bitset<HighlightSpans> *onHeap() const
+    {
+        return bits_ & HeldBit ? nullptr : reinterpret_cast<std::bitset<HighlightSpans> *>(bits_);
+    }
+    void clear();
+    uint64_t bits_ = 0;
+};
+
 // The bytes of a line's saved head that nothing uses, kept so that a list
-// read and saved again keeps them: nearly always all zero, so they are held
-// on the heap only when one is not.
+// read and saved again keeps them: its 32 spare bytes and the two words of
+// its statistics block that the text scanner never sets. Nearly always all
+// zero, so they are held on the heap only when one is not.
 class TConcordSpareBytes {
 public:
     static constexpr int Size = 32;
     using TBytes = std::array<uint8_t, Size>;
+    // reserved_value20 and reserved_value40 of the statistics block.
+    using TStatsWords = std::array<int32_t, 2>;
     TConcordSpareBytes() = default;
     TConcordSpareBytes(const TConcordSpareBytes &other) { *this = other; }
     TConcordSpareBytes(TConcordSpareBytes &&other) noexcept = default;
     TConcordSpareBytes &operator=(const TConcordSpareBytes &other)
     {
         if (this != &other)
-            bytes_ = other.bytes_ ? std::make_unique<TBytes>(*other.bytes_) : nullptr;
+            held_ = other.held_ ? std::make_unique<THeld>(*other.held_) : nullptr;
         return *this;
     }
     TConcordSpareBytes &operator=(TConcordSpareBytes &&other) noexcept = default;
 
-    TBytes Bytes() const { return bytes_ ? *bytes_ : TBytes{}; }
-    void Set(const TBytes &bytes);
+    TBytes Bytes() const { return held_ ? held_->bytes : TBytes{}; }
+    TStatsWords StatsWords() const { return held_ ? held_->statsWords : TStatsWords{}; }
+    void Set(const TBytes &bytes, const TStatsWords &statsWords);
 
 private:
-    std::unique_ptr<TBytes> bytes_;
+    struct THeld {
+        TBytes bytes;
+        TStatsWords statsWords;
+    };
+    std::unique_ptr<THeld> held_;
+};
+
+// A line's running text statistics: the counts of a TSearchStatsRec without
+// its two unused words, which the line keeps with the other unused bytes of
+// its head (TConcordSpareBytes).
+struct TConcordStats {
+    int32_t words = 0;
+    std::array<int32_t, 4> unit_numbers{};  // sentence, paragraph, heading, section
+    std::array<int32_t, 4> positions_in_units{};
+    std::array<int32_t, 4> unit_lengths{};
+
+    TConcordStats() = default;
+    // The counts of stats; its unused words are left out.
+    TConcordStats(const TSearchStatsRec &stats);
+    // The counts, with the unused words 0.
+    operator TSearchStatsRec() const;
+    bool operator==(const TConcordStats &) const = default;
+};
+
+// A list a line shares with its copies (its context words, its tags), held
+// in one pointer where a std::shared_ptr takes two. A list made by Make lives
+// in one heap block with its count; a std::shared_ptr handed in from
+// elsewhere is kept in a small block of its own, so the line goes on
+// sharing the list with whoever else holds it. Equal when both name the same
+// list (or none), as std::shared_ptr compares.
+template <class T>
+class TSharedLineList {
+public:
+    TSharedLineList() = default;
+    TSharedLineList(std::nullptr_t) {}
+    TSharedLineList(std::shared_ptr<T> list)
+    {
+        if (list)
+            bits_ = reinterpret_cast<uintptr_t>(new TBoxed(std::move(list))) | BoxedBit;
+    }
+    TSharedLineList(const TSharedLineList &other) noexcept : bits_(other.bits_) { hold(); }
+    TSharedLineList(TSharedLineList &&other) noexcept : bits_(other.bits_) { other.bits_ = 0; }
+    TSharedLineList &operator=(const TSharedLineList &other) noexcept
+    {
+        if (bits_ != other.bits_) {
+            other.hold();
+            release();
+            bits_ = other.bits_;
+        }
+        return *this;
+    }
+    TSharedLineList &operator=(TSharedLineList &&other) noexcept
+    {
+        if (this != &other) {
+            release();
+            bits_ = other.bits_;
+            other.bits_ = 0;
+        }
+        return *this;
+    }
+    ~TSharedLineList() { release(); }
+    template <class... Args>
+    static TSharedLineList Make(Args &&...args)
+    {
+        TSharedLineList made;
+        made.bits_ = reinterpret_cast<uintptr_t>(new TOwned(std::forward<Args>(args)...));
+        return made;
+    }
+
+    T *get() const
+    {
+        if (bits_ & BoxedBit)
+            return static_cast<TBoxed *>(count())->list.get();
+        return bits_ ? &static_cast<TOwned *>(count())->list : nullptr;
+    }
+    T &operator*() const { return *get(); }
+    T *operator->() const { return get(); }
+    explicit operator bool() const { return bits_ != 0; }
+    void reset() { release(); }
+    friend bool operator==(const TSharedLineList &a, const TSharedLineList &b) { return a.get() == b.get(); }
+    friend bool operator==(const TSharedLineList &a, std::nullptr_t) { return !a; }
+
+private:
+    struct TCount {
+        std::atomic<int32_t> refs{1};
+    };
+    struct TOwned : TCount {
+        template <class... Args>
+        explicit TOwned(Args &&...args) : list(std::forward<Args>(args)...)
+        {
+        }
+        T list;
+    };
+    struct TBoxed : TCount {
+        explicit TBoxed(std::shared_ptr<T> &&aList) : list(std::move(aList)) {}
+        std::shared_ptr<T> list;
+    };
+    // Blocks are at least 4-aligned: the low bit says which kind the
+    // pointer names.
+    static constexpr uintptr_t BoxedBit = 1;
+    static_assert(alignof(TCount) > BoxedBit);
+    TCount *count() const { return reinterpret_cast<TCount *>(bits_ & ~BoxedBit); }
+    void hold() const
+    {
+        if (bits_)
+            count()->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release()
+    {
+        if (bits_ && count()->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            if (bits_ & BoxedBit)
+                delete static_cast<TBoxed *>(count());
+            else
+                delete static_cast<TOwned *>(count());
+        }
+        bits_ = 0;
+    }
+    uintptr_t bits_ = 0;
 };
 
 struct TConcordEntryRec {
@@ -183,17 +335,22 @@ struct TConcordEntryRec {
     int32_t conc_line_chars = 0;
     TConcordSpareBytes spare;
     double textfile_date = 0;
-    TSearchStatsRec extras;
+    TConcordStats extras;
     // In memory only. A copy of the record shares the context words, the
     // tags and the two texts (which never change in place) with the line it
     // was copied from; the positions beyond the fixed ones (left of 45 from
     // 44 down, right of 55 from 56 up) are the record's own.
-    std::shared_ptr<TSortInfoRecList> other_context_words;
-    std::shared_ptr<TTagPositionsList> tag_positions_in_line;
+    TSharedLineList<TSortInfoRecList> other_context_words;
+    TSharedLineList<TTagPositionsList> tag_positions_in_line;
     TSortInfoRecList other_left_collocs;
     TSortInfoRecList other_right_collocs;
     TConcordText tag_context;
     TConcordText conc_line;
+
+    // The statistics block as saved: extras and the two unused words kept
+    // in spare.
+    TSearchStatsRec SavedStats() const;
+    void SetSavedStats(const TSearchStatsRec &stats);
 
     // The 224-byte head. Each is false when the stream failed or the fields
     // took other than SavedSize bytes.
@@ -219,7 +376,7 @@ extern TConcordReadingState ConcordReadingState;
 // and have none, shared by all of them: a line with no list at all is one
 // whose context words are unknown. It is never added to; a line that gains
 // context words takes a list of its own.
-const std::shared_ptr<TSortInfoRecList> &NoContextWords();
+const TSharedLineList<TSortInfoRecList> &NoContextWords();
 
 // The characters the stored-string reader allocates for a text: its
 // length and a terminator.
@@ -264,22 +421,32 @@ public:
     TConcordanceList *ConcordanceList() const;
     QString LineText() const;
 
+    // The small fields come before the record, the bytes first: they then
+    // fill the bytes the base class leaves free after its last field, which
+    // the record, aligned to 8, cannot use.
+    bool found_both_ends_of_sentence = false;
+
+private:
+    // Which of the reader's fixed messages the last read gave: a line keeps
+    // no text of its own for it.
+    enum TReadProblem : uint8_t { NoReadProblem, ShortFirstRead, ZeroSentinel };
+    TReadProblem fLastReadProblem = NoReadProblem;
+
+public:
+    int32_t Highlight_number = -1;
     TConcordEntryRec fData;
     // The span positions (below 104) whose words the collocate highlighting marks.
-    std::bitset<HighlightSpans> Highlight_span_pos_set;
-    int32_t Highlight_number = -1;
-    bool found_both_ends_of_sentence = false;
+    THighlightSpans Highlight_span_pos_set;
 
 private:
     bool readOlderLayout(TBinaryReader &r, bool use_Unicode, int32_t version);
     bool readPositions(TBinaryReader &r, int32_t version, TSortInfoRecList &list);
     static bool readText(TBinaryReader &r, bool use_Unicode, TConcordText &text);
-    void makeEmptyLists();
+    void clearCollocatePositions();
+    // A line read with tags takes a list of its own; one read with none
+    // keeps no list, as a line the concordancer makes does (both save the
+    // same bytes).
+    TTagPositionsList &newTagList();
     // Marks the owning list as holding lines with saved tags.
     void noteTagFileData();
-
-    // Which of the reader's fixed messages the last read gave: a line keeps
-    // no text of its own for it.
-    enum TReadProblem : uint8_t { NoReadProblem, ShortFirstRead, ZeroSentinel };
-    TReadProblem fLastReadProblem = NoReadProblem;
 };

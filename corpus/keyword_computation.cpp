@@ -515,7 +515,7 @@ bool T_WholeKeywordsHolder::ComputeKeyWordsFromLists(TKWComputationRun &run)
         const bool rounded = GetTimeLinePlotBaseRounding() != 0;
         fKWList->KWStats().SetGridHeadings(MakeGridHeaderListForListType(KWStatsHeadingsKind, basis, rounded));
         run.totals = {s.study_running_words, s.reference_running_words};
-        run.first_pass_entries.clear();
+        run.first_pass_words.clear();
 
         const bool twoPasses = s.handling_amount == KWTwoPasses;
         if (twoPasses)
@@ -538,7 +538,7 @@ bool T_WholeKeywordsHolder::ComputeKeyWordsFromLists(TKWComputationRun &run)
             fKWList->wds_considered_for_Dice = {considered, considered};
             fKWList->DiceCoefficient = Dice_Coefficient(first.found, considered, considered);
         }
-        run.first_pass_entries.clear();
+        run.first_pass_words.clear();
         fKWList->n_actually_obtained = fKWList->Count();
 
         if (fKWList->Count() > 0) {
@@ -560,7 +560,7 @@ bool T_WholeKeywordsHolder::ComputeKeyWordsFromLists(TKWComputationRun &run)
             SortKeyWordsDescending(*fKWList, kw_keyness);
         return true;
     } catch (const std::exception &) {
-        run.first_pass_entries.clear();
+        run.first_pass_words.clear();
         return false;
     }
 }
@@ -574,6 +574,7 @@ TKeynessPassCounts T_WholeKeywordsHolder::KeynessPass(const TKWWordListSide &w, 
     TMVWordList &other = *o.words;
     const int32_t leastTexts = int32_t(std::trunc(double(w.n_texts) * double(s.consistency_percent) / 100.0));
     const bool fullLemmas = s.full_lemmas != 0;
+    const bool twoPasses = s.handling_amount == KWTwoPasses;
     const int32_t count = walked.Count();
     // Each side's running-word total goes with its own frequency: the study
     // side first, the reference side second, in both passes.
@@ -620,24 +621,16 @@ TKeynessPassCounts T_WholeKeywordsHolder::KeynessPass(const TKWWordListSide &w, 
         const QString word = walked.PointerToWideString(entry->data.w);
         const QString prefix = walked.PointerToWideString(entry->data.prefix);
         const QString suffix = walked.PointerToWideString(entry->data.suffix);
-        if (second_pass) {
-            const bool already = std::any_of(run.first_pass_entries.begin(), run.first_pass_entries.end(),
-                                              [&](const TKeyWordEntry *e) {
-                                                  return e->data.kw_word == word && e->data.kw_prefix == prefix
-                                                         && e->data.kw_suffix == suffix;
-                                              });
-            if (already)
-                continue;
-        }
+        TKeyWordSpelling spelling{word, prefix, suffix};
+        if (second_pass && run.first_pass_words.contains(spelling))
+            continue;
         rec.kw_texts = entry->data.n_files;
         rec.kw_word = word;
         rec.kw_prefix = prefix;
         rec.kw_suffix = suffix;
-        auto added = CreateEntry<TKeyWordEntry>(fKWList.get(), fKWList->OperatingInUnicode(), rec);
-        TKeyWordEntry *kept = added.get();
-        fKWList->Add(added);
-        if (!second_pass)
-            run.first_pass_entries.push_back(kept);
+        fKWList->Add(CreateEntry<TKeyWordEntry>(fKWList.get(), fKWList->OperatingInUnicode(), rec));
+        if (!second_pass && twoPasses)
+            run.first_pass_words.insert(std::move(spelling));
     }
     return counts;
 }

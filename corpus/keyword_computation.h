@@ -12,15 +12,15 @@
 #include "outside/mdef.h"
 #include "outside/my_types.h"
 
+#include <QHashFunctions>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
-class TKeyWordEntry;
 class TMVStatsList;
 class TMVWordList;
 
@@ -69,6 +69,20 @@ struct TKWWordListSide {
     int32_t n_texts = 0;
 };
 
+// A key word as the second pass tells it from the first pass's: its word
+// and both affixes, exactly as spelt.
+struct TKeyWordSpelling {
+    QString word;
+    QString prefix;
+    QString suffix;
+    friend bool operator==(const TKeyWordSpelling &, const TKeyWordSpelling &) = default;
+};
+
+inline size_t qHash(const TKeyWordSpelling &k, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, k.word, k.prefix, k.suffix);
+}
+
 struct TKeynessPassCounts {
     int32_t found = 0;
     int32_t not_found = 0;
@@ -98,7 +112,7 @@ struct TKWComputationRun {
     int32_t texts_done = 0;
     QStringList computed_names;
     // The first pass's key words, for the second pass's test.
-    std::vector<TKeyWordEntry *> first_pass_entries;
+    QSet<TKeyWordSpelling> first_pass_words;
 };
 
 // The file-name part of a name, split at "/" or "\".

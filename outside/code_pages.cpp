@@ -1134,6 +1134,25 @@ void NoteUtf8Rewrite(std::vector<TUtf8Rewrite> &rewrites, int32_t at, int32_t by
         rewrites.push_back({at, bytesBefore - after});
 }
 
+void NoteUtf8Blanking(std::vector<TUtf8Rewrite> &rewrites, const char16_t *text, int32_t count, int32_t from,
+                      int32_t to)
+{
+    from = std::max(from, 0);
+    to = std::min(to, count);
+    if (to <= from)
+        return;
+    // A pair cut at the start: its high unit, kept, counts three bytes
+    // where the pair counted four.
+    if (from > 0 && QChar::isLowSurrogate(text[from]) && QChar::isHighSurrogate(text[from - 1]))
+        rewrites.push_back({from - 1, 1});
+    for (int32_t k = from; k < to; ++k)
+        NoteUtf8Rewrite(rewrites, k, Utf8BytesOfUnitAt(text, count, k), u' ');
+    // A pair cut at the end: its low unit, kept, counts three bytes where it
+    // counted none.
+    if (to < count && QChar::isHighSurrogate(text[to - 1]) && QChar::isLowSurrogate(text[to]))
+        rewrites.push_back({to, -3});
+}
+
 qsizetype FirstNonAsciiByte(QByteArrayView bytes)
 {
     return nextNonAsciiByte(reinterpret_cast<const uint8_t *>(bytes.data()), 0, bytes.size());

@@ -184,6 +184,12 @@ int32_t Utf8BytesOfUnitAt(const char16_t *text, int32_t count, int32_t at);
 // counted it before any unit of the step was written), when the unit `now`
 // written there takes another number.
 void NoteUtf8Rewrite(std::vector<TUtf8Rewrite> &rewrites, int32_t at, int32_t bytesBefore, char16_t now);
+// Notes the places whose bytes change when units [from, to) of UTF-16 text of
+// count units are about to become spaces, in increasing order: each unit of
+// the range, and a pair the range cuts (its unit outside then stands alone,
+// three bytes as its replacement).
+void NoteUtf8Blanking(std::vector<TUtf8Rewrite> &rewrites, const char16_t *text, int32_t count, int32_t from,
+                      int32_t to);
 // What DecodeUtf8 made.
 struct TUtf8Decoded {
     qsizetype units = 0;     // the UTF-16 units written

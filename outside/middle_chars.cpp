@@ -13,11 +13,6 @@
 
 namespace {
 
-uint16_t unitAt(const void *text, bool inUnicode, int32_t i)
-{
-    return inUnicode ? static_cast<const char16_t *>(text)[i] : static_cast<const uint8_t *>(text)[i];
-}
-
 bool mayBeReMarked(uint16_t kind) { return (kind & 0x8800) == 0; }
 
 // Only the allowed units are visited (next gives the first allowed place

@@ -17,7 +17,7 @@ using testsupport::ScratchDir;
 
 namespace {
 
-QByteArray storedString(const QString &s)
+QByteArray swapListString(const QString &s)
 {
     QByteArray b;
     const int32_t n = int32_t(s.size());
@@ -79,7 +79,7 @@ TEST_F(TagListsTest, KeepListWorkingFileMatchesHandWrittenBytes)
     QByteArray expected = hexBytes("ff ff ff ff 01 00 00 00");  // -1 items, version 1
     expected += hexBytes("01 01 00 01 ff 00 00 00 ff ff 00 00");  // type, partner, media, colours
     expected += hexBytes("01") + QByteArray(7 + 63, '\0') + hexBytes("5a");  // added @12, 72 bytes
-    expected += storedString(QStringLiteral("<b>")) + storedString(QStringLiteral("bold"));
+    expected += swapListString(QStringLiteral("<b>")) + swapListString(QStringLiteral("bold"));
     EXPECT_EQ(savedBytes(list).toHex(' '), expected.toHex(' '));
     EXPECT_EQ(list.fVersion, 1);
 
@@ -94,7 +94,7 @@ TEST_F(TagListsTest, TranslateListWorkingFileMatchesHandWrittenBytes)
 {
     TTagsToTranslateList list(1033, 1252);
     list.Add({u'\u00e9', 0x0302, QStringLiteral("&eacute;")});
-    const QByteArray expected = hexBytes("ff ff ff ff 01 00 00 00 e9 00 02 03") + storedString(QStringLiteral("&eacute;"));
+    const QByteArray expected = hexBytes("ff ff ff ff 01 00 00 00 e9 00 02 03") + swapListString(QStringLiteral("&eacute;"));
     EXPECT_EQ(savedBytes(list).toHex(' '), expected.toHex(' '));
     TTagsToTranslateList back(1033, 1252);
     ASSERT_TRUE(readBytes(back, expected));
@@ -108,7 +108,7 @@ TEST_F(TagListsTest, OldFormCountReadsTwelveByteRecords)
     QByteArray old = hexBytes("03 00 00 00");
     for (const char *tag : {"<a>", "</a>", "<c>"}) {
         old += hexBytes("02 ff ff 00 01 00 00 00 02 00 00 00");
-        old += storedString(QString::fromLatin1(tag)) + storedString(QString());
+        old += swapListString(QString::fromLatin1(tag)) + swapListString(QString());
     }
     TTagsToDeleteList list(1033, 1252);
     ASSERT_TRUE(readBytes(list, old));
@@ -123,8 +123,8 @@ TEST_F(TagListsTest, OldFormCountReadsTwelveByteRecords)
 
 TEST_F(TagListsTest, DamagedWorkingFilesFailWithoutHalfReadItems)
 {
-    const QByteArray item = hexBytes("00 ff ff 00 00 00 00 00 00 00 00 00") + storedString(QStringLiteral("<x>")) +
-                            storedString(QString());
+    const QByteArray item = hexBytes("00 ff ff 00 00 00 00 00 00 00 00 00") + swapListString(QStringLiteral("<x>")) +
+                            swapListString(QString());
     const struct {
         const char *name;
         QByteArray bytes;

@@ -205,6 +205,51 @@ TEST_F(ConcProcessor, AnEightBitLinesSectionTagContextIsInTheListsCodePage)
     EXPECT_EQ(d.tag_context.ToWideString(1251), QStringLiteral(u"<div глава>"));
 }
 
+TEST_F(ConcProcessor, EachLineTakesTheSectionItStandsInWhateverTheEncoding)
+{
+    // A section starts where its tag stands in the file: a text read from
+    // UTF-8 takes one to four bytes a character, UTF-16 two, both after
+    // their marks. Each hit lies just after its section's tag and far from
+    // the one before, so a section placed by any other count of bytes would
+    // give a hit the section before its own.
+    const int tool = int(current_tool_var);
+    SetCurrentTool(0);
+    SetTokvaultValue(-1, QStringLiteral("TagsWanted"), true);
+    TTextTagHandler handler(1033, 1252);
+    handler.AddTagFromText(QStringLiteral("<div*> /description \"section\""));
+    handler.PrepareKeepTags();
+    ASSERT_TRUE(handler.HasSectionTags);
+    QString filler;
+    for (int k = 0; k < 40; ++k)
+        filler += QStringLiteral("word\u00E9 ");
+    const QStringList sections = {QStringLiteral("<div \u00E9one>"), QStringLiteral("<div two>"),
+                                  QStringLiteral("<div three>")};
+    QString text;
+    for (const QString &section : sections)
+        text += section + QStringLiteral(" cat ") + filler;
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"utf8.txt", text.toUtf8()},
+        {"signed.txt", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"utf16.txt", QByteArray("\xFF\xFE", 2) +
+                          QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write(c.name, c.bytes);
+        TRun run(Settings());
+        run.tags = &handler;
+        run.words->AddASearchWord(QStringLiteral("cat"));
+        ASSERT_TRUE(run.Over(path));
+        ASSERT_EQ(run.Count(), int(sections.size()));
+        for (int i = 0; i < run.Count(); ++i)
+            EXPECT_EQ(run.Line(i).tag_context.ToWideString(1252), sections[i]) << "line " << i;
+    }
+    SetCurrentTool(tool);
+}
+
 TEST_F(ConcProcessor, LinesLearnTheLengthsOfTheirSentencesAndParagraphs)
 {
     const QString path = dir.write("s.txt", "One cat here. Two more words cat x y.\r\nA new cat paragraph here.");

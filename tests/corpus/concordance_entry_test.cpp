@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
 using namespace concfixture;
 
 namespace {
@@ -201,6 +206,12 @@ TEST(ConcordanceEntry, ReadsEachLayout)
         EXPECT_EQ(r.tag_positions_in_line->extrainfo.version, 0);
         EXPECT_EQ(r.other_left_collocs.Count(), 0);
         EXPECT_EQ(r.other_right_collocs.GetSortInfo(0), Pos(9, 9));
+        // The statistics block saves as it was read, its unused words (the
+        // sixth and the eleventh int32) included.
+        TBytes stats;
+        for (int i = 0; i < 15; ++i)
+            stats.i32(i < c.extrasRead ? 100 + i : 0);
+        EXPECT_EQ(SaveLine(*line).mid(160, 60).toHex(' '), stats.bytes.toHex(' '));
     }
 }
 
@@ -536,15 +547,32 @@ TEST(ConcordText, LineOfUnitsBelow256SavesItsOwnUnits)
 }
 
 // The head's unused bytes read from a saved line are saved again as they
-// were, by the line and by a copy of its record; a head whose spare bytes
-// are zero writes zeros.
+// were, by the line and by a copy of its record; a record whose unused bytes
+// are zero writes zeros. The unused bytes are the 32 spare ones and the
+// statistics block's two unused words.
 TEST(ConcordanceEntry, SpareHeadBytesSurviveReadingAndSaving)
 {
     constexpr int SpareOffset = 120;
-    QByteArray head = SampleHead().bytes;
-    for (int i = 0; i < TConcordSpareBytes::Size; ++i)
-        head[SpareOffset + i] = char(i % 5 == 0 ? 0 : 0xA0 + i);
-    for (const QByteArray &bytes : {head, SampleHead().bytes}) {
+    constexpr int StatsWordOffsets[] = {180, 200};
+    auto withSpareBytes = [](QByteArray head) {
+        for (int i = 0; i < TConcordSpareBytes::Size; ++i)
+            head[SpareOffset + i] = char(i % 5 == 0 ? 0 : 0xA0 + i);
+        return head;
+    };
+    auto withStatsWord = [&](QByteArray head, int which) {
+        head.replace(StatsWordOffsets[which], 4, QByteArray("\x01\x80\xFF\x7F", 4));
+        return head;
+    };
+    const QByteArray plain = SampleHead().bytes;
+    const QByteArray heads[] = {
+        plain,
+        withSpareBytes(plain),
+        withStatsWord(plain, 0),
+        withStatsWord(plain, 1),
+        withStatsWord(withStatsWord(withSpareBytes(plain), 0), 1),
+    };
+    for (const QByteArray &bytes : heads) {
+        SCOPED_TRACE(bytes.toHex(' ').toStdString());
         TReadStream in(bytes);
         TBinaryReader r(in.device());
         TConcordEntryRec d;
@@ -558,8 +586,165 @@ TEST(ConcordanceEntry, SpareHeadBytesSurviveReadingAndSaving)
             });
             if (rec == &copy)
                 EXPECT_EQ(written.toHex(' '), bytes.toHex(' '));
-            else
+            else {
                 EXPECT_EQ(written.mid(SpareOffset, TConcordSpareBytes::Size), QByteArray(TConcordSpareBytes::Size, '\0'));
+                for (int offset : StatsWordOffsets)
+                    EXPECT_EQ(written.mid(offset, 4), QByteArray(4, '\0')) << offset;
+            }
         }
     }
+}
+
+// A head with every field at the least and at the greatest value its type
+// holds reads and saves again byte for byte, and its statistics answer as
+// read.
+TEST(ConcordanceEntry, HeadWithEveryFieldAtItsExtremeSavesAsRead)
+{
+    struct Extremes {
+        const char *name;
+        int32_t i32;
+        uint32_t u32;
+        int16_t i16;
+        uint8_t u8;
+        double f64;
+    };
+    const Extremes cases[] = {
+        {"least", INT32_MIN, 0, INT16_MIN, 0, -1.7976931348623157e308},
+        {"greatest", INT32_MAX, UINT32_MAX, INT16_MAX, 0xFF, 1.7976931348623157e308},
+    };
+    for (const Extremes &c : cases) {
+        SCOPED_TRACE(c.name);
+        TBytes head;
+        head.i32(TConcordEntryRec::CurrentSentinel).u32(c.u32);
+        for (int i = 0; i < 5; ++i)
+            head.i32(c.i32);
+        head.u8(c.u8).u8(c.u8 ? 1 : 0).u8(c.u8).u8(c.u8).i16(c.i16);
+        for (int i = 0; i < FixedSortPositions; ++i)
+            head.i16(c.i16).i16(c.i16).u8(c.u8).u8(c.u8);
+        head.i32(c.i32).i16(c.i16).i16(c.i16).u8(c.u8 ? 1 : 0).u8(c.u8 ? 1 : 0).u8(c.u8 ? 1 : 0).u8(c.u8);
+        head.i32(c.i32).i32(c.i32);
+        for (int i = 0; i < TConcordSpareBytes::Size; ++i)
+            head.u8(c.u8);
+        head.f64(c.f64);
+        for (int i = 0; i < 15; ++i)
+            head.i32(c.i32);
+        head.zeros(4);
+        ASSERT_EQ(head.size(), TConcordEntryRec::SavedSize);
+
+        TReadStream in(head.bytes);
+        TBinaryReader r(in.device());
+        TConcordEntryRec d;
+        ASSERT_TRUE(d.LoadHead(r));
+        EXPECT_EQ(d.extras.words, c.i32);
+        EXPECT_EQ(d.extras.unit_numbers[3], c.i32);
+        EXPECT_EQ(d.extras.positions_in_units[0], c.i32);
+        EXPECT_EQ(d.extras.unit_lengths[3], c.i32);
+        const TSearchStatsRec stats = d.SavedStats();
+        EXPECT_EQ(stats.reserved_value20, c.i32);
+        EXPECT_EQ(stats.reserved_value40, c.i32);
+        const QByteArray written = Written([&](QIODevice &s) {
+            TBinaryWriter w(s);
+            EXPECT_TRUE(d.SaveHead(w));
+        });
+        EXPECT_EQ(written.toHex(' '), head.bytes.toHex(' '));
+    }
+}
+
+// The highlighted spans answer as the std::bitset they were given, for sets
+// held in the line's own word (spans 19 to 81) and sets beyond it, and after
+// spans are added one by one on either side of that border.
+TEST(ConcordanceEntry, HighlightedSpansAnswerAsTheirBitset)
+{
+    struct Case {
+        const char *name;
+        std::vector<size_t> given;
+        std::vector<size_t> added;
+    };
+    const Case cases[] = {
+        {"none", {}, {}},
+        {"the search word", {50}, {}},
+        {"both ends held", {19, 81}, {}},
+        {"just below the held spans", {18}, {}},
+        {"just above the held spans", {82}, {}},
+        {"first and last spans", {0, 103}, {}},
+        {"held, then one beyond", {49, 51}, {101}},
+        {"none, then held ones", {}, {19, 50, 81}},
+        {"beyond, then held", {2}, {60}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::bitset<HighlightSpans> want;
+        for (size_t span : c.given)
+            want.set(span);
+        THighlightSpans spans;
+        spans.set(77);  // replaced by the assignment
+        spans = want;
+        for (size_t span : c.added) {
+            want.set(span);
+            spans.set(span);
+        }
+        const THighlightSpans copy = spans;
+        for (const THighlightSpans *held : {static_cast<const THighlightSpans *>(&spans), &copy}) {
+            EXPECT_EQ(held->count(), want.count());
+            for (size_t span = 0; span < HighlightSpans; ++span)
+                EXPECT_EQ(held->test(span), want.test(span)) << span;
+        }
+    }
+    THighlightSpans spans;
+    EXPECT_THROW(spans.test(HighlightSpans), std::out_of_range);
+    EXPECT_THROW(spans.set(HighlightSpans), std::out_of_range);
+}
+
+namespace {
+
+// Counts its own destructions, to see when a shared list goes.
+struct TSharedListProbe {
+    explicit TSharedListProbe(int *aGone) : gone(aGone) {}
+    ~TSharedListProbe() { ++*gone; }
+    int *gone;
+    int value = 0;
+};
+
+}  // namespace
+
+// A list made for a line lives while any copy holds it; one handed in as a
+// std::shared_ptr stays shared with its other holders; handles compare by
+// the list they name.
+TEST(ConcordanceEntry, SharedLineListsLiveWhileHeldAndStayShared)
+{
+    int gone = 0;
+    {
+        TSharedLineList<TSharedListProbe> made = TSharedLineList<TSharedListProbe>::Make(&gone);
+        TSharedLineList<TSharedListProbe> copy = made;
+        made->value = 5;
+        EXPECT_EQ(copy->value, 5);
+        EXPECT_TRUE(copy == made);
+        made.reset();
+        EXPECT_FALSE(made);
+        EXPECT_TRUE(made == nullptr);
+        EXPECT_EQ(gone, 0);
+        TSharedLineList<TSharedListProbe> moved = std::move(copy);
+        EXPECT_TRUE(copy == nullptr);
+        EXPECT_EQ(moved->value, 5);
+    }
+    EXPECT_EQ(gone, 1);
+
+    auto outside = std::make_shared<TSharedListProbe>(&gone);
+    {
+        TSharedLineList<TSharedListProbe> held = outside;
+        TSharedLineList<TSharedListProbe> other = TSharedLineList<TSharedListProbe>::Make(&gone);
+        EXPECT_EQ(held.get(), outside.get());
+        EXPECT_FALSE(held == other);
+        outside->value = 9;
+        EXPECT_EQ(held->value, 9);
+        held->value = 11;
+        EXPECT_EQ(outside->value, 11);
+        other = held;
+        EXPECT_EQ(gone, 2);  // the list other made went
+        EXPECT_TRUE(other == held);
+    }
+    EXPECT_EQ(gone, 2);
+    EXPECT_EQ(outside.use_count(), 1);
+    outside.reset();
+    EXPECT_EQ(gone, 3);
 }

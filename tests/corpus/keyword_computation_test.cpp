@@ -631,6 +631,34 @@ TEST_F(KeyWordComputation, TheSecondPassAddsReferenceWordsAbsentFromTheStudyText
     EXPECT_EQ(doc.KWSettings().percent_found, 50);
 }
 
+TEST_F(KeyWordComputation, TheSecondPassKnowsAFirstPassKeyWordByWordAndBothAffixes)
+{
+    // Every reference entry below is a key word of the second pass; only the
+    // one spelt exactly as the study's key word (prefix <a>, word DOG) is
+    // the first pass's and comes in once.
+    HandList study, ref;
+    study.running_words = 1000;
+    ref.running_words = 100000;
+    study.words = {{"DOG", 100, 1, "<a>", ""}};
+    ref.words = {{"DOG", 10, 1, "<a>", ""},  {"DOG", 900, 1, "", "<a>"}, {"<a>DOG", 900},
+                 {"DOG", 900, 1, "<a", ">"}, {"DOG", 900},               {"<a>", 900, 1, "", "DOG"}};
+    StoreKWSettings([](MV_keywords_settings_type32 &s) { s.max_p_value = 0.01f; });
+    T_WholeKeywordsHolder doc;
+    ASSERT_TRUE(Compute(doc, {SaveHandList(dir, QStringLiteral("s.lst"), study)},
+                        SaveHandList(dir, QStringLiteral("r.lst"), ref), KWTwoPasses));
+    const TKeyWordList &got = *doc.KWs();
+    ASSERT_EQ(got.Count(), int32_t(ref.words.size()));
+    for (const HandWord &h : ref.words) {
+        SCOPED_TRACE((h.prefix + QLatin1Char('|') + h.w + QLatin1Char('|') + h.suffix).toStdString());
+        int times = 0;
+        for (int32_t i = 0; i < got.Count(); ++i) {
+            const TKeyword_entry_rec &d = got.KeyWordEntry(i)->data;
+            times += d.kw_word == h.w && d.kw_prefix == h.prefix && d.kw_suffix == h.suffix;
+        }
+        EXPECT_EQ(times, 1);
+    }
+}
+
 TEST_F(KeyWordComputation, OnePassDiceIsTheFoundShareOfTheWordsConsidered)
 {
     HandList study, ref;

@@ -73,6 +73,18 @@ protected:
         return set;
     }
 
+    // Makes and saves the index of one text.
+    void MakeIndex(const QString &path, const QString &indexName)
+    {
+        auto set = Chosen({path});
+        auto maker = NewDocument(23);
+        ASSERT_TRUE(maker->StartAnIndexHandler(indexName, imMakeNew));
+        ASSERT_TRUE(maker->IndexHandler()->LoadedTheFiles());
+        int32_t converted = 0;
+        ASSERT_TRUE(maker->MakeWordlist(*set, bmOneList, 23, converted));
+        ASSERT_TRUE(maker->SaveToFile(indexName, 0, 0));
+    }
+
     ScratchDir dir;
 };
 
@@ -529,13 +541,7 @@ TEST_F(Making, AnIndexKeepsEachWordAtTheByteWhereItStandsInItsFile)
         SCOPED_TRACE(c.name);
         const QString path = dir.write(QStringLiteral("t/%1").arg(QLatin1String(c.name)), c.bytes);
         const QString indexName = dir.file(QStringLiteral("%1.idx").arg(QLatin1String(c.name)));
-        auto set = Chosen({path});
-        auto maker = NewDocument(23);
-        ASSERT_TRUE(maker->StartAnIndexHandler(indexName, imMakeNew));
-        ASSERT_TRUE(maker->IndexHandler()->LoadedTheFiles());
-        int32_t converted = 0;
-        ASSERT_TRUE(maker->MakeWordlist(*set, bmOneList, 23, converted));
-        ASSERT_TRUE(maker->SaveToFile(indexName, 0, 0));
+        ASSERT_NO_FATAL_FAILURE(MakeIndex(path, indexName));
         TIndexHandler index(nullptr, nullptr, indexName, imReadOnly, wordlist_settings_rec{});
         ASSERT_TRUE(index.LoadedTheFiles());
         for (const QString &word : c.words) {
@@ -548,4 +554,43 @@ TEST_F(Making, AnIndexKeepsEachWordAtTheByteWhereItStandsInItsFile)
             EXPECT_EQ(IndexPlacesOf(index, word), expected);
         }
     }
+}
+
+TEST_F(Making, AnIndexKeepsWordsAtTheirBytesWhereBlankedCharactersTookSeveral)
+{
+    // Punctuation inside words (a dash of three UTF-8 bytes, a middle dot of
+    // two) and a header of characters beyond ASCII are blanked to spaces of
+    // one byte each: the words after them stay where they stand in the file,
+    // in the first chunk and in later ones.
+    SetTokvaultValue(-1, QStringLiteral("EndOfTextHeader"), QStringLiteral("END."));
+    const QString header = QStringLiteral("PREFACE \u20AC\u00B7\U0001F600 \u00E9 END.\n");
+    const QString line = QStringLiteral("\u00C9T\u00C9\u2014CAF\u00C9 ZEBRA\u00B7INN \U0001F600 AGAIN.\n");
+    const QStringList words = {QStringLiteral("\u00C9T\u00C9"), QStringLiteral("CAF\u00C9"), QStringLiteral("ZEBRA"),
+                               QStringLiteral("INN"), QStringLiteral("AGAIN")};
+    QString longText = header;
+    while (longText.size() < (5 << 20) / 2)
+        longText += line;
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"short.txt", (header + line + line).toUtf8()},
+        {"long.txt", longText.toUtf8()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write(QStringLiteral("b/%1").arg(QLatin1String(c.name)), c.bytes);
+        const QString indexName = dir.file(QStringLiteral("%1.idx").arg(QLatin1String(c.name)));
+        ASSERT_NO_FATAL_FAILURE(MakeIndex(path, indexName));
+        TIndexHandler index(nullptr, nullptr, indexName, imReadOnly, wordlist_settings_rec{});
+        ASSERT_TRUE(index.LoadedTheFiles());
+        EXPECT_TRUE(IndexPlacesOf(index, QStringLiteral("PREFACE")).empty()) << "the header is cut";
+        for (const QString &word : words) {
+            SCOPED_TRACE(word.toStdString());
+            const std::vector<int64_t> expected = PlacesOfBytes(c.bytes, word.toUtf8());
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(IndexPlacesOf(index, word), expected);
+        }
+    }
+    SetTokvaultValue(-1, QStringLiteral("EndOfTextHeader"), QString());
 }
