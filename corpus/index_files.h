@@ -454,9 +454,8 @@ protected:
     qint64 BytesPerEntry() const override { return 4; }
 
 private:
-    // The entry of type n at offset in the device r reads (this file, or
-    // its bytes in memory), or none when it is not a whole entry of that
-    // number.
+    // The entry of type n at offset in the device r reads (this file, or a
+    // window over it), or none when it is not a whole entry of that number.
     std::unique_ptr<TIndexTypeRec> ReadEntryAt(TBinaryReader &r, int32_t n, qint64 offset);
     // The same, refused (none) unless its counts and places describe tokens
     // the token file holds; counts it into count, fTokensCounted and the

@@ -39,7 +39,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 class TMorvelinholder;
@@ -147,11 +146,12 @@ public:
     // tree takes the records over. False, every record the tree did not take
     // disposed, when two of them are one word to the collation.
     bool AddReadTypes(std::vector<std::unique_ptr<TIndexTypeRec>> read);
-    // The sorted run of read types filed over the seeds in the tree: with
-    // the found-match hook (false as AddReadTypes), or by their keys KNOWN
-    // (the tree and the run taking the seeds by theirs), after which the
-    // handler's key table takes every key.
+    // Files the sorted run of read types over the seeds in the tree through
+    // the found-match hook; false as AddReadTypes.
     bool AddRunOverSeeds(const TTreeArrayOfPointer &run);
+    // The same by the run's keys KNOWN (their bytes in KEYS): the seeds
+    // leave the tree and join the run by keys of theirs, and the handler's
+    // look-ups take every key (TakeReadKeys).
     bool AddKeyedRun(TTreeArrayOfPointer &run, std::vector<TTypeKeyAt> &known, std::string &keys);
     // While the read types are filed, the found-match hook puts the one being
     // filed in place of a seed and notes one that meets a real type.
