@@ -60,7 +60,7 @@ TIndexFileMode FileModeForIndexMode(TIndexFileOpeningMode mode)
 void TTokensFileRec::ToBytes(char *out) const
 {
     qToLittleEndian<uint32_t>(word_type_number, out);
-    qToLittleEndian<int32_t>(next_known_token, out + 4);
+    qToLittleEndian<int32_t>(next_known_token, out + NextKnownTokenAt);
     qToLittleEndian<int32_t>(file_number, out + 8);
     qToLittleEndian<int32_t>(file_byte_position, out + 12);
 }
@@ -69,7 +69,7 @@ TTokensFileRec TTokensFileRec::FromBytes(const char *in)
 {
     TTokensFileRec rec;
     rec.word_type_number = qFromLittleEndian<uint32_t>(in);
-    rec.next_known_token = qFromLittleEndian<int32_t>(in + 4);
+    rec.next_known_token = qFromLittleEndian<int32_t>(in + NextKnownTokenAt);
     rec.file_number = qFromLittleEndian<int32_t>(in + 8);
     rec.file_byte_position = qFromLittleEndian<int32_t>(in + 12);
     return rec;
@@ -710,6 +710,25 @@ bool TTokenFileStream::UpdateNextKnownToken(int32_t old_index, int32_t new_next_
         return false;
     }
     fTokenFileRec = rec;
+    return true;
+}
+
+bool TTokenFileStream::UpdateNextKnownTokens(std::vector<std::pair<int32_t, int32_t>> links)
+{
+    std::stable_sort(links.begin(), links.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    fAtEnd = false;
+    for (const auto &[index, next] : links) {
+        MyYieldProcess();
+        if (index < 0 || index >= fRecordCount)
+            return false;
+        char bytes[sizeof(int32_t)];
+        qToLittleEndian<int32_t>(next, bytes);
+        if (!seek(RecordOffset(index) + TTokensFileRec::NextKnownTokenAt)
+            || write(bytes, sizeof bytes) != qint64(sizeof bytes)) {
+            fWriteFailed = true;
+            return false;
+        }
+    }
     return true;
 }
 

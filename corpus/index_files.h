@@ -47,6 +47,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TIndexHandler;
@@ -121,6 +122,8 @@ struct TTokensFileRec {
     int32_t next_known_token = -1;
     int32_t file_number = -1;
     int32_t file_byte_position = -1;
+    // Where in a record's bytes the chain link stands.
+    static constexpr int NextKnownTokenAt = 4;
 
     void ToBytes(char *out) const;
     static TTokensFileRec FromBytes(const char *in);
@@ -364,6 +367,11 @@ public:
     bool WriteAtEnd(const TTokensFileRec &data);
     // Sets the chain link of an existing record.
     bool UpdateNextKnownToken(int32_t old_index, int32_t new_next_known_position);
+    // Sets the chain links (record, link) of existing records, writing
+    // only the links' bytes, in the order of the records so that the writes
+    // go through the file once (a record given twice takes its last link).
+    // False at the first record that is not there or a write that fails.
+    bool UpdateNextKnownTokens(std::vector<std::pair<int32_t, int32_t>> links);
     // Marks the last record as its text's last token: bit 31 set, bits 28-30
     // cleared. With no record there is nothing to mark (true).
     bool MakeLastEntryEOT();

@@ -1075,9 +1075,8 @@ bool TIndexHandler::LinkPendingChains()
     TTokenFileStream &tokens = *fTokenFileStream;
     if (!tokens.FlushAll() || !tokens.LinkChains(fLinkedUpTo, overall_index_types))
         return false;
-    for (const auto &[from, to] : fCrossLinks)
-        if (!tokens.UpdateNextKnownToken(from, to))
-            return false;
+    if (!tokens.UpdateNextKnownTokens(fCrossLinks))
+        return false;
     fCrossLinks.clear();
     fLinkedUpTo = tokens.RecordCount();
     return tokens.FlushAll();
