@@ -1,6 +1,7 @@
 // The associates of a key-word database of 2,000 texts and 5,000 key words
-// (ComputeAssociates: every pair of rows, their shared texts found by binary
-// search, an associate for both rows of each pair that shares one), against
+// (ComputeAssociates: an associate list for every row, every pair of rows,
+// their shared texts found by binary search, an associate for both rows of
+// each pair that shares one), against
 // a short Python script counting each pair's shared texts with set
 // intersection over the same data, in the same run. The number of pairs
 // sharing a text and the shared texts in all must agree, or the run fails.
@@ -11,8 +12,8 @@
 // the store's cost, not the computation's.
 //
 // Then the database made from the key-word lists of a user's texts
-// (AddToDatabase for each list and the walk of the counting tree that makes
-// the rows; the associates are left out, BM_ComputeAssociates times them):
+// (AddToDatabase for each list and MakeRowsOfTheAddedWords; the associates
+// are left out, BM_ComputeAssociates times them):
 // one list of 200 key words for each text of 1 MB, drawn by Zipf's law from
 // the open vocabulary of the user corpus (user_corpus.h), at the engines'
 // two sizes (10 and 100 texts; TEXTWORK_BENCH_MB=100 gives 100 and 1,000),
@@ -20,9 +21,8 @@
 // lists written one key word a line. Each word's texts and frequency must
 // equal awk's. The lists come in the order a key-word computation leaves
 // them (by key-ness, which is no order of the words), and again sorted
-// alphabetically, as a list saved after an alphabetical sort is read back:
-// the counting tree is not balanced, so words met in order hang in chains
-// below the tree's seeds. The report prints both ratios, the growth from
+// alphabetically, as a list saved after an alphabetical sort is read back,
+// which must cost no more. The report prints both ratios, the growth from
 // the small size to the large (goal at most 11) and the peak memory.
 
 #include "core/mv_stats_list.h"
@@ -117,7 +117,8 @@ void BM_ComputeAssociates(benchmark::State &state)
             rec.frequency_nums = QList<int32_t>(rec.n_files, 1);
             rec.overall_freq = rec.n_files;
             rec.related_clusters = std::make_shared<TMySaveStringList>();
-            rec.associates = db.NewAssociateList();
+            // As the database makes its rows: ComputeAssociates gives each
+            // its associate list.
             db.Add(CreateEntry<TKWDBEntry>(&db, true, rec));
         }
         state.ResumeTiming();
@@ -285,9 +286,8 @@ void AddUserLists(benchmark::State &state, TListOrder order)
             db.fSettings.min_texts_per_word = 1;
             for (const std::unique_ptr<TKeyWordList> &list : lists->lists)
                 added = added && db.AddToDatabase(*list);
-            db.TreeList->Traverse();
+            db.MakeRowsOfTheAddedWords();
         });
-        db.TreeList.reset();
         if (!added) {
             state.SkipWithError("a list was not added");
             return;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -35,6 +36,20 @@ int32_t orderedS(const QString &a, const QString &b)
     const int c = QStringView(a).compare(QStringView(b));
     return c == 0 ? 0 : (c > 0 ? 1 : -1);
 }
+
+// An item of a collocate list as its entry. The list's entries are of this
+// class, so the exact-type test answers at once; the general cast, which a
+// sort would otherwise pay at every comparison, is left for anything else.
+TCollocateEntry *AsCollocate(TMVBaseListObject *item)
+{
+    if (item && typeid(*item) == typeid(TCollocateEntry))
+        return static_cast<TCollocateEntry *>(item);
+    return dynamic_cast<TCollocateEntry *>(item);
+}
+
+// The compare routine of each sort level.
+constexpr std::array<int32_t (TCollocateList::*)(TMVBaseListObject *, const TCompareKey &), 3> LevelCompares{
+    &TCollocateList::CompareLevel0, &TCollocateList::CompareLevel1, &TCollocateList::CompareLevel2};
 
 bool readText(TBinaryReader &r, bool use_Unicode, QString &text)
 {
@@ -72,6 +87,11 @@ TCollocateEntry::TCollocateEntry(TMVBaseDataClass *AParent, bool using_Unicode)
 
 TCollocateEntry::TCollocateEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TCollocateEntryRec32 &d)
     : TMVBaseListObject(AParent, using_Unicode), data(d)
+{
+}
+
+TCollocateEntry::TCollocateEntry(TMVBaseDataClass *AParent, bool using_Unicode, TCollocateEntryRec32 &&d)
+    : TMVBaseListObject(AParent, using_Unicode), data(std::move(d))
 {
 }
 
@@ -356,11 +376,34 @@ void TCollocateList::SetSortKey(int level, TCollocateSort key)
         SetMainSortAlphabetical(false);
     }
     fcurrentsort[size_t(level)] = key;
-    static constexpr std::array<int32_t (TCollocateList::*)(TMVBaseListObject *, const TCompareKey &), 3> levels{
-        &TCollocateList::CompareLevel0, &TCollocateList::CompareLevel1, &TCollocateList::CompareLevel2};
-    SortSettings.mainsorts[size_t(level)] = SortCompareOf(this, levels[size_t(level)]);
+    SortSettings.mainsorts[size_t(level)] = SortCompareOf(this, LevelCompares[size_t(level)]);
     if (level == 0 && (key == col_word || key == col_customsort))
         SetMainSortAlphabetical(true);
+}
+
+bool TCollocateList::MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys &keys)
+{
+    const TCollocateSort key = fcurrentsort[level % 3];
+    const bool integerKey = key == col_word_sensitive || key == col_texts || key == col_total || key == col_total_left
+                            || key == col_total_right || key == col_word_length;
+    const TMVBaseListSortCompare &routine = SortSettings.mainsorts[level % 3];
+    if (!integerKey || routine.data != this || !routine.SameRoutine(SortCompareOf(this, LevelCompares[level % 3])))
+        return false;
+    const uint32_t mode = SortBase.sort_mode;
+    keys.starts.reserve(size_t(hi - lo + 2));
+    keys.heads.reserve(size_t(hi - lo + 1));
+    for (int32_t i = lo; i <= hi; ++i) {
+        const TCollocateEntry *e = AsCollocate(GetEntry(i));
+        if (!e)
+            return false;
+        // The value with its sign bit turned over, most significant byte
+        // first: the bytes then order as the values do.
+        const uint32_t biased = uint32_t(KeyValue(key, *e, mode).i) ^ 0x80000000u;
+        const char bytes[4] = {char(biased >> 24), char(biased >> 16), char(biased >> 8), char(biased)};
+        keys.bytes.append(bytes, sizeof bytes);
+        keys.EndKey();
+    }
+    return true;
 }
 
 TStoredWord TCollocateList::storedOf(const QString &text) const
@@ -407,7 +450,7 @@ TCollocateList::TKeyValue TCollocateList::KeyValue(TCollocateSort key, const TCo
 
 void TCollocateList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 {
-    auto *e = dynamic_cast<TCollocateEntry *>(P);
+    auto *e = AsCollocate(P);
     if (!e || SortStage > 2)
         return;
     fBases[SortStage] = KeyValue(fcurrentsort[SortStage], *e, SortBase.sort_mode);
@@ -441,25 +484,25 @@ int32_t TCollocateList::CompareSortKey(int level, TCollocateEntry &e, uint32_t m
 
 int32_t TCollocateList::CompareLevel0(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    auto *e = dynamic_cast<TCollocateEntry *>(Item);
+    auto *e = AsCollocate(Item);
     return e ? CompareSortKey(0, *e, key.sort_mode) : 0;
 }
 
 int32_t TCollocateList::CompareLevel1(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    auto *e = dynamic_cast<TCollocateEntry *>(Item);
+    auto *e = AsCollocate(Item);
     return e ? CompareSortKey(1, *e, key.sort_mode) : 0;
 }
 
 int32_t TCollocateList::CompareLevel2(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    auto *e = dynamic_cast<TCollocateEntry *>(Item);
+    auto *e = AsCollocate(Item);
     return e ? CompareSortKey(2, *e, key.sort_mode) : 0;
 }
 
 int32_t TCollocateList::CompareWord(TMVBaseListObject *Item, const TCompareKey &key)
 {
-    auto *e = dynamic_cast<TCollocateEntry *>(Item);
+    auto *e = AsCollocate(Item);
     if (!e)
         return -1;
     return comparefunct(LCID(), e->ThisListsMainWord(), key.word, key.sort_mode);
@@ -703,12 +746,16 @@ void TCollocateTree::Do_In_Order(anything_ptr item)
     auto *node = static_cast<TCollocTreeRec *>(item->this_);
     // A seed only shapes the tree: it never becomes a row, whatever the
     // thresholds.
-    if (!node || node->is_seed)
-        return;
+    if (node && !node->is_seed)
+        AddRow(*node);
+}
+
+void TCollocateTree::AddRow(TCollocTreeRec &node)
+{
     TCollocateEntryRec32 d;
-    for (qsizetype i = 0; i < node->freqs.size(); ++i) {
+    for (qsizetype i = 0; i < node.freqs.size(); ++i) {
         const int32_t code = colloc_spans[0] + int32_t(i);
-        const int32_t count = node->freqs.at(i);
+        const int32_t count = node.freqs.at(i);
         d.total += count;
         if (code < SearchWordSpan)
             d.total_left += count;
@@ -716,25 +763,24 @@ void TCollocateTree::Do_In_Order(anything_ptr item)
             d.total_right += count;
         d.max_position_freq = std::max(d.max_position_freq, count);
     }
-    const int32_t length = int32_t(node->w.size());
+    const int32_t length = int32_t(node.w.size());
     if (fpatrao && fpatrao->fSettings.stop_list_for_collocates != 0
-        && FoundInTheList(int32_t(current_tool_var), node->w, using_Unicode, StopListKind))
+        && FoundInTheList(int32_t(current_tool_var), node.w, using_Unicode, StopListKind))
         return;
-    d.texts = int32_t(node->textnumbers.size());
-    if (!node->ignore_freq
-        && (d.texts < fminimum_texts || d.total < fminimum_frequency || length < fMinimum_length))
+    d.texts = int32_t(node.textnumbers.size());
+    if (!node.ignore_freq && (d.texts < fminimum_texts || d.total < fminimum_frequency || length < fMinimum_length))
         return;
-    d.is_lemmatised = node->is_lemmatised ? 1 : 0;
-    d.word = std::move(node->w);
-    d.sw_text = node->search_w;
-    d.sw_number = node->s_w_number;
-    d.position_freqs.value = node->freqs;
-    node->w.clear();
-    node->freqs.clear();
+    d.is_lemmatised = node.is_lemmatised ? 1 : 0;
+    d.word = std::move(node.w);
+    d.sw_text = node.search_w;
+    d.sw_number = node.s_w_number;
+    d.position_freqs.value = std::move(node.freqs);
+    node.w.clear();
+    node.freqs.clear();
     if (!fpatrao)
         return;
     TCollocateList &list = fpatrao->CollocateList();
-    list.Add(CreateEntry<TCollocateEntry>(&list, using_Unicode, d));
+    list.Add(CreateEntry<TCollocateEntry>(&list, using_Unicode, std::move(d)));
 }
 
 void TCollocateTree::Do_Deleting(anything_ptr item)

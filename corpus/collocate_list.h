@@ -97,6 +97,7 @@ class TCollocateEntry : public TMVBaseListObject {
 public:
     TCollocateEntry(TMVBaseDataClass *AParent, bool using_Unicode);
     TCollocateEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TCollocateEntryRec32 &d);
+    TCollocateEntry(TMVBaseDataClass *AParent, bool using_Unicode, TCollocateEntryRec32 &&d);
 
     void ClearData() override;
     // Lemma counts and lemma position counts emptied.
@@ -150,6 +151,9 @@ public:
     void SetSortKey(int level, TCollocateSort key);
     TCollocateSort SortKey(int level) const { return fcurrentsort[size_t(level)]; }
     void SetBase(TMVBaseListObject *P, uint8_t SortStage) override;
+    // Keys for a level sorting by a whole-number value (the counts, the
+    // texts, the word's length or capital) through its own routine.
+    bool MakeSortKeys(uint8_t level, int32_t lo, int32_t hi, TSortKeys &keys) override;
     void CompleteResort(uint32_t newLCID, int32_t ACol, int32_t start, int32_t finish, bool with_undo);
     void EnsureAlphabeticalAscendingSort() override;
     // Every level sorting by col_word sorts by the custom alphabet instead
@@ -230,6 +234,11 @@ public:
     // it takes over a seed spelt alike, and adds its counts and texts to an
     // equal node.
     void AddCountedNode(const TCollocTreeRec &node);
+    // The row of a counted node, added to the document's collocate list
+    // unless the stop list or a threshold leaves it out (a node that
+    // bypasses the thresholds still meets the stop list); the row takes the
+    // node's word and counts over. The walk makes each node's row this way.
+    void AddRow(TCollocTreeRec &node);
 
     bool IsASeed(void *data) override;
     void Do_Found_Match(anything_ptr item) override;

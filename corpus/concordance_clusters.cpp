@@ -46,30 +46,6 @@ constexpr size_t LinesBetweenYields = 256;
 
 int32_t ClippedSpan(int32_t span) { return std::clamp<int32_t>(span, 0, HighestSpan); }
 
-// The line as the words are taken from it: the line itself when the case
-// is kept, otherwise a copy in scratch (the room of one line's copy serving
-// the next), capitalised. limit is the length the words must end before.
-const TConcordEntryRec &WorkingLine(const T_WholeConcordHolder &doc, const TConcordEntryRec &line, bool keepCase,
-                                    TConcordEntryRec &scratch, int32_t &limit)
-{
-    // A word may end at the line's last character.
-    limit = int32_t(std::min<qsizetype>(line.conc_line.Length(), INT32_MAX - 1)) + 1;
-    if (keepCase)
-        return line;
-    scratch = line;
-    if (line.conc_line.IsUnicode()) {
-        QString text = line.conc_line.WideText();
-        doc.Capitalised(text);
-        scratch.conc_line = TConcordText::Wide(text);
-    } else {
-        QByteArray text = line.conc_line.AnsiText();
-        doc.Capitalised(text);
-        scratch.conc_line = TConcordText::Ansi(text);
-    }
-    limit = int32_t(std::min<qsizetype>(scratch.conc_line.Length(), INT32_MAX - 1)) + 1;
-    return scratch;
-}
-
 uint32_t LineCodePage(const TConcordanceList &lines)
 {
     return lines.CodepageFromLCID() > 0 ? uint32_t(lines.CodepageFromLCID()) : FallbackCodePage;
@@ -92,6 +68,130 @@ void TakeSpanWords(TConcordanceList &lines, const TConcordEntryRec &copy, int32_
         out.barrier[size_t(span)] = GetSortInfoAtSpan(copy, TConcordance_span_type(span)).barrier;
     }
 }
+
+// The words of lines as TakeSpanWords takes them, in capitals unless the
+// case is kept: the words of each line's capitalised copy.
+//
+// Capitalising maps each UTF-16 unit outside a surrogate pair on its own
+// and keeps the number of units. So where no unit of a line changes, by
+// being capitalised, whether it is a letter or digit or whether it is a
+// tag's bracket (nor is one of a pair), the line's words are found at the
+// same places in the copy: they are taken from the line as it is and then
+// capitalised, rather than the whole line being copied and capitalised
+// first. Each unit's capital, and whether it keeps its bearing, is found
+// once, when first met. Lines of 8-bit text, lines with units that do not
+// keep their bearing, and lines read with a lemma list (whose forms are
+// looked up as found in the line) are copied and capitalised whole.
+class TCapitalWords {
+public:
+    TCapitalWords(const T_WholeConcordHolder &doc, TConcordanceList &lines, bool keepCase)
+        : doc_(doc), lines_(lines), keepCase_(keepCase)
+    {
+        if (!keepCase) {
+            capital_.resize(UnitValues);
+            bearing_.assign(UnitValues, TBearing::Unknown);
+        }
+    }
+
+    // The words from span first to last of line into out.
+    void Take(const TConcordEntryRec &line, int32_t first, int32_t last, uint32_t codePage, TSpanWords &out)
+    {
+        if (keepCase_ || (line.conc_line.IsUnicode() && !LemmasLookedUp() && KeepsEveryBearing(line.conc_line))) {
+            TakeSpanWords(lines_, line, LimitOf(line), first, last, codePage, out);
+            if (!keepCase_)
+                for (int32_t span = first; span <= last; ++span)
+                    CapitaliseWord(out.word[size_t(span)]);
+            return;
+        }
+        const TConcordEntryRec &copy = CapitalisedCopy(line);
+        TakeSpanWords(lines_, copy, LimitOf(copy), first, last, codePage, out);
+    }
+
+private:
+    enum class TBearing : uint8_t { Unknown, Kept, Changed };
+    static constexpr size_t UnitValues = size_t(1) << 16;
+
+    // A word may end at the line's last character.
+    static int32_t LimitOf(const TConcordEntryRec &line)
+    {
+        return int32_t(std::min<qsizetype>(line.conc_line.Length(), INT32_MAX - 1)) + 1;
+    }
+
+    bool LemmasLookedUp() const { return lines_.Document() && lines_.Document()->Using_Lemmalist; }
+
+    TBearing BearingOf(char16_t unit)
+    {
+        TBearing &bearing = bearing_[unit];
+        if (bearing == TBearing::Unknown) {
+            QString one(QChar{unit});
+            doc_.Capitalised(one);
+            const char16_t capital = one.size() == 1 ? one.front().unicode() : unit;
+            const auto sameKind = [&](auto is) { return is(QChar(unit)) == is(QChar(capital)); };
+            const bool kept = one.size() == 1 && !QChar::isSurrogate(unit) && !QChar::isSurrogate(capital) &&
+                              sameKind([](QChar c) { return c.isLetterOrNumber(); }) &&
+                              sameKind([](QChar c) { return c == QLatin1Char('<'); }) &&
+                              sameKind([](QChar c) { return c == QLatin1Char('>'); });
+            capital_[unit] = capital;
+            bearing = kept ? TBearing::Kept : TBearing::Changed;
+        }
+        return bearing;
+    }
+
+    bool KeepsEveryBearing(const TConcordText &text)
+    {
+        const QStringView units = text.WideView(0, text.Length(), widened_);
+        for (const QChar unit : units)
+            if (BearingOf(unit.unicode()) != TBearing::Kept)
+                return false;
+        return true;
+    }
+
+    // A word of a line whose every unit was met.
+    void CapitaliseWord(QString &word) const
+    {
+        if (word.isEmpty())
+            return;
+        for (QChar &unit : word)
+            unit = QChar(capital_[unit.unicode()]);
+    }
+
+    // The line's copy, capitalised, with what a word and its boundary are
+    // read from (the text, the midpoint, the positions and whether the
+    // search word holds a tag) and nothing else of the line: its context
+    // lists, tags and figures are left where they lie. Its room serves line
+    // after line.
+    const TConcordEntryRec &CapitalisedCopy(const TConcordEntryRec &line)
+    {
+        TConcordEntryRec &copy = copy_;
+        copy.midpoint = line.midpoint;
+        copy.fixed_sort_positions = line.fixed_sort_positions;
+        copy.other_left_collocs = line.other_left_collocs;
+        copy.other_right_collocs = line.other_right_collocs;
+        copy.sw_contains_a_tag = line.sw_contains_a_tag;
+        if (line.conc_line.IsUnicode()) {
+            const QStringView text = line.conc_line.WideView(0, line.conc_line.Length(), widened_);
+            wide_.resize(text.size());
+            std::copy_n(text.utf16(), text.size(), reinterpret_cast<char16_t *>(wide_.data()));
+            doc_.Capitalised(wide_);
+            copy.conc_line = TConcordText::Wide(wide_);
+        } else {
+            ansi_ = line.conc_line.AnsiText();
+            doc_.Capitalised(ansi_);
+            copy.conc_line = TConcordText::Ansi(ansi_);
+        }
+        return copy;
+    }
+
+    const T_WholeConcordHolder &doc_;
+    TConcordanceList &lines_;
+    const bool keepCase_;
+    std::vector<char16_t> capital_;  // by unit, once met
+    std::vector<TBearing> bearing_;  // by unit
+    TConcordEntryRec copy_;
+    QString wide_;
+    QByteArray ansi_;
+    TConcordText::TWideScratch widened_;
+};
 
 // A text's value for hashing, made from its words' values: the polynomial
 // of its code units (mod 2^64), so that a cluster's value follows from its
@@ -172,15 +272,13 @@ bool EachLinesWords(const T_WholeConcordHolder &doc, TConcordanceList &lines, bo
                     int32_t last, uint32_t codePage, TSpanWords &words, const Take &take, int32_t from = 0)
 {
     const int32_t count = lines.Count();
-    TConcordEntryRec scratch;
+    TCapitalWords capitals(doc, lines, keepCase);
     for (int32_t i = from; i < count && doc.Run().panic_mode < StopLevelNow; ++i) {
         TConcordanceEntry *line = lines.Line(i);
         if (!line || lines.EntryDeleted(i) || TextIsEmpty(line->fData))
             continue;
         ReportLineProgress(i, count);
-        int32_t limit = 0;
-        const TConcordEntryRec &copy = WorkingLine(doc, line->fData, keepCase, scratch, limit);
-        TakeSpanWords(lines, copy, limit, first, last, codePage, words);
+        capitals.Take(line->fData, first, last, codePage, words);
         if (!take(i))
             return false;
     }
@@ -312,6 +410,9 @@ public:
         if (units > fCapacity)
             Reserve(units);
     }
+    // The units, null before any are asked for.
+    char16_t *Data() { return fUnits; }
+    const char16_t *Data() const { return fUnits; }
     // The block, for texts to share: it is not written again.
     const QString &Block() const { return fBlock; }
     // Empty, the block let go.
@@ -746,7 +847,9 @@ private:
 // does not take them from the lines again: for each line its words from the
 // window's first span to its last, their code units one after another in
 // one block, with each one's number of units (NoWord where there is none)
-// and the boundary level after it.
+// and the boundary level after it. A line whose every unit is below 256
+// keeps its units one byte each, as most lines can: the block is half the
+// size, and half as much fresh memory is written and read again.
 class TKeptLineWords {
 public:
     // Room for the words of up to `lines` lines of `spans` spans each, in
@@ -756,38 +859,70 @@ public:
         fLineStarts.reserve(lines);
         fLengths.reserve(lines * spans);
         fBarriers.reserve(lines * spans);
-        fUnits.ReserveAtLeast(units);
+        fBlock.ReserveAtLeast(units / 2);
     }
     // The code units the words kept take.
-    size_t Units() const { return fUnits.size(); }
+    size_t Units() const { return fUnits; }
     size_t Lines() const { return fLineStarts.size(); }
 
     // Keeps the words from span first to last; false, with nothing kept,
     // for a word too long to be kept.
     bool Keep(const TLineWords &words, int32_t first, int32_t last)
     {
-        for (int32_t span = first; span <= last; ++span)
-            if (words.length[size_t(span)] >= NoWord)
+        char16_t unitsOred = 0;
+        size_t lineUnits = 0;
+        for (int32_t span = first; span <= last; ++span) {
+            const int32_t length = words.length[size_t(span)];
+            if (length >= NoWord)
                 return false;
-        fLineStarts.push_back(fUnits.size());
+            for (int32_t k = 0; k < length; ++k)
+                unitsOred |= words.units[size_t(span)][k];
+            lineUnits += size_t(std::max(length, 0));
+        }
+        const bool narrow = unitsOred < NarrowUnits;
+        // A wide line starts at a whole unit of the block.
+        const size_t start = narrow ? fBytes : (fBytes + 1) / 2 * 2;
+        fBytes = start + lineUnits * (narrow ? 1 : sizeof(char16_t));
+        fBlock.Extend((fBytes + 1) / 2 - fBlock.size());
+        fLineStarts.push_back(start << 1 | (narrow ? 0 : 1));
+        uint8_t *to = reinterpret_cast<uint8_t *>(fBlock.Data()) + start;
         for (int32_t span = first; span <= last; ++span) {
             const int32_t length = words.length[size_t(span)];
             fLengths.push_back(words.IsNull(span) ? NoWord : uint16_t(length));
             fBarriers.push_back(words.barrier[size_t(span)]);
             if (length <= 0)
                 continue;
-            const size_t at = fUnits.size();
-            fUnits.Extend(size_t(length));
-            std::copy(words.units[size_t(span)], words.units[size_t(span)] + length, &fUnits[at]);
+            const char16_t *units = words.units[size_t(span)];
+            if (narrow) {
+                std::transform(units, units + length, to, [](char16_t unit) { return uint8_t(unit); });
+                to += length;
+            } else {
+                std::memcpy(to, units, size_t(length) * sizeof(char16_t));
+                to += size_t(length) * sizeof(char16_t);
+            }
         }
+        fUnits += lineUnits;
         return true;
     }
     // The words of kept line `line` into words, reading the kept units in
-    // place: they last while these words are kept.
-    void Give(size_t line, int32_t first, int32_t last, TLineWords &words) const
+    // place or widened into room of this object's own: they last until the
+    // next line is given.
+    void Give(size_t line, int32_t first, int32_t last, TLineWords &words)
     {
         const size_t spans = size_t(last - first + 1);
-        const char16_t *units = &fUnits[0] + fLineStarts[line];
+        const size_t start = fLineStarts[line] >> 1;
+        const bool narrow = (fLineStarts[line] & 1) == 0;
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(std::as_const(fBlock).Data()) + start;
+        const char16_t *units = reinterpret_cast<const char16_t *>(bytes);
+        if (narrow) {
+            size_t lineUnits = 0;
+            for (size_t k = 0; k < spans; ++k)
+                if (const uint16_t length = fLengths[line * spans + k]; length != NoWord)
+                    lineUnits += length;
+            fWidened.resize(lineUnits);
+            std::copy(bytes, bytes + lineUnits, fWidened.data());
+            units = fWidened.data();
+        }
         for (size_t k = 0; k < spans; ++k) {
             const uint16_t length = fLengths[line * spans + k];
             const int32_t span = first + int32_t(k);
@@ -802,10 +937,16 @@ public:
 
 private:
     static constexpr uint16_t NoWord = UINT16_MAX;
-    std::vector<size_t> fLineStarts;  // where each line's units start
-    std::vector<uint16_t> fLengths;   // span by span
+    static constexpr char16_t NarrowUnits = 0x100;
+    // Where each line's units start in the block, in bytes, over a bit set
+    // for a line kept two bytes a unit.
+    std::vector<size_t> fLineStarts;
+    std::vector<uint16_t> fLengths;  // span by span
     std::vector<uint8_t> fBarriers;
-    TGrowingUnits fUnits;
+    TGrowingUnits fBlock;
+    size_t fBytes = 0;  // of the block in use
+    size_t fUnits = 0;  // of the words kept
+    std::vector<char16_t> fWidened;
 };
 
 // The window and lengths of one cluster computation, and what its lines

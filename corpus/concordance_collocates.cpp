@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +30,8 @@ namespace {
 
 // Progress is reported once per this many lines.
 constexpr int32_t ProgressLineMask = 0xFF;
+// Events are let through once per this many rows made.
+constexpr size_t YieldRowMask = 0xFF;
 
 bool HasLetterOrDigit(const QString &text)
 {
@@ -135,7 +139,8 @@ namespace {
 // The distinct collocates of the lines, counted in a hash table keyed as the
 // tree compares its nodes (the word, and unless search words merge, the
 // node's search-word number and text), so that each occurrence costs one
-// look-up; the tree is handed each collocate once, with all its counts.
+// look-up; the rows are made from the counts at the end, through the
+// tree's own row making and in the order of its walk, with no tree built.
 class TCollocateCounts {
 public:
     TCollocateCounts(const TCollocateTree &tree, int32_t positions)
@@ -166,7 +171,7 @@ public:
     {
         const int32_t keyNumber = fMerge ? 0 : number;
         const uint32_t hash =
-            THashedSlots::ShortHash(qHash(word, size_t(nodeText) * NodeTextSeedStep + uint32_t(keyNumber)));
+            THashedSlots::ShortHash(WordHash(word, size_t(nodeText) * NodeTextSeedStep + uint32_t(keyNumber)));
         const auto sameKey = [&](uint32_t record) {
             const TKey &key = fKeys[record];
             return key.number == keyNumber && key.nodeText == nodeText && key.units == uint32_t(word.size())
@@ -188,19 +193,59 @@ public:
             texts.append(text);
     }
 
-    void HandTo(TCollocateTree &tree)
+    // The rows of the counted collocates, made in the order the tree's walk
+    // would give them (its comparison's order: no two collocates compare
+    // equal), so that the list's sort starts from the order it always met.
+    void MakeRows(TCollocateTree &tree)
     {
-        for (size_t record = 0; record < fNodes.size(); ++record) {
-            TCollocTreeRec &node = fNodes[record];
-            const auto first = fFreqs.begin() + ptrdiff_t(record * size_t(fPositions));
+        const std::vector<uint32_t> order = TreeOrder(tree);
+        // What only finding and ordering the nodes needed goes before the
+        // rows take their room.
+        fIndex = THashedSlots();
+        fKeys = std::vector<TKey>();
+        fUnits = std::vector<char16_t>();
+        fNodeTexts = std::vector<QString>();
+        fNodeTextNumbers.clear();
+        TCollocateList &rows = tree.fpatrao->CollocateList();
+        if (fNodes.size() <= size_t(MaxListCapacity))
+            rows.SetCapacity(int32_t(fNodes.size()));
+        // The rows' entries are made in large blocks rather than one heap
+        // block each; the blocks go when the last of their rows does.
+        const TEntryArenaScope arena;
+        for (size_t made = 0; made < order.size(); ++made) {
+            if ((made & YieldRowMask) == 0)
+                MyYieldProcess();
+            TCollocTreeRec &node = fNodes[order[made]];
+            const auto first = fFreqs.begin() + ptrdiff_t(size_t(order[made]) * size_t(fPositions));
             node.freqs = QList<int32_t>(first, first + fPositions);
-            tree.AddCountedNode(node);
+            tree.AddRow(node);
         }
         *this = TCollocateCounts(fMerge, fPositions);
     }
 
 private:
     TCollocateCounts(bool merge, qsizetype positions) : fMerge(merge), fPositions(positions) {}
+
+    // A hash of a word's code units, four at a time: the table needs only
+    // a well-spread hash, and the word is hashed at every occurrence.
+    static size_t WordHash(const QString &word, size_t seed)
+    {
+        constexpr uint64_t Mix = 0xBF58476D1CE4E5B9u;
+        const QChar *units = word.constData();
+        const size_t count = size_t(word.size());
+        uint64_t hash = (seed ^ count) * Mix;
+        size_t at = 0;
+        for (; at + 4 <= count; at += 4) {
+            uint64_t four;
+            std::memcpy(&four, units + at, sizeof four);
+            hash = (hash ^ four) * Mix;
+            hash ^= hash >> 31;
+        }
+        uint64_t rest = 0;
+        std::memcpy(&rest, units + at, (count - at) * sizeof(QChar));
+        hash = (hash ^ rest) * Mix;
+        return size_t(hash ^ (hash >> 32));
+    }
 
     // Odd, so that each node text number moves the hash's seed elsewhere.
     static constexpr size_t NodeTextSeedStep = 0x9E3779B1u;
@@ -215,6 +260,57 @@ private:
         uint32_t nodeText = 0;
         int32_t lastText = 0;
     };
+
+    // The first code units of a node's word, four to a number, the first
+    // the most significant, a word that ends sooner filled with 0: two
+    // heads that differ order as the words do in code-unit order (where one
+    // word ends inside the head, it begins the other), and equal heads
+    // leave the order to the words themselves.
+    struct TWordHead {
+        uint64_t first = 0;
+        uint64_t second = 0;
+    };
+    TWordHead WordHead(const TKey &key) const
+    {
+        TWordHead head;
+        uint32_t unit = 0;
+        for (uint64_t *part : {&head.first, &head.second})
+            for (int k = 0; k < 4; ++k, ++unit)
+                *part = *part << 16 | (unit < key.units ? uint64_t(fUnits[key.at + unit]) : 0);
+        return head;
+    }
+
+    // The node numbers in the tree's comparison order. Each node's word
+    // head comes along, and a word's units are read from one block, so that
+    // the nodes themselves are read only for two equal words.
+    std::vector<uint32_t> TreeOrder(TCollocateTree &tree)
+    {
+        struct TOrdered {
+            TWordHead head;
+            uint32_t record;
+        };
+        std::vector<TOrdered> ordered(fNodes.size());
+        for (uint32_t record = 0; record < ordered.size(); ++record)
+            ordered[record] = {WordHead(fKeys[record]), record};
+        const auto word = [this](uint32_t record) {
+            return std::u16string_view(fUnits.data() + fKeys[record].at, fKeys[record].units);
+        };
+        std::sort(ordered.begin(), ordered.end(), [&](const TOrdered &a, const TOrdered &b) {
+            if (a.head.first != b.head.first)
+                return a.head.first < b.head.first;
+            if (a.head.second != b.head.second)
+                return a.head.second < b.head.second;
+            // Code-unit order, as the tree compares words.
+            const int byWord = word(a.record).compare(word(b.record));
+            if (byWord != 0)
+                return byWord < 0;
+            return tree.Comparison(&fNodes[a.record], &fNodes[b.record]) < 0;
+        });
+        std::vector<uint32_t> order(ordered.size());
+        for (size_t at = 0; at < ordered.size(); ++at)
+            order[at] = ordered[at].record;
+        return order;
+    }
 
     void AddNode(const QString &word, const QString &search_w, uint32_t nodeText, int32_t keyNumber, int32_t number,
                  bool lemmatised, bool ignoreFreq, int32_t text)
@@ -271,7 +367,7 @@ struct TCollocateScan {
         }
         return at->second;
     }
-    void HandCountsToTree() { counts.HandTo(fTree); }
+    void MakeRows() { counts.MakeRows(fTree); }
 
     T_WholeConcordHolder &doc;
     TConcordanceList &lines;
@@ -367,6 +463,8 @@ bool T_WholeConcordHolder::ComputeCollocates()
     // is left to finish.
     if (lineCount == 0 || collocates.ListBusy())
         return false;
+    // The rows made again take the room of those cleared here.
+    const TEntryRoomReuse reuse;
     collocates.ClearButNotGridHeadings();
     GetTextSettings(TextSettings);
 
@@ -402,8 +500,7 @@ bool T_WholeConcordHolder::ComputeCollocates()
             if (TConcordanceEntry *line = lines.Line(i))
                 ScanLineForCollocates(scan, tree, line->fData);
         }
-        scan.HandCountsToTree();
-        tree.Traverse();
+        scan.MakeRows();
         tree.Clear();
     }
     const bool result = collocates.Count() > 0;

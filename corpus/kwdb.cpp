@@ -5,7 +5,6 @@
 #include "core/mvelin_minimal_progress.h"
 #include "corpus/keyword_list.h"
 #include "corpus/kw_list_support.h"
-#include "corpus/tree_seed_words.h"
 #include "outside/base_headingsu.h"
 #include "outside/binary_stream.h"
 #include "outside/generalruntime_const.h"
@@ -18,13 +17,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 using namespace kwlists;
 
 namespace {
 
-constexpr int32_t TreeRoomStep = 64;
+// Gathering and row making yield to the event loop once per this many
+// words: each call reads the clock.
+constexpr int32_t WordsBetweenYields = 256;
 
 char16_t foldedAtoZ(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
 
@@ -285,6 +285,11 @@ TKWDBEntry::TKWDBEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TKWD
 {
 }
 
+TKWDBEntry::TKWDBEntry(TMVBaseDataClass *AParent, bool using_Unicode, TKWDB_entry_rec &&d)
+    : TMVBaseListObject(AParent, using_Unicode), data(std::move(d))
+{
+}
+
 TKWDBList *TKWDBEntry::database() const { return static_cast<TKWDBList *>(Parent); }
 
 QString TKWDBEntry::Word() const
@@ -453,96 +458,6 @@ void TKWDBEntry::ComputeAssociateMatchesIn(TKWDBEntry &Another)
 }
 
 // ---------------------------------------------------------------------------
-// The counting tree
-
-TKWDBTree::TKWDBTree(TKWDBList *AList) : KWDBlist(AList)
-{
-    using_Unicode = !AList || AList->OperatingInUnicode();
-    // Words compare by their UTF-16 code units.
-    SetCompareFunction([](void *a, void *b) {
-        const QString &x = static_cast<TKWDB_tree_rec *>(a)->w;
-        const QString &y = static_cast<TKWDB_tree_rec *>(b)->w;
-        return x == y ? 0 : (x < y ? -1 : 1);
-    });
-}
-
-TKWDBTree::~TKWDBTree() { Clear(); }
-
-bool TKWDBTree::IsASeed(void *data) { return data && static_cast<TKWDB_tree_rec *>(data)->n_text_files <= 0; }
-
-void TKWDBTree::Seed_Tree()
-{
-    for (const QString &seed : TreeSeedWordStrings()) {
-        auto item = std::make_unique<TKWDB_tree_rec>();
-        item->frequency_nums = {0};
-        item->zipfile_nums = {0};
-        item->w = seed;
-        anything node;
-        node.this_ = item.get();
-        if (Add_One(node))
-            item.release();
-    }
-}
-
-void TKWDBTree::AddWord(std::unique_ptr<TKWDB_tree_rec> item, int32_t filenum, int32_t freq)
-{
-    current_KWDB_filenum = filenum;
-    new_one_freq = freq;
-    current_KW_freq = freq;
-    anything node;
-    node.this_ = item.get();
-    // An equal word takes this text in Do_Found_Match; the new record then
-    // goes with the unique_ptr.
-    if (Add_One(node))
-        item.release();
-}
-
-void TKWDBTree::Do_Found_Match(anything_ptr item)
-{
-    auto *d = static_cast<TKWDB_tree_rec *>(item->this_);
-    d->overall_freq += new_one_freq;
-    // A word twice in one text (one key word under two tags) stays one text
-    // of the word: the text numbers of a row ascend without repeats.
-    if (d->n_text_files > 0 && d->zipfile_nums[d->n_text_files - 1] == current_KWDB_filenum) {
-        d->frequency_nums[d->n_text_files - 1] += current_KW_freq;
-        return;
-    }
-    d->n_text_files += 1;
-    d->frequency_nums.resize(d->n_text_files);
-    if (d->zipfile_nums.size() < d->n_text_files)
-        d->zipfile_nums.resize(d->n_text_files + TreeRoomStep);
-    d->zipfile_nums[d->n_text_files - 1] = current_KWDB_filenum;
-    d->frequency_nums[d->n_text_files - 1] = current_KW_freq;
-}
-
-void TKWDBTree::Do_In_Order(anything_ptr item)
-{
-    std::unique_ptr<TKWDB_tree_rec> d(static_cast<TKWDB_tree_rec *>(item->this_));
-    item->this_ = nullptr;
-    if (!d || !KWDBlist)
-        return;
-    // Seeds carry no texts, whatever the minimum asks.
-    if (d->n_text_files < std::max(KWDBlist->fSettings.min_texts_per_word, 1))
-        return;
-    KWDBlist->BaseWords.append(d->w);
-    TKWDB_entry_rec rec;
-    rec.base_word_entry_number = int32_t(KWDBlist->BaseWords.size()) - 1;
-    rec.n_files = d->n_text_files;
-    rec.overall_freq = d->overall_freq;
-    rec.KWDB_file_numbers = d->zipfile_nums.mid(0, d->n_text_files);
-    rec.frequency_nums = d->frequency_nums.mid(0, d->n_text_files);
-    rec.related_clusters = std::make_shared<TMySaveStringList>();
-    rec.associates = KWDBlist->NewAssociateList();
-    KWDBlist->Add(CreateEntry<TKWDBEntry>(KWDBlist, KWDBlist->OperatingInUnicode(), rec));
-}
-
-void TKWDBTree::Do_Deleting(anything_ptr item)
-{
-    delete static_cast<TKWDB_tree_rec *>(item->this_);
-    item->this_ = nullptr;
-}
-
-// ---------------------------------------------------------------------------
 // The clump list
 
 TKWDBClumpsList::TKWDBClumpsList(TKWDBList *patrao)
@@ -571,17 +486,13 @@ TKWDBList::TKWDBList(TMorvelinholder *patrao, TMVStatsList *AStatsList)
     fAssociatesList->SetGridHeadings(
         MakeGridHeaderListForListType(ListTypeOf(TListKind::Associates), GetTimeLinePlotBase(), GetTimeLinePlotBaseRounding() != 0));
     UpdateSettingsFromTextbuf(233);
-    TreeList = std::make_unique<TKWDBTree>(this);
+    fAddedWords = std::make_unique<TAddedWords>();
     if (fpatrao)
         fpatrao->MVBaseLists().Add(fAssociatesList.get(), OnGetCentreOfMainForm());
     SetSort(kwdb_KW);
 }
 
-TKWDBList::~TKWDBList()
-{
-    TreeList.reset();
-    Clear();
-}
+TKWDBList::~TKWDBList() { Clear(); }
 
 void TKWDBList::SetStatsFileList(TMVStatsList *AStatsList)
 {
@@ -619,12 +530,187 @@ void TKWDBList::UpdateSettingsFromTextbuf(int32_t aTag)
 
 // --- building
 
+// The words of the texts added so far: each word once, found by its exact
+// code units, with the number of its texts and its frequency over them, and
+// each text's occurrence of each of its words in the order the texts came,
+// so that the texts of a word ascend without a sort.
+struct TKWDBList::TAddedWords {
+    // A word's first eight code units packed into two numbers, the first
+    // unit highest and a short word padded with zeros: the numbers order
+    // words as their code units do, and only words alike in those eight
+    // need comparing whole.
+    using TLeading = std::array<uint64_t, 2>;
+    static TLeading LeadingOf(const QString &w);
+    struct TWord {
+        QString w;
+        TLeading leading{};
+        int32_t n_text_files = 0;
+        int32_t overall_freq = 0;
+        // The word's occurrence in the last text it was met in.
+        int32_t lastOccurrence = -1;
+    };
+    struct TOccurrence {
+        int32_t word = 0;
+        int32_t text = 0;
+        int32_t freq = 0;
+    };
+    // An open-addressed table of the words: the low half of a word's hash,
+    // which places it and tells most other words from it without a look at
+    // their code units, beside its number + 1 (0 marks an empty slot).
+    struct TSlot {
+        uint32_t hash = 0;
+        uint32_t word = 0;
+    };
+
+    // A word of the text being added, its frequency there and its hash.
+    struct TTaken {
+        QString *w = nullptr;
+        int32_t freq = 0;
+        uint32_t hash = 0;
+    };
+
+    // Takes the words in taken (leaving each empty) for text number text,
+    // which is never below the texts before it.
+    void AddText(int32_t text);
+    // The numbers of the words of at least minTexts texts, in the order of
+    // their UTF-16 code units.
+    std::vector<int32_t> WordsInOrder(int32_t minTexts) const;
+
+    std::vector<TWord> words;
+    std::vector<TOccurrence> occurrences;
+    std::vector<TSlot> table;
+    std::vector<TTaken> taken;
+    int32_t sinceYield = 0;
+
+private:
+    void Add(const TTaken &t, int32_t text);
+    int32_t NumberOf(const TTaken &t);
+    // Makes room for room words in all, at most half the slots taken.
+    void Grow(size_t room);
+};
+
+void TKWDBList::TAddedWords::AddText(int32_t text)
+{
+    Grow(words.size() + taken.size());
+    const size_t mask = table.size() - 1;
+    // A lookup waits on memory three times: for the slot, the word it names
+    // and that word's code units. Each of them is asked for for the whole
+    // text before the lookups, so that the waits overlap.
+    for (TTaken &t : taken) {
+        t.hash = uint32_t(qHash(QStringView(*t.w)));
+        __builtin_prefetch(&table[t.hash & mask]);
+    }
+    for (const TTaken &t : taken)
+        if (const TSlot &slot = table[t.hash & mask]; slot.word != 0)
+            __builtin_prefetch(&words[slot.word - 1]);
+    for (const TTaken &t : taken)
+        if (const TSlot &slot = table[t.hash & mask]; slot.word != 0 && slot.hash == t.hash)
+            __builtin_prefetch(words[slot.word - 1].w.constData());
+    for (const TTaken &t : taken) {
+        if (++sinceYield >= WordsBetweenYields) {
+            sinceYield = 0;
+            MyYieldProcess();
+        }
+        Add(t, text);
+    }
+    taken.clear();
+}
+
+int32_t TKWDBList::TAddedWords::NumberOf(const TTaken &t)
+{
+    QString &w = *t.w;
+    const size_t mask = table.size() - 1;
+    for (size_t i = t.hash & mask;; i = (i + 1) & mask) {
+        TSlot &slot = table[i];
+        if (slot.word == 0) {
+            slot = {t.hash, uint32_t(words.size() + 1)};
+            // Packed while its code units are at hand, for the sort.
+            const TLeading leading = LeadingOf(w);
+            words.push_back({std::move(w), leading, 0, 0, -1});
+            w = QString();
+            return int32_t(words.size()) - 1;
+        }
+        if (slot.hash == t.hash && words[slot.word - 1].w == w) {
+            w.clear();
+            return int32_t(slot.word) - 1;
+        }
+    }
+}
+
+void TKWDBList::TAddedWords::Grow(size_t room)
+{
+    size_t size = std::max<size_t>(table.size(), 1024);
+    while (room * 2 > size)
+        size *= 2;
+    if (size == table.size())
+        return;
+    std::vector<TSlot> old = std::move(table);
+    table.assign(size, TSlot());
+    const size_t mask = table.size() - 1;
+    for (const TSlot &slot : old) {
+        if (slot.word == 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (table[i].word != 0)
+            i = (i + 1) & mask;
+        table[i] = slot;
+    }
+}
+
+void TKWDBList::TAddedWords::Add(const TTaken &t, int32_t text)
+{
+    const int32_t freq = t.freq;
+    const int32_t number = NumberOf(t);
+    TWord &word = words[size_t(number)];
+    word.overall_freq += freq;
+    // A word twice in one text (one key word under two tags) stays one text
+    // of the word: the text numbers of a row ascend without repeats.
+    if (word.lastOccurrence >= 0 && occurrences[size_t(word.lastOccurrence)].text == text) {
+        occurrences[size_t(word.lastOccurrence)].freq += freq;
+        return;
+    }
+    word.n_text_files += 1;
+    word.lastOccurrence = int32_t(occurrences.size());
+    occurrences.push_back({number, text, freq});
+}
+
+TKWDBList::TAddedWords::TLeading TKWDBList::TAddedWords::LeadingOf(const QString &w)
+{
+    constexpr qsizetype UnitsPerNumber = 4;
+    TLeading leading{};
+    const QChar *units = w.constData();
+    for (qsizetype u = 0; u < qsizetype(leading.size()) * UnitsPerNumber; ++u) {
+        uint64_t &number = leading[size_t(u / UnitsPerNumber)];
+        number = (number << 16) | (u < w.size() ? units[u].unicode() : 0u);
+    }
+    return leading;
+}
+
+std::vector<int32_t> TKWDBList::TAddedWords::WordsInOrder(int32_t minTexts) const
+{
+    struct TKeyed {
+        TLeading leading{};
+        int32_t word = 0;
+    };
+    std::vector<TKeyed> keyed;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (words[i].n_text_files >= minTexts)
+            keyed.push_back({words[i].leading, int32_t(i)});
+    std::sort(keyed.begin(), keyed.end(), [this](const TKeyed &a, const TKeyed &b) {
+        for (size_t i = 0; i < a.leading.size(); ++i)
+            if (a.leading[i] != b.leading[i])
+                return a.leading[i] < b.leading[i];
+        return words[size_t(a.word)].w < words[size_t(b.word)].w;
+    });
+    std::vector<int32_t> kept(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i)
+        kept[i] = keyed[i].word;
+    return kept;
+}
+
 bool TKWDBList::BeganTheDatabase()
 {
-    if (!TreeList)
-        TreeList = std::make_unique<TKWDBTree>(this);
-    TreeList->Clear();
-    TreeList->Seed_Tree();
+    fAddedWords = std::make_unique<TAddedWords>();
     fSettings.n_texts_in_database = 0;
     UpdateSettingsFromTextbuf(233);
     return true;
@@ -632,7 +718,7 @@ bool TKWDBList::BeganTheDatabase()
 
 bool TKWDBList::AddToDatabase(TKeyWordList &AList)
 {
-    if (!TreeList)
+    if (!fAddedWords)
         BeganTheDatabase();
     // Every text gets its statistics row, so text k stays row k - 1; a text
     // whose list holds none gets an empty row.
@@ -641,40 +727,79 @@ bool TKWDBList::AddToDatabase(TKeyWordList &AList)
     if (OperatingInUnicode() && !AList.OperatingInUnicode())
         AList.ConvertToUnicode();
     const int32_t textNumber = fSettings.n_texts_in_database + 1;
-    // The counting tree does not balance itself, and a list saved after an
-    // alphabetical sort would grow it into chains that every later word
-    // walks. Its words go in a shuffled order (the same for the same list),
-    // which keeps the tree about as deep as a random one; a word's row does
-    // not depend on the order its texts' words came in.
-    std::vector<int32_t> order;
-    order.reserve(size_t(std::max(AList.Count(), 0)));
-    for (int32_t i = 0; i < AList.Count(); ++i)
-        order.push_back(i);
-    std::shuffle(order.begin(), order.end(), std::minstd_rand(uint32_t(textNumber)));
-    for (const int32_t i : order) {
+    TAddedWords &added = *fAddedWords;
+    for (int32_t i = 0; i < AList.Count(); ++i) {
         TKeyWordEntry *entry = AList.KeyWordEntry(i);
         if (!entry || entry->JoinedElsewhere() || entry->data.kw_keyness < 0.0f)
             continue;
-        MyYieldProcess();
-        auto item = std::make_unique<TKWDB_tree_rec>();
-        item->n_text_files = 1;
-        item->overall_freq = entry->data.kw_freq;
-        item->frequency_nums = {entry->data.kw_freq};
-        item->zipfile_nums = {textNumber};
-        item->w = std::move(entry->data.kw_word);
-        entry->data.kw_word.clear();
-        TreeList->AddWord(std::move(item), textNumber, entry->data.kw_freq);
+        // Its code units are asked for now, to be at hand when it is hashed.
+        __builtin_prefetch(entry->data.kw_word.constData());
+        added.taken.push_back({&entry->data.kw_word, entry->data.kw_freq, 0});
     }
+    added.AddText(textNumber);
     fSettings.n_texts_in_database += 1;
     return true;
 }
 
+void TKWDBList::MakeRowsOfTheAddedWords()
+{
+    if (!fAddedWords)
+        return;
+    const std::unique_ptr<TAddedWords> added = std::move(fAddedWords);
+    const std::vector<int32_t> kept = added->WordsInOrder(std::max(fSettings.min_texts_per_word, 1));
+    // Each kept word's texts and frequencies, filled in the order the texts
+    // came through a cursor for each word.
+    std::vector<QList<int32_t>> texts(kept.size());
+    std::vector<QList<int32_t>> freqs(kept.size());
+    struct TCursor {
+        int32_t *text = nullptr;
+        int32_t *freq = nullptr;
+    };
+    std::vector<TCursor> cursors(added->words.size());
+    for (size_t row = 0; row < kept.size(); ++row) {
+        const int32_t n = added->words[size_t(kept[row])].n_text_files;
+        texts[row].resize(n);
+        freqs[row].resize(n);
+        cursors[size_t(kept[row])] = {texts[row].data(), freqs[row].data()};
+    }
+    for (const TAddedWords::TOccurrence &o : added->occurrences) {
+        TCursor &cursor = cursors[size_t(o.word)];
+        if (!cursor.text)
+            continue;
+        *cursor.text++ = o.text;
+        *cursor.freq++ = o.freq;
+    }
+    cursors = {};
+    added->occurrences = {};
+    added->table = {};
+    BaseWords.reserve(BaseWords.size() + qsizetype(kept.size()));
+    SetCapacity(int32_t(std::min<int64_t>(int64_t(Count()) + int64_t(kept.size()), MaxListCapacity)));
+    // The rows are made together and mostly freed together.
+    const TEntryArenaScope arena;
+    for (size_t row = 0; row < kept.size(); ++row) {
+        if (row % WordsBetweenYields == 0)
+            MyYieldProcess();
+        TAddedWords::TWord &word = added->words[size_t(kept[row])];
+        BaseWords.append(std::move(word.w));
+        TKWDB_entry_rec rec;
+        rec.base_word_entry_number = int32_t(BaseWords.size()) - 1;
+        rec.n_files = word.n_text_files;
+        rec.overall_freq = word.overall_freq;
+        rec.KWDB_file_numbers = std::move(texts[row]);
+        rec.frequency_nums = std::move(freqs[row]);
+        // The associate list (a list of its own, some 2 KB) is made when
+        // the associates are computed, the related clusters' list when they
+        // are.
+        Add(CreateEntry<TKWDBEntry>(this, OperatingInUnicode(), std::move(rec)));
+    }
+}
+
+void TKWDBList::DropTheAddedWords() { fAddedWords.reset(); }
+
 bool TKWDBList::FinishedTheDatabase(int32_t total_texts)
 {
-    if (TreeList)
-        TreeList->Traverse();
+    MakeRowsOfTheAddedWords();
     const bool result = Count() > 0 && total_texts > 0;
-    TreeList.reset();
     if (result)
         ComputeAssociates(total_texts);
     ProgressReporter->ProgressLongMessage(Format(QString(_MVXKWsInDatabase), {double(Count())}));

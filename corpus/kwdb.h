@@ -25,7 +25,6 @@
 //   the statistics list, by its own stream
 //   BaseWords as a string list
 
-#include "core/General_Trees.h"
 #include "core/work_base.h"
 #include "outside/mdef.h"
 #include "outside/useful_classes.h"
@@ -94,7 +93,7 @@ enum TKWDBAssociateColumn : int32_t {
 constexpr int32_t KWDBAssociateSetColumn = kwdbasscol_set;
 
 // The words of a database: one text per index, looked up by its exact code
-// units (the counting tree told them apart the same way).
+// units, as the database told them apart while gathering them.
 class TLanguageStringlist : public TMySaveStringList {
 public:
     explicit TLanguageStringlist(uint32_t lcid = 0) : LCID(lcid) {}
@@ -199,6 +198,7 @@ class TKWDBEntry : public TMVBaseListObject {
 public:
     TKWDBEntry(TMVBaseDataClass *AParent, bool using_Unicode);
     TKWDBEntry(TMVBaseDataClass *AParent, bool using_Unicode, const TKWDB_entry_rec &d);
+    TKWDBEntry(TMVBaseDataClass *AParent, bool using_Unicode, TKWDB_entry_rec &&d);
 
     void ClearData() override;
     float GetAValueAsSingle(int32_t RowNum, int32_t ColNum) override;
@@ -225,39 +225,6 @@ private:
 // The index of t among the first count elements of the ascending array, -1
 // when it is not there.
 int32_t FindTextNumber(int32_t t, int32_t count, const QList<int32_t> &sorted);
-
-// ---------------------------------------------------------------------------
-// The counting tree the database is built with
-
-struct TKWDB_tree_rec {
-    int32_t n_text_files = 0;
-    int32_t overall_freq = 0;
-    QList<int32_t> frequency_nums;
-    // Grows 64 slots at a time, so it may be longer than n_text_files.
-    QList<int32_t> zipfile_nums;
-    QString w;
-};
-
-class TKWDBTree : public TGeneral_Tree {
-public:
-    explicit TKWDBTree(TKWDBList *AList);
-    ~TKWDBTree() override;
-
-    bool IsASeed(void *data) override;
-    void Do_Found_Match(anything_ptr item) override;
-    void Do_In_Order(anything_ptr item) override;
-    void Do_Deleting(anything_ptr item) override;
-    void Seed_Tree() override;
-
-    // Files a word of text number filenum; the tree takes the record.
-    void AddWord(std::unique_ptr<TKWDB_tree_rec> item, int32_t filenum, int32_t freq);
-
-    int32_t new_one_freq = 0;
-    int32_t current_KWDB_filenum = 0;
-    int32_t current_KW_freq = 0;
-    TKWDBList *KWDBlist = nullptr;
-    bool using_Unicode = true;
-};
 
 // ---------------------------------------------------------------------------
 // The clump list (made with the database, filled by nothing)
@@ -308,8 +275,18 @@ public:
     // 233 takes the whole settings record from the settings store; every tag
     // refreshes the two display thresholds of the associates.
     void UpdateSettingsFromTextbuf(int32_t aTag);
+    // Building: BeganTheDatabase starts gathering the texts' words afresh,
+    // AddToDatabase gathers one text's key words (taking the words out of
+    // its list), MakeRowsOfTheAddedWords makes one row for each word of
+    // enough texts, in the order of the words' UTF-16 code units, with no
+    // associate or related-cluster list yet, and FinishedTheDatabase makes
+    // the rows and computes the associates, giving every row its associate
+    // list.
     bool BeganTheDatabase();
     bool AddToDatabase(TKeyWordList &AList);
+    void MakeRowsOfTheAddedWords();
+    // Forgets what was gathered since BeganTheDatabase, making no rows.
+    void DropTheAddedWords();
     bool FinishedTheDatabase(int32_t total_texts);
     void ComputeAssociates(int32_t total_texts);
     void ComputeRelatedClusters();
@@ -348,13 +325,14 @@ public:
     int32_t CompareRelatedClusterCountWithBase(TMVBaseListObject *Item, const TCompareKey &key);
     int32_t CompareFreqWithBase(TMVBaseListObject *Item, const TCompareKey &key);
 
-    std::unique_ptr<TKWDBTree> TreeList;
     TKeyWord_Database_settings fSettings;
     TKeyWordDBaseSortArray fcurrentsort{};
     TMorvelinholder *fpatrao = nullptr;
     TLanguageStringlist BaseWords;
 
 private:
+    struct TAddedWords;
+
     bool storedNumbersSound() const;
     // Empties what the failed read filled: the rows and words, and the
     // statistics when the read got as far as them.
@@ -364,6 +342,9 @@ private:
     std::unique_ptr<TMVStatsList> fOwnStats;
     std::unique_ptr<TKWDBClumpsList> fClumpsList;
     std::unique_ptr<TKWDBAssociateList> fAssociatesList;
+    // The words gathered between BeganTheDatabase and the making of the
+    // rows; null outside that time.
+    std::unique_ptr<TAddedWords> fAddedWords;
 };
 
 // Empties a statistics list (rows, folders, the overall record) and keeps

@@ -125,7 +125,7 @@ bool T_WholeKeywordsHolder::ComputeKWDatabase(const QStringList &fnames)
         result = false;
     }
     if (!result) {
-        db.TreeList.reset();
+        db.DropTheAddedWords();
         emptyDatabase();
         return false;
     }

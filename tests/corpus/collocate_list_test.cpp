@@ -436,6 +436,51 @@ TEST(CollocateList, EveryKeySortsAndAMissingPositionComparesEqual)
     }
 }
 
+namespace {
+
+// A collocate list whose sorts always call their compare routines.
+struct TRoutineSortedCollocates : TCollocateList {
+    TRoutineSortedCollocates() : TCollocateList(&EntryClassOf<TCollocateEntry>, nullptr, 0) {}
+    bool MakeSortKeys(uint8_t, int32_t, int32_t, TSortKeys &) override { return false; }
+};
+
+}  // namespace
+
+// A sort by a whole-number key reads byte keys made once for the range in
+// place of calling the key's compare routine: sorted either way, a list of
+// many equal and negative values ends in the same order both ways.
+TEST(CollocateList, WholeNumberKeysSortAsTheirCompareRoutine)
+{
+    const TCollocateSort keys[] = {col_word_sensitive, col_texts,       col_total,
+                                   col_total_left,     col_total_right, col_word_length};
+    for (const TCollocateSort key : keys) {
+        for (const bool ascending : {true, false}) {
+            TCollocateList keyed(&EntryClassOf<TCollocateEntry>, nullptr, 0);
+            TRoutineSortedCollocates called;
+            std::array<QStringList, 2> orders;
+            for (TCollocateList *list : {&keyed, static_cast<TCollocateList *>(&called)}) {
+                // More rows than a sort needs before it makes keys.
+                for (int i = 0; i < 64; ++i) {
+                    const QString word = (i % 3 ? QStringLiteral("w") : QStringLiteral("W"))
+                                         + QString(1 + i % 5, QLatin1Char('x')) + QString::number(i);
+                    TCollocateEntryRec32 d = Row(word, (i * 7) % 5, {1});
+                    d.texts = i % 3;
+                    d.total_left = i % 4 - 2;
+                    d.total_right = i % 2 ? INT32_MIN + i : INT32_MAX - i;
+                    list->Add(EntryOf(*list, d));
+                }
+                list->SetSortKey(0, key);
+                list->SetSortLevelAscends(0, ascending);
+                list->DoASort(-1, 0, list->Count() - 1, false);
+                QStringList &order = orders[list == &keyed ? 0 : 1];
+                for (int i = 0; i < list->Count(); ++i)
+                    order << list->CollocateData(i).word;
+            }
+            EXPECT_EQ(orders[0], orders[1]) << int(key) << ascending;
+        }
+    }
+}
+
 TEST(CollocateTree, WordsWithNulsAndLoneSurrogatesAreKeptByCodeUnits)
 {
     TTreeFixture f;

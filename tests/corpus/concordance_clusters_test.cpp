@@ -233,6 +233,41 @@ TEST(ComputeClusters, CaseVariantsAreOneClusterUnlessTheCaseIsKept)
     }
 }
 
+// Folded clusters are the words of the capitalised line, even where a
+// capital is a letter of another kind (U+0345, a mark, becomes the letter
+// U+0399 and so ends the word it follows), lies outside Latin-1, follows
+// the language (a Turkish dotted capital I) or stands for a surrogate pair.
+// Lines of plain ASCII go through the same computation alongside.
+TEST(ComputeClusters, FoldedClustersAreTheWordsOfTheCapitalisedLine)
+{
+    struct Case {
+        const char *what;
+        uint32_t lcid;
+        QString spaced;
+        QString folded;
+    };
+    const Case cases[] = {
+        {"a mark whose capital is a letter", 1033, QStringLiteral("[x] ab\u0345 cd"),
+         QStringLiteral("AB\u0399 CD")},
+        {"a capital outside Latin-1", 1033, QStringLiteral("[x] \u00b5m cd"), QStringLiteral("\u039cM CD")},
+        {"a Turkish dotted capital", 1055, QStringLiteral("[x] bir iki"), QStringLiteral("B\u0130R \u0130K\u0130")},
+        {"a surrogate pair", 1033, QStringLiteral("[x] \U00010428b cd"), QStringLiteral("\U00010400B CD")},
+    };
+    for (const Case &c : cases) {
+        TClusterDoc f(0, 2, 2, 2, 0, false);
+        f.doc->TextSettings.lang_details.LCID = int32_t(c.lcid);
+        f.AddWords(QStringLiteral("[x] word cd"));
+        f.AddWords(c.spaced);
+        f.AddWords(QStringLiteral("[x] word cd"));
+        f.doc->ComputeClusters(false);
+        EXPECT_EQ(f.Clusters(), (TCounts{{QStringLiteral("X WORD"), 2},
+                                         {QStringLiteral("WORD CD"), 2},
+                                         {c.folded.section(QLatin1Char(' '), 0, 0).prepend(QStringLiteral("X ")), 1},
+                                         {c.folded, 1}}))
+            << c.what;
+    }
+}
+
 TEST(ComputeClusters, RelatedClustersListEachOtherWithTheirFrequencies)
 {
     TClusterDoc f(0, 3, 2, 3);
@@ -526,10 +561,13 @@ TEST(ComputeClusters, RowsOfEqualFrequencyFollowTheirTextsCodeUnits)
 // has room for every hash, far too few slots (hashes share them, most of
 // them from their own on taken) or so many that its hashes are tallied in
 // several buckets, each a stretch of its slots. More distinct clusters than
-// the counting table starts with.
+// the counting table starts with. Every third line holds a word of units
+// above 255 among words of units below, so lines of both kinds, of odd and
+// even numbers of units, follow one another between the two passes.
 TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
 {
-    const QString letters = QStringLiteral("abcdefgabcdefg");
+    const QString letters = QStringLiteral("abcd\u00e9fgabcd\u00e9fg");
+    const QStringList wider = {QStringLiteral("\u0436"), QStringLiteral("g\u4e2d"), QStringLiteral("\U00020000")};
     std::vector<std::vector<QString>> lines;
     QRandomGenerator random(74);
     for (int i = 0; i < 700; ++i) {
@@ -537,6 +575,8 @@ TEST(ComputeClusters, ManyLinesGiveTheClustersOfARecount)
         for (int k = 0; k < 7; ++k)
             words.push_back(k == 3 ? QStringLiteral("x")
                                    : letters.mid(qsizetype(random.bounded(7)), 1 + qsizetype(random.bounded(7))));
+        if (i % 3 == 1)
+            words[5] = wider[qsizetype(random.bounded(int(wider.size())))];
         lines.push_back(words);
     }
     struct TCase {

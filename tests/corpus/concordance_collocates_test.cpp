@@ -677,3 +677,53 @@ TEST_F(Collocates, CountsOfManyLinesEqualARecountWithSearchWordsApartAndMerged)
         }
     }
 }
+
+// The rows are made in the order the counting tree walks its collocates, and
+// the sort by total that follows does not keep ties in order: with every
+// collocate met once, the list must come out as the tree's rows sorted the
+// same way. The words share long heads, begin one another, differ only
+// past eight units or in case, and hold units from the top of the range and
+// surrogate pairs; each is met with two search words kept apart.
+TEST_F(Collocates, RowsOfEqualTotalsEndInTheOrderOfTheCountingTreesRows)
+{
+    QStringList words;
+    for (const QString &head : {QStringLiteral("interchange"), QStringLiteral("Interchange"), QStringLiteral("abcdefgh"),
+                                QStringLiteral("w"), QStringLiteral(u"\uFF21\uFF22"), QStringLiteral(u"\U00020000z")})
+        for (const QString &tail : {QString(), QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral(u"\u00e9"),
+                                    QStringLiteral(u"\uFFDA"), QStringLiteral("A")})
+            words << head + tail;
+    const QString nodes[] = {QStringLiteral("cat"), QStringLiteral("dog")};
+    auto doc = Document();
+    doc->fSettings.keep_case = 1;
+    doc->SearchWords().AddASearchWord(nodes[0]);
+    doc->SearchWords().AddASearchWord(nodes[1]);
+    auto reference = Document();
+    TCollocateTree tree(*reference);
+    // Each line: one collocate to the left of the node, in a text of its own.
+    int32_t text = 0;
+    for (const QString &word : words) {
+        for (int32_t sw = 0; sw < 2; ++sw) {
+            AddLine(*doc, BuiltLine({{word}, {nodes[sw]}}, 1, ++text, sw));
+            tree.temp_textnum = text;
+            tree.temp_counter = SearchWordSpan - 1 - tree.colloc_spans[0];
+            tree.AddOccurrence(word, nodes[sw], sw);
+            tree.temp_counter = SearchWordSpan - tree.colloc_spans[0];
+            tree.AddOccurrence(nodes[sw], nodes[sw], sw);
+        }
+    }
+    ASSERT_TRUE(doc->ComputeCollocates());
+    TCollocateList &expected = reference->CollocateList();
+    expected.ComputeLeftAndRightSpan();
+    tree.Traverse();
+    expected.SetSortKey(0, col_total);
+    expected.SetSortLevelAscends(0, false);
+    expected.CompleteResort(expected.LCID(), -1, 0, expected.Count() - 1, false);
+    auto rowsOf = [](TCollocateList &list) {
+        QStringList rows;
+        for (int32_t i = 0; i < list.Count(); ++i)
+            rows << list.CollocateData(i).word + QLatin1Char('|') + list.CollocateData(i).sw_text;
+        return rows;
+    };
+    ASSERT_EQ(expected.Count(), 2 * words.size() + 2);
+    EXPECT_EQ(rowsOf(doc->CollocateList()), rowsOf(expected));
+}

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace kwtest;
@@ -96,29 +99,76 @@ TEST_F(KWDBTest, MinimumTextsPerWordKeepsOnlyTheWordsOfEnoughTexts)
     EXPECT_EQ(db->BaseWord(db->KWDBData(0).base_word_entry_number), QStringLiteral("A"));
 }
 
-// A list saved after an alphabetical sort comes in word order: the tree
-// must not grow into chains that each later word walks to its end.
-TEST_F(KWDBTest, AnAlphabeticalListKeepsTheCountingTreeShallow)
+// Whatever order a text's words come in (a list saved after an alphabetical
+// sort, or by key-ness), the rows are those of a recount: one per word in the
+// order of its UTF-16 code units, with its texts ascending, a word twice in a
+// text counted as one text with both frequencies. The words mix cases,
+// letters outside ASCII and outside the BMP (surrogate pairs sort below
+// U+E000 to U+FFFF by code unit) and a seed word of the counting trees.
+TEST_F(KWDBTest, RowsEqualARecountWhateverTheOrderOfEachList)
 {
-    constexpr int32_t n = 20000;
-    std::vector<KW> sorted;
-    for (int32_t i = 0; i < n; ++i)
-        sorted.push_back({QStringLiteral("w%1").arg(i, 6, 10, QLatin1Char('0')), 1 + i % 3});
-    ASSERT_TRUE(db->BeganTheDatabase());
-    int64_t compares = 0;
-    const TTreeCompareFunction words = db->TreeList->CompareFunction();
-    db->TreeList->SetCompareFunction([&compares, words](void *a, void *b) {
-        ++compares;
-        return words(a, b);
-    });
-    ASSERT_TRUE(db->AddToDatabase(*TextList(QStringLiteral("one.txt"), sorted)));
-    ASSERT_TRUE(db->AddToDatabase(*TextList(QStringLiteral("two.txt"), sorted)));
-    // A random tree of n words is about 2.9 log2(n) = 41 deep at most on
-    // average; chains off the seed words would take hundreds per word. (The
-    // database is not finished: every pair of these words would become
-    // associates.)
-    EXPECT_LT(compares, int64_t(2) * n * 60);
-    EXPECT_EQ(db->TreeList->counter - int32_t(TreeSeedWordStrings().size()), n);
+    const QStringList pool = {"dog", "Dog", "DOG", "zebra", "Zebra", "\u00E9t\u00E9", "ete", "\uFB01n",
+                              "\U0001D538x", "\u00FF", "a", "ab", "a b", TreeSeedWordStrings().front()};
+    // Text t holds the words j with (j + t) % 3 != 0, the first three of
+    // them again when t is even, and the last of them with negative
+    // key-ness, which keeps it out.
+    std::vector<std::vector<KW>> texts;
+    std::map<std::u16string, std::vector<std::pair<int32_t, int32_t>>> recount;
+    for (int32_t t = 1; t <= 8; ++t) {
+        std::vector<KW> words;
+        for (int32_t j = 0; j < int32_t(pool.size()); ++j)
+            if ((j + t) % 3 != 0)
+                words.push_back({pool[j], 1 + (j * 7 + t) % 5, float(j + 1)});
+        if (t % 2 == 0)
+            for (int32_t j = 0; j < 3; ++j)
+                words.push_back({words[size_t(j)].word, 10 + j, 1.0f});
+        words.back().keyness = -1.0f;
+        for (size_t k = 0; k + 1 < words.size(); ++k) {
+            auto &row = recount[words[k].word.toStdU16String()];
+            if (!row.empty() && row.back().first == t)
+                row.back().second += words[k].freq;
+            else
+                row.push_back({t, words[k].freq});
+        }
+        texts.push_back(std::move(words));
+    }
+    const auto alphabetical = [](const KW &a, const KW &b) { return a.word < b.word; };
+    const auto reversed = [](const KW &a, const KW &b) { return b.word < a.word; };
+    const auto byKeyness = [](const KW &a, const KW &b) { return a.keyness > b.keyness; };
+    const std::vector<std::function<bool(const KW &, const KW &)>> orders = {alphabetical, reversed, byKeyness};
+    for (size_t order = 0; order < orders.size(); ++order) {
+        SCOPED_TRACE(order);
+        TMVStatsList ownStats(&EntryClassOf<TStatsEntry>, 0);
+        TKWDBList built(nullptr, &ownStats);
+        ASSERT_TRUE(built.BeganTheDatabase());
+        built.fSettings.min_texts_per_word = 1;
+        int32_t n = 0;
+        for (std::vector<KW> words : texts) {
+            std::stable_sort(words.begin(), words.end(), orders[order]);
+            ASSERT_TRUE(built.AddToDatabase(*TextList(QStringLiteral("t%1.txt").arg(++n), words)));
+        }
+        // The rows as they are made, before the associates re-sort them.
+        built.MakeRowsOfTheAddedWords();
+        ASSERT_EQ(size_t(built.Count()), recount.size());
+        int32_t row = 0;
+        for (const auto &[word, occurrences] : recount) {
+            SCOPED_TRACE(QString::fromStdU16String(word).toStdString());
+            const TKWDB_entry_rec rec = built.KWDBData(row++);
+            EXPECT_EQ(built.BaseWord(rec.base_word_entry_number).toStdU16String(), word);
+            QList<int32_t> textNumbers;
+            QList<int32_t> freqs;
+            int32_t overall = 0;
+            for (const auto &[t, f] : occurrences) {
+                textNumbers << t;
+                freqs << f;
+                overall += f;
+            }
+            EXPECT_EQ(rec.n_files, textNumbers.size());
+            EXPECT_EQ(rec.KWDB_file_numbers, textNumbers);
+            EXPECT_EQ(rec.frequency_nums, freqs);
+            EXPECT_EQ(rec.overall_freq, overall);
+        }
+    }
 }
 
 TEST_F(KWDBTest, SeedsNeverBecomeRowsWhateverTheMinimum)
