@@ -13,6 +13,7 @@
 #include "outside/mykpsmall.h"
 #include "outside/useful_classes.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -59,7 +60,7 @@ TIndexFileMode FileModeForIndexMode(TIndexFileOpeningMode mode)
 void TTokensFileRec::ToBytes(char *out) const
 {
     qToLittleEndian<uint32_t>(word_type_number, out);
-    qToLittleEndian<int32_t>(next_known_token, out + 4);
+    qToLittleEndian<int32_t>(next_known_token, out + NextKnownTokenAt);
     qToLittleEndian<int32_t>(file_number, out + 8);
     qToLittleEndian<int32_t>(file_byte_position, out + 12);
 }
@@ -68,7 +69,7 @@ TTokensFileRec TTokensFileRec::FromBytes(const char *in)
 {
     TTokensFileRec rec;
     rec.word_type_number = qFromLittleEndian<uint32_t>(in);
-    rec.next_known_token = qFromLittleEndian<int32_t>(in + 4);
+    rec.next_known_token = qFromLittleEndian<int32_t>(in + NextKnownTokenAt);
     rec.file_number = qFromLittleEndian<int32_t>(in + 8);
     rec.file_byte_position = qFromLittleEndian<int32_t>(in + 12);
     return rec;
@@ -712,6 +713,25 @@ bool TTokenFileStream::UpdateNextKnownToken(int32_t old_index, int32_t new_next_
     return true;
 }
 
+bool TTokenFileStream::UpdateNextKnownTokens(std::vector<std::pair<int32_t, int32_t>> links)
+{
+    std::stable_sort(links.begin(), links.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    fAtEnd = false;
+    for (const auto &[index, next] : links) {
+        MyYieldProcess();
+        if (index < 0 || index >= fRecordCount)
+            return false;
+        char bytes[sizeof(int32_t)];
+        qToLittleEndian<int32_t>(next, bytes);
+        if (!seek(RecordOffset(index) + TTokensFileRec::NextKnownTokenAt)
+            || write(bytes, sizeof bytes) != qint64(sizeof bytes)) {
+            fWriteFailed = true;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TTokenFileStream::MakeLastEntryEOT()
 {
     if (fRecordCount == 0)
@@ -825,15 +845,27 @@ std::unique_ptr<TIndexTypeRec> TTypeFileStream::ReadTypeEntry(int32_t n)
         return nullptr;
     TBinaryReader r(*this);
     const int32_t offset = r.i32();
+    if (!r.ok())
+        return nullptr;
+    return ReadEntryAt(r, n, offset);
+}
+
+std::unique_ptr<TIndexTypeRec> TTypeFileStream::ReadEntryAt(TBinaryReader &r, int32_t n, qint64 offset)
+{
+    QIODevice &device = r.device();
     // An entry lies after the slots and leaves room for its head and the
     // word's count.
-    if (!r.ok() || offset < TypeSlotOffset(fTypeEntries)
-        || qint64(offset) + TIndexTypeRec::StoredHeadSize + 4 > size() || !seek(offset))
+    if (offset < TypeSlotOffset(fTypeEntries) || offset + TIndexTypeRec::StoredHeadSize + 4 > device.size()
+        || !device.seek(offset))
         return nullptr;
+    r.FollowDevice();
     auto rec = std::make_unique<TIndexTypeRec>();
     if (!rec->LoadHeadFrom(r) || rec->word_type_num != uint32_t(n) || !StrReadFunct(r, rec->w))
         return nullptr;
-    fLastEntryEnd = pos();
+    r.SyncDevice();
+    if (!r.ok())
+        return nullptr;
+    fLastEntryEnd = device.pos();
     return rec;
 }
 
@@ -899,20 +931,47 @@ bool TTypeFileStream::WriteAllData(TTypeIndexTree &ATree)
         // The tree walks in ascending number order, so a whole set of types
         // comes as 0, 1, 2 ... with no gap. The entries go one after another
         // behind the slots, and the slots with their offsets are written
-        // together at the end: no entry costs a seek.
+        // together at the end: no entry costs a seek. They are gathered in
+        // memory and handed to the file a block at a time, so that a field
+        // costs no call to the file.
         std::vector<int32_t> entryOffsets(size_t(fTypeEntries), 0);
+        constexpr qsizetype EntryBlockBytes = qsizetype(1) << 20;
+        QByteArray block;
+        block.reserve(EntryBlockBytes + 4096);
+        QBuffer blockDevice(&block);
+        bool written = blockDevice.open(QIODevice::WriteOnly) && seek(fWriteEnd);
+        TBinaryWriter entries(blockDevice);
+        auto writeBlock = [&] {
+            written = written && write(block) == block.size();
+            fWriteEnd += block.size();
+            blockDevice.seek(0);
+            block.resize(0);
+        };
         uint32_t expected = 0;
         bool inOrder = true;
         ATree.Traverse([&](anything_ptr item) {
             const TIndexTypeRec *rec = TBaseIndexTree::Rec(item);
-            if (!inOrder || rec->word_type_num != expected || expected >= uint32_t(fTypeEntries)) {
+            if (!inOrder || !written || rec->word_type_num != expected || expected >= uint32_t(fTypeEntries)) {
                 inOrder = false;
                 return;
             }
-            entryOffsets[expected] = int32_t(AppendTypeEntryInOrder(w, *rec));
+            const qint64 at = fWriteEnd + block.size();
+            if (at > std::numeric_limits<int32_t>::max()) {
+                inOrder = false;
+                return;
+            }
+            entryOffsets[expected] = int32_t(at);
+            rec->SaveHeadTo(entries);
+            StrWriteFunct(entries, rec->w);
+            written = entries.ok();
+            ReportEntriesWritten(rec->word_type_num);
+            if (block.size() >= EntryBlockBytes)
+                writeBlock();
             ++expected;
         });
-        if (!inOrder || expected != uint32_t(fTypeEntries) || fWriteEnd > std::numeric_limits<int32_t>::max())
+        writeBlock();
+        if (!inOrder || !written || expected != uint32_t(fTypeEntries)
+            || fWriteEnd > std::numeric_limits<int32_t>::max())
             return false;
         if (!seek(TypeSlotOffset(0)))
             return false;
@@ -953,46 +1012,76 @@ bool TTypeFileStream::Truncate()
     return seek(0) && resize(0) && seek(0);
 }
 
-bool TTypeFileStream::ReadOneTypeEntry(int32_t k, TIndexFileOpeningMode mode, TTypeIndexTree *TypeTree,
-                                       TTokenIndexTree *TokenTree, int32_t &count, qint64 &entriesEnd)
+std::unique_ptr<TIndexTypeRec> TTypeFileStream::ReadCheckedEntry(
+    TBinaryReader &r, int32_t n, qint64 offset, int32_t &count, qint64 &entriesEnd)
 {
-    std::unique_ptr<TIndexTypeRec> rec = ReadTypeEntry(k);
+    std::unique_ptr<TIndexTypeRec> rec = ReadEntryAt(r, n, offset);
     if (!rec)
-        return false;
+        return nullptr;
     // The places and counts must describe tokens the token file holds.
     if (rec->freq < 1 || rec->n_texts < 1 || rec->n_texts > rec->freq || rec->first_token_place < 0
         || rec->first_token_place > rec->last_token_place || rec->last_token_place >= fTokenPlacesBelow
-        || (rec->freq == 1 && rec->first_token_place != rec->last_token_place)
-        || rec->freq > fTokenPlacesBelow)
-        return false;
+        || (rec->freq == 1 && rec->first_token_place != rec->last_token_place) || rec->freq > fTokenPlacesBelow)
+        return nullptr;
     entriesEnd = std::max(entriesEnd, fLastEntryEnd);
     ++count;
     if (count % 1024 == 0)
         ProgressReporter->OverallPercent(int32_t(std::lround(count * 100.0 / fTypeEntries)));
     fTokensCounted += rec->freq;
-    TIndexHandler *handler = Controlador;
-    if (IndexModeWrites(mode)) {
-        if (!TokenTree)
-            return true;
-        TIndexTypeRec *raw = rec.release();
-        TokenTree->fFileReadData = raw;
-        TokenTree->fDuplicateRead = false;
-        const bool added = TokenTree->Add_One(anything{raw, nullptr, nullptr});
-        TokenTree->fFileReadData = nullptr;
-        if (!added && TokenTree->fDuplicateRead) {
-            delete raw;
+    return rec;
+}
+
+bool TTypeFileStream::ReadEntriesInOrder(TBinaryReader &r, const std::vector<int32_t> &entryOffsets,
+    std::vector<std::unique_ptr<TIndexTypeRec>> &read, qint64 &entriesEnd)
+{
+    read.reserve(entryOffsets.size());
+    int32_t count = 0;
+    for (int32_t n = 0; n < int32_t(entryOffsets.size()); ++n) {
+        MyYieldProcess();
+        std::unique_ptr<TIndexTypeRec> rec = ReadCheckedEntry(r, n, entryOffsets[size_t(n)], count, entriesEnd);
+        if (!rec)
             return false;
-        }
-        if (handler)
-            handler->least_frequent_entry_showing = std::min(handler->least_frequent_entry_showing, raw->freq);
-        return true;
+        read.push_back(std::move(rec));
     }
+    return true;
+}
+
+bool TTypeFileStream::FileTypesByWord(std::vector<std::unique_ptr<TIndexTypeRec>> read, TTokenIndexTree &TokenTree)
+{
+    int32_t least = std::numeric_limits<int32_t>::max();
+    for (const std::unique_ptr<TIndexTypeRec> &rec : read)
+        least = std::min(least, rec->freq);
+    if (!TokenTree.AddReadTypes(std::move(read)))
+        return false;
+    if (Controlador)
+        Controlador->least_frequent_entry_showing = std::min(Controlador->least_frequent_entry_showing, least);
+    return true;
+}
+
+bool TTypeFileStream::FileTypesByNumber(
+    std::vector<std::unique_ptr<TIndexTypeRec>> read, uint64_t seed, TTypeIndexTree &TypeTree)
+{
+    // Type numbers follow first occurrence, so a tree by number filed in
+    // number order would degenerate into a list: the types are filed in a
+    // shuffled order.
+    std::vector<size_t> order(read.size() - 1);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::mt19937_64 generator(seed);
+    std::shuffle(order.begin(), order.end(), generator);
+    order.push_back(read.size() - 1);
+    TIndexHandler *handler = Controlador;
     const int32_t minimum = handler ? handler->IndexSettings.min_type_frequency : 0;
-    if (rec->freq < minimum)
-        return true;
-    if (handler)
-        handler->least_frequent_entry_showing = std::min(handler->least_frequent_entry_showing, rec->freq);
-    return TypeTree->AddRecord(std::move(rec));
+    for (const size_t n : order) {
+        MyYieldProcess();
+        std::unique_ptr<TIndexTypeRec> &rec = read[n];
+        if (rec->freq < minimum)
+            continue;
+        if (handler)
+            handler->least_frequent_entry_showing = std::min(handler->least_frequent_entry_showing, rec->freq);
+        if (!TypeTree.AddRecord(std::move(rec)))
+            return false;
+    }
+    return true;
 }
 
 bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree *TypeTree, TTokenIndexTree *TokenTree)
@@ -1011,36 +1100,37 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree *Ty
     bool allRead = true;
     try {
         if (fTypeEntries > 0) {
-            // Type numbers follow first occurrence, which is close to
-            // alphabetical for sorted input: reading in shuffled order keeps
-            // the trees from degenerating into lists.
-            std::vector<int32_t> order(size_t(fTypeEntries - 1));
-            std::iota(order.begin(), order.end(), 0);
-            std::mt19937_64 generator(seed);
-            std::shuffle(order.begin(), order.end(), generator);
-            order.push_back(fTypeEntries - 1);
             TypeTree->Clear();
             if (TokenTree)
                 TokenTree->fTotal_tokens = 0;
             ProgressReporter->ProgressLongMessage(MVReadingIndex);
-            int32_t count = 0;
-            for (int32_t k : order) {
-                MyYieldProcess();
-                if (!ReadOneTypeEntry(k, mode, TypeTree, TokenTree, count, entriesEnd)) {
-                    allRead = false;
-                    break;
-                }
+            // The entries are read in number order through a window of the
+            // file's bytes: a field costs no call to the file, and the words
+            // are cut from blocks they share.
+            TWindowedReadDevice window(*this);
+            std::vector<std::unique_ptr<TIndexTypeRec>> read;
+            allRead = TypeSlotOffset(fTypeEntries) <= size() && window.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+                && window.seek(TypeSlotOffset(0));
+            if (allRead) {
+                TBinaryReader r(window);
+                r.HoldCursor();
+                r.ShareTextBlocks();
+                std::vector<int32_t> entryOffsets(static_cast<size_t>(fTypeEntries));
+                for (int32_t &offset : entryOffsets)
+                    offset = r.i32();
+                allRead = r.ok() && ReadEntriesInOrder(r, entryOffsets, read, entriesEnd);
             }
+            allRead = allRead
+                && (IndexModeWrites(mode) ? FileTypesByWord(std::move(read), *TokenTree)
+                                          : FileTypesByNumber(std::move(read), seed, *TypeTree));
         }
         if (fTokensCounted > std::numeric_limits<int32_t>::max())
             allRead = false;
         if (entriesEnd > std::numeric_limits<int32_t>::max())
             allRead = false;
         fGridHeadingsStart = int32_t(std::min<qint64>(entriesEnd, std::numeric_limits<int32_t>::max()));
-        if (TokenTree) {
-            TokenTree->fFileReadData = nullptr;
+        if (TokenTree)
             TokenTree->fTotal_tokens = int32_t(std::min<int64_t>(fTokensCounted, std::numeric_limits<int32_t>::max()));
-        }
         TypeTree->fTotal_tokens = int32_t(std::min<int64_t>(fTokensCounted, std::numeric_limits<int32_t>::max()));
         if (!allRead)
             return false;

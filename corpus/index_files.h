@@ -47,6 +47,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TIndexHandler;
@@ -121,6 +122,8 @@ struct TTokensFileRec {
     int32_t next_known_token = -1;
     int32_t file_number = -1;
     int32_t file_byte_position = -1;
+    // Where in a record's bytes the chain link stands.
+    static constexpr int NextKnownTokenAt = 4;
 
     void ToBytes(char *out) const;
     static TTokensFileRec FromBytes(const char *in);
@@ -364,6 +367,11 @@ public:
     bool WriteAtEnd(const TTokensFileRec &data);
     // Sets the chain link of an existing record.
     bool UpdateNextKnownToken(int32_t old_index, int32_t new_next_known_position);
+    // Sets the chain links (record, link) of existing records, writing
+    // only the links' bytes, in the order of the records so that the writes
+    // go through the file once (a record given twice takes its last link).
+    // False at the first record that is not there or a write that fails.
+    bool UpdateNextKnownTokens(std::vector<std::pair<int32_t, int32_t>> links);
     // Marks the last record as its text's last token: bit 31 set, bits 28-30
     // cleared. With no record there is nothing to mark (true).
     bool MakeLastEntryEOT();
@@ -454,8 +462,23 @@ protected:
     qint64 BytesPerEntry() const override { return 4; }
 
 private:
-    bool ReadOneTypeEntry(int32_t k, TIndexFileOpeningMode mode, TTypeIndexTree *TypeTree,
-                          TTokenIndexTree *TokenTree, int32_t &count, qint64 &entriesEnd);
+    // The entry of type n at offset in the device r reads (this file, or a
+    // window over it), or none when it is not a whole entry of that number.
+    std::unique_ptr<TIndexTypeRec> ReadEntryAt(TBinaryReader &r, int32_t n, qint64 offset);
+    // The same, refused (none) unless its counts and places describe tokens
+    // the token file holds; counts it into count, fTokensCounted and the
+    // progress, and moves entriesEnd past it.
+    std::unique_ptr<TIndexTypeRec> ReadCheckedEntry(
+        TBinaryReader &r, int32_t n, qint64 offset, int32_t &count, qint64 &entriesEnd);
+    // Every entry, at the offsets entryOffsets gives, into read in number
+    // order; false at the first entry refused.
+    bool ReadEntriesInOrder(TBinaryReader &r, const std::vector<int32_t> &entryOffsets,
+        std::vector<std::unique_ptr<TIndexTypeRec>> &read, qint64 &entriesEnd);
+    // The types read (at least one) into the token tree, or into the type
+    // tree in an order shuffled with seed (those rarer than the index's
+    // minimum left out); false when one is not filed.
+    bool FileTypesByWord(std::vector<std::unique_ptr<TIndexTypeRec>> read, TTokenIndexTree &TokenTree);
+    bool FileTypesByNumber(std::vector<std::unique_ptr<TIndexTypeRec>> read, uint64_t seed, TTypeIndexTree &TypeTree);
 
     uint64_t fShuffleSeed = 0;
     bool fShuffleSeedSet = false;

@@ -20,8 +20,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
+#include <numeric>
+#include <string_view>
 
 namespace {
 
@@ -129,17 +132,157 @@ TTokenIndexTree::~TTokenIndexTree() = default;
 
 void TTokenIndexTree::Do_Found_Match(anything_ptr item)
 {
-    if (!fFileReadData)
+    if (!fFilingReadTypes)
         return;
+    TIndexTypeRec *read = Rec(current.this_);
     TIndexTypeRec *existing = Rec(item);
     if (existing && existing->freq > 0) {
         fDuplicateRead = true;
+        delete read;
         return;
     }
     delete existing;
-    item->this_ = fFileReadData;
+    item->this_ = read;
     if (fIndexPai)
         fIndexPai->TypeRecordsReplaced();
+}
+
+namespace {
+
+// A record to sort by its collation key: the key's first bytes as one number
+// (zero-padded, so that a shorter key sorts first as the bytes do) decide
+// most comparisons without a look at the key itself.
+struct TKeyedRecord {
+    std::array<uint64_t, 2> prefix{};
+    uint32_t index = 0;
+};
+
+std::array<uint64_t, 2> KeyPrefix(std::string_view key)
+{
+    std::array<uint64_t, 2> prefix{};
+    for (size_t i = 0; i < sizeof prefix; ++i) {
+        uint64_t &part = prefix[i / sizeof(uint64_t)];
+        part = (part << 8) | (i < key.size() ? uint8_t(key[i]) : 0u);
+    }
+    return prefix;
+}
+
+}  // namespace
+
+bool TTokenIndexTree::AddReadTypes(std::vector<std::unique_ptr<TIndexTypeRec>> read)
+{
+    const uint32_t mode = fIndexPai ? fIndexPai->SortMode() : my_default_sort;
+    // Each word's collation key is made once: the sort compares its bytes,
+    // and the look-ups of the indexing take it. Without a collator for the
+    // language the tree's own comparison sorts.
+    std::string keys;
+    std::vector<size_t> keyStarts;
+    keyStarts.reserve(read.size() + 1);
+    bool keyed = read.size() <= std::numeric_limits<uint32_t>::max();
+    for (const std::unique_ptr<TIndexTypeRec> &rec : read) {
+        if (!keyed)
+            break;
+        keyStarts.push_back(keys.size());
+        keyed = AppendCollationKey(fLCID, mode, rec->w, keys);
+    }
+    keyStarts.push_back(keys.size());
+    auto keyOf = [&](size_t i) { return std::string_view(keys).substr(keyStarts[i], keyStarts[i + 1] - keyStarts[i]); };
+    std::vector<TKeyedRecord> sorted(read.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = {keyed ? KeyPrefix(keyOf(i)) : std::array<uint64_t, 2>{}, uint32_t(i)};
+    auto order = [&](const TKeyedRecord &a, const TKeyedRecord &b) -> int32_t {
+        if (!keyed)
+            return fCompareFunct(read[a.index].get(), read[b.index].get());
+        if (a.prefix[0] != b.prefix[0])
+            return a.prefix[0] < b.prefix[0] ? -1 : 1;
+        if (a.prefix[1] != b.prefix[1])
+            return a.prefix[1] < b.prefix[1] ? -1 : 1;
+        return keyOf(a.index).compare(keyOf(b.index));
+    };
+    std::sort(sorted.begin(), sorted.end(), [&](const TKeyedRecord &a, const TKeyedRecord &b) { return order(a, b) < 0; });
+    for (size_t i = 1; i < sorted.size(); ++i)
+        if (order(sorted[i - 1], sorted[i]) == 0)
+            return false;
+    TTreeArrayOfPointer run;
+    run.reserve(sorted.size());
+    for (const TKeyedRecord &item : sorted)
+        run.push_back(read[item.index].release());
+    std::vector<std::unique_ptr<TIndexTypeRec>>().swap(read);
+    if (keyed && fIndexPai) {
+        std::vector<TTypeKeyAt> known(run.size());
+        for (size_t i = 0; i < run.size(); ++i) {
+            const size_t k = sorted[i].index;
+            known[i] = {keyStarts[k], keyStarts[k + 1] - keyStarts[k], Rec(run[i])};
+        }
+        std::vector<TKeyedRecord>().swap(sorted);
+        std::vector<size_t>().swap(keyStarts);
+        return AddKeyedRun(run, known, keys);
+    }
+    return AddRunOverSeeds(run);
+}
+
+bool TTokenIndexTree::AddRunOverSeeds(const TTreeArrayOfPointer &run)
+{
+    const uint64_t generation = Generation();
+    fFilingReadTypes = true;
+    fDuplicateRead = false;
+    AddSortedRun(run, TRunItems::Distinct);
+    fFilingReadTypes = false;
+    // The tree's nodes went while the run was being merged: it was left out.
+    if (generation != Generation()) {
+        for (void *rec : run)
+            delete Rec(rec);
+        return false;
+    }
+    return !fDuplicateRead;
+}
+
+bool TTokenIndexTree::AddKeyedRun(TTreeArrayOfPointer &run, std::vector<TTypeKeyAt> &known, std::string &keys)
+{
+    // The seeds leave the tree and join the run by their keys (made after
+    // those of the run, in KEYS), a read type of a seed's word in place of
+    // the seed: the merge compares no words, and the look-ups of the
+    // indexing take every key made here.
+    std::vector<TTypeKeyAt> seeds;
+    bool seedsOnly = true;
+    const uint32_t mode = fIndexPai->SortMode();
+    Traverse([&](anything_ptr node) {
+        TIndexTypeRec *rec = Rec(node);
+        if (!rec || !seedsOnly)
+            return;
+        const size_t at = keys.size();
+        seedsOnly = rec->freq <= 0 && AppendCollationKey(fLCID, mode, rec->w, keys);
+        seeds.push_back({at, keys.size() - at, rec});
+    });
+    if (!seedsOnly)
+        return AddRunOverSeeds(run);
+    ReleaseAll();
+    const std::string_view bytes(keys);
+    auto keyOf = [&bytes](const TTypeKeyAt &item) { return bytes.substr(item.at, item.bytes); };
+    std::vector<TTypeKeyAt> merged;
+    merged.reserve(known.size() + seeds.size());
+    size_t nextSeed = 0;
+    for (const TTypeKeyAt &item : known) {
+        for (; nextSeed < seeds.size(); ++nextSeed) {
+            const int order = keyOf(seeds[nextSeed]).compare(keyOf(item));
+            if (order > 0)
+                break;
+            if (order == 0)
+                delete seeds[nextSeed].rec;
+            else
+                merged.push_back(seeds[nextSeed]);
+        }
+        merged.push_back(item);
+    }
+    merged.insert(merged.end(), seeds.begin() + std::ptrdiff_t(nextSeed), seeds.end());
+    std::vector<TTypeKeyAt>().swap(known);
+    run.clear();
+    for (const TTypeKeyAt &item : merged)
+        run.push_back(item.rec);
+    if (!AddRunOverSeeds(run))
+        return false;
+    fIndexPai->TakeReadKeys(std::move(keys), std::move(merged));
+    return true;
 }
 
 void TTokenIndexTree::Do_In_Order(anything_ptr item)
@@ -717,6 +860,11 @@ TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndex
                     KeepRecord(*units, rec);
                 return rec;
             }
+            if (const TTypeKeyAt *read = ReadKeyOf(fKey)) {
+                if (TTreeNodeCache::TPayload *units = fTypeCache.PayloadAt(tree, fTypeCache.Insert(tree, key, read->node)))
+                    KeepRecord(*units, read->rec);
+                return read->rec;
+            }
             search = std::make_unique<TIndexTypeRec>();
             search->w = w.toString();
             keyedNew = true;
@@ -734,6 +882,42 @@ TIndexTypeRec *TIndexHandler::KnownTypeRec(QStringView w, std::unique_ptr<TIndex
         if (TTreeNodeCache::TPayload *numbers = fTypeCache.PayloadAt(tree, fTypeCache.Insert(tree, key, node)))
             KeepRecord(*numbers, rec);
     return rec;
+}
+
+void TIndexHandler::TakeReadKeys(std::string keys, std::vector<TTypeKeyAt> known)
+{
+    TTokenIndexTree &tree = *TokenIndexTree;
+    size_t next = 0;
+    bool inOrder = true;
+    const bool modified = tree.fModified;
+    tree.Traverse([&](anything_ptr node) {
+        TIndexTypeRec *rec = TBaseIndexTree::Rec(node);
+        if (!rec || !inOrder)
+            return;
+        inOrder = next < known.size() && known[next].rec == rec;
+        if (inOrder)
+            known[next++].node = node;
+    });
+    tree.fModified = modified;
+    // Otherwise the first word indexed builds the table over the tree.
+    if (!inOrder || next != known.size() || fKeysUnusable)
+        return;
+    fKeyTable.Clear();
+    fReadKeys = std::move(known);
+    fReadKeyBytes = std::move(keys);
+    fKeyTableReady = true;
+    fKeyTableGeneration = tree.Generation();
+    fKeyTableLCID = tree.fLCID;
+    fKeyTableSortMode = SortMode();
+}
+
+const TTypeKeyAt *TIndexHandler::ReadKeyOf(std::string_view key) const
+{
+    const std::string_view bytes(fReadKeyBytes);
+    auto keyOf = [&bytes](const TTypeKeyAt &read) { return bytes.substr(read.at, read.bytes); };
+    const auto found = std::lower_bound(fReadKeys.begin(), fReadKeys.end(), key,
+                                        [&](const TTypeKeyAt &read, std::string_view k) { return keyOf(read) < k; });
+    return found != fReadKeys.end() && keyOf(*found) == key ? &*found : nullptr;
 }
 
 bool TIndexHandler::AddKey(QStringView w, anything_ptr node, TIndexTypeRec *rec)
@@ -762,6 +946,7 @@ bool TIndexHandler::KeysReady()
         && fKeyTableSortMode == SortMode())
         return true;
     fKeyTable.Clear();
+    DropReadKeys();
     bool keyed = true;
     const bool modified = tree.fModified;
     tree.Traverse([&](anything_ptr node) {
@@ -808,6 +993,7 @@ void TIndexHandler::NewTypesIntoTree()
     fKeysUnusable = true;
     fKeyTable.Clear();
     fKeyTableReady = false;
+    DropReadKeys();
     // The type cache refers to the new types' nodes, which go.
     fTypeCache.Clear();
     std::vector<TIndexTypeRec *> records;
@@ -828,6 +1014,7 @@ void TIndexHandler::DropNewTypes()
     fNewTypes.Clear();
     fKeyTable.Clear();
     fKeyTableReady = false;
+    DropReadKeys();
 }
 
 void TIndexHandler::CacheNewType(QStringView w, TIndexTypeRec *rec)
@@ -888,9 +1075,8 @@ bool TIndexHandler::LinkPendingChains()
     TTokenFileStream &tokens = *fTokenFileStream;
     if (!tokens.FlushAll() || !tokens.LinkChains(fLinkedUpTo, overall_index_types))
         return false;
-    for (const auto &[from, to] : fCrossLinks)
-        if (!tokens.UpdateNextKnownToken(from, to))
-            return false;
+    if (!tokens.UpdateNextKnownTokens(fCrossLinks))
+        return false;
     fCrossLinks.clear();
     fLinkedUpTo = tokens.RecordCount();
     return tokens.FlushAll();
@@ -1048,18 +1234,34 @@ void TIndexHandler::MoveTypesToNumberTree()
     TokenIndexTree->fMovedTypes = nullptr;
     for (TIndexTypeRec *rec : newTypes)
         takeNewType(rec, &moved);
-    std::stable_sort(moved.begin(), moved.end(), [](const TIndexTypeRec *a, const TIndexTypeRec *b) {
-        return a->word_type_num < b->word_type_num;
-    });
     // Of two records of one number the first walked stays, as filing them
-    // one by one keeps it.
+    // one by one keeps it. The numbers run from 0 to below the count of
+    // types, so each record goes straight to its place.
     TTreeArrayOfPointer run;
-    run.reserve(moved.size());
-    for (TIndexTypeRec *rec : moved) {
-        if (!run.empty() && TBaseIndexTree::Rec(run.back())->word_type_num == rec->word_type_num)
-            delete rec;
-        else
-            run.push_back(rec);
+    if (std::all_of(moved.begin(), moved.end(),
+            [this](const TIndexTypeRec *rec) { return rec->word_type_num < overall_index_types; })) {
+        TTreeArrayOfPointer byNumber(overall_index_types, nullptr);
+        for (TIndexTypeRec *rec : moved) {
+            void *&place = byNumber[rec->word_type_num];
+            if (place)
+                delete rec;
+            else
+                place = rec;
+        }
+        run.reserve(moved.size());
+        for (void *rec : byNumber)
+            if (rec)
+                run.push_back(rec);
+    } else {
+        std::stable_sort(moved.begin(), moved.end(),
+            [](const TIndexTypeRec *a, const TIndexTypeRec *b) { return a->word_type_num < b->word_type_num; });
+        run.reserve(moved.size());
+        for (TIndexTypeRec *rec : moved) {
+            if (!run.empty() && TBaseIndexTree::Rec(run.back())->word_type_num == rec->word_type_num)
+                delete rec;
+            else
+                run.push_back(rec);
+        }
     }
     // A run left out (the nodes deleted while it was merged) goes in one by
     // one.

@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TMorvelinholder;
@@ -59,6 +60,15 @@ public:
 };
 
 // --- trees
+
+// A record of the word tree with its collation key (the bytes from at in a
+// string kept beside) and, once it is filed, its node.
+struct TTypeKeyAt {
+    size_t at = 0;
+    size_t bytes = 0;
+    TIndexTypeRec *rec = nullptr;
+    anything_ptr node = nullptr;
+};
 
 class TBaseIndexTree : public TGeneral_Tree {
 public:
@@ -131,9 +141,21 @@ public:
     // While set, the save's walk gathers the real types here instead of
     // filing them in the type tree one by one.
     std::vector<TIndexTypeRec *> *fMovedTypes = nullptr;
-    // The record being filed while ".types" is read.
-    TIndexTypeRec *fFileReadData = nullptr;
-    // Set when a read record met a real type of the same word.
+    // Files the types read from ".types" (the tree holding its seeds only)
+    // in one sorted run, each read type in place of a seed of its word; the
+    // tree takes the records over. False, every record the tree did not take
+    // disposed, when two of them are one word to the collation.
+    bool AddReadTypes(std::vector<std::unique_ptr<TIndexTypeRec>> read);
+    // Files the sorted run of read types over the seeds in the tree through
+    // the found-match hook; false as AddReadTypes.
+    bool AddRunOverSeeds(const TTreeArrayOfPointer &run);
+    // The same by the run's keys KNOWN (their bytes in KEYS): the seeds
+    // leave the tree and join the run by keys of theirs, and the handler's
+    // look-ups take every key (TakeReadKeys).
+    bool AddKeyedRun(TTreeArrayOfPointer &run, std::vector<TTypeKeyAt> &known, std::string &keys);
+    // While the read types are filed, the found-match hook puts the one being
+    // filed in place of a seed and notes one that meets a real type.
+    bool fFilingReadTypes = false;
     bool fDuplicateRead = false;
     bool MI_store_all_positions = false;
 };
@@ -440,6 +462,19 @@ private:
     // when not).
     bool KeysReady();
     bool AddKey(QStringView w, anything_ptr node, TIndexTypeRec *rec);
+    // The key table made ready and empty over the records of the token tree
+    // with their keys KNOWN (in KEYS; of distinct words, in the tree's
+    // order), which a word is then looked for among (ReadKeyOf): the table
+    // takes only the new types. Nothing is taken when the tree holds other
+    // records.
+    void TakeReadKeys(std::string keys, std::vector<TTypeKeyAt> known);
+    // The read type of the key, or null.
+    const TTypeKeyAt *ReadKeyOf(std::string_view key) const;
+    void DropReadKeys()
+    {
+        fReadKeys = {};
+        fReadKeyBytes = {};
+    }
     // The new types filed in the token tree one by one, and the keys given
     // up, for a word without a key.
     void NewTypesIntoTree();
@@ -449,6 +484,9 @@ private:
     // have changed: the cache starts again.
     void TypeRecordsReplaced()
     {
+        if (fTypeCache.Count() == 0 && fKeyTable.Count() == 0 && !fKeyTableReady && fReadKeys.empty())
+            return;
+        DropReadKeys();
         fTypeCache.Clear();
         fKeyTable.Clear();
         fKeyTableReady = false;
@@ -509,6 +547,11 @@ private:
     uint32_t fKeyTableLCID = 0;
     uint32_t fKeyTableSortMode = 0;
     TPendingTreeNodes fNewTypes;
+    // The keys the opening for adding sorted the types it read by, with
+    // their records and nodes, in the tree's order (TakeReadKeys): valid
+    // while the key table is.
+    std::vector<TTypeKeyAt> fReadKeys;
+    std::string fReadKeyBytes;
     // The key of the word being indexed.
     std::string fKey;
     // The yield routine every few hundred words indexed.

@@ -48,8 +48,19 @@ void TBinaryWriter::extended(double v)
 
 void TBinaryWriter::utf16(const QString &s)
 {
-    for (QChar c : s)
-        u16(c.unicode());
+    // The units go to the device a block at a time, not in one call each.
+    uint8_t block[512];
+    size_t inBlock = 0;
+    for (QChar c : s) {
+        const char16_t unit = c.unicode();
+        block[inBlock++] = uint8_t(unit);
+        block[inBlock++] = uint8_t(unit >> 8);
+        if (inBlock == sizeof block) {
+            raw(block, qint64(inBlock));
+            inBlock = 0;
+        }
+    }
+    raw(block, qint64(inBlock));
 }
 
 void TBinaryWriter::zeros(qint64 n)

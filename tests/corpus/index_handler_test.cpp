@@ -878,3 +878,120 @@ TEST(IndexHandler, TypesOfASortedTextSaveIntoAShallowNumberTree)
         EXPECT_EQ(rec->freq, 1 + n % 2);
     }
 }
+
+namespace {
+
+// Indexes the texts, numbered from firstText, in one run of h (made or
+// opened for adding) and saves it.
+void IndexAndSave(TIndexHandler &h, const QList<QStringList> &texts, int32_t firstText)
+{
+    int32_t running = 0;
+    int32_t types = 0;
+    for (qsizetype t = 0; t < texts.size(); ++t) {
+        h.SetRunningWordsAtFileStart(running);
+        int32_t at = 0;
+        for (const QString &word : texts[t]) {
+            ++running;
+            ASSERT_TRUE(h.HandleAWord(
+                types, word, QStringView(), int32_t(word.size()), 0, firstText + int32_t(t), at, running, 0, 0));
+            at += int32_t(word.toUtf8().size()) + 1;
+        }
+        ASSERT_TRUE(h.MakeLastEntryEOT());
+    }
+    wordlist_settings_rec settings;
+    settings.running_words = running;
+    ASSERT_TRUE(h.ProcessAfterWordHandling(int32_t(texts.size()), settings, {}));
+}
+
+// Every type (number, word, counts and places) and every token of the saved
+// index, one line each.
+std::string TypesAndTokens(const QString &name)
+{
+    QStringList lines;
+    auto h = Handler(name, imReadOnly);
+    if (!h->LoadedTheFiles())
+        return "not opened";
+    for (uint32_t n = 0; n < h->overall_index_types; ++n) {
+        const TIndexTypeRec *rec = h->PointerFromWordType(n);
+        if (!rec) {
+            lines << QStringLiteral("type %1 missing").arg(n);
+            continue;
+        }
+        lines << QStringLiteral("type %1 %2 freq %3 texts %4 places %5-%6 last %7")
+                     .arg(rec->word_type_num)
+                     .arg(rec->w)
+                     .arg(rec->freq)
+                     .arg(rec->n_texts)
+                     .arg(rec->first_token_place)
+                     .arg(rec->last_token_place)
+                     .arg(rec->last_running_word_count);
+    }
+    for (int32_t i = 0; i < h->TokenFileStream()->fTokenEntries; ++i) {
+        const TTokensFileRec token = h->IndexTokenRecFromN(i);
+        lines << QStringLiteral("token %1 type %2 next %3 text %4 at %5")
+                     .arg(i)
+                     .arg(token.word_type_number, 0, 16)
+                     .arg(token.next_known_token)
+                     .arg(token.file_number)
+                     .arg(token.file_byte_position);
+    }
+    lines << QStringLiteral("running words %1").arg(h->IndexSettings.wordlist_settings.running_words);
+    return lines.join(u'\n').toStdString();
+}
+
+}  // namespace
+
+// Texts added to an index opened again give the index that making it of all
+// the texts at once gives, type for type and token for token: over words
+// outside ASCII, a spelling the collation holds equal to a stored type met
+// first in an added text, and seed words of the word tree met before the
+// opening and only after it.
+TEST(IndexHandler, AddingTextsGivesTheIndexOfAllTheTextsAtOnce)
+{
+    const QString seedA = TreeSeedWord(0);
+    const QString seedB = TreeSeedWord(1);
+    const QList<QStringList> texts = {
+        {seedA, QStringLiteral("caf\u00E9"), QStringLiteral("\u03BB\u03CC\u03B3\u03BF\u03C2"),
+            QStringLiteral("Stra\u00DFe"), seedA, QStringLiteral("zebra")},
+        {QStringLiteral("cafe\u0301"), QStringLiteral("\u03BB\u03CC\u03B3\u03BF\u03C2"), seedB,
+            QStringLiteral("\u00FCnder"), QStringLiteral("apple"), seedA},
+        {QStringLiteral("Stra\u00DFe"), QStringLiteral("u\u0308nder"), QStringLiteral("\u65E5\u672C"),
+            QStringLiteral("caf\u00E9"), QStringLiteral("zebra"), seedB,
+            QStringLiteral("\u03BB\u03CC\u03B3\u03BF\u03B9")},
+    };
+    ScratchDir dir;
+    {
+        auto whole = Handler(dir.file("whole"), imMakeNew);
+        ASSERT_TRUE(whole->LoadedTheFiles());
+        whole->ConvertToUnicode();
+        IndexAndSave(*whole, texts, 1);
+    }
+    const std::string expected = TypesAndTokens(dir.file("whole"));
+    ASSERT_TRUE(QString::fromStdString(expected).contains(QStringLiteral("\u03BB\u03CC\u03B3\u03BF\u03B9")))
+        << expected;
+
+    // How many of the texts each run takes: the first makes the index, the
+    // others open it for adding.
+    const struct Case {
+        const char *what;
+        QList<int> runs;
+    } cases[] = {
+        {"the last text added", {2, 1}},
+        {"two texts added in one run", {1, 2}},
+        {"each text in a run of its own", {1, 1, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = dir.file(QStringLiteral("runs%1").arg(&c - cases));
+        qsizetype next = 0;
+        for (const int count : c.runs) {
+            auto h = Handler(name, next == 0 ? imMakeNew : imAddTexts);
+            ASSERT_TRUE(h->LoadedTheFiles());
+            if (next == 0)
+                h->ConvertToUnicode();
+            IndexAndSave(*h, texts.mid(next, count), int32_t(next) + 1);
+            next += count;
+        }
+        EXPECT_EQ(TypesAndTokens(name), expected);
+    }
+}
