@@ -4,6 +4,7 @@
 #include "core/mvelin_minimal_progress.h"
 #include "corpus/conc_sort_info.h"
 #include "corpus/hashed_slots.h"
+#include "corpus/word_heads.h"
 #include "corpus/wordlist_document.h"
 #include "outside/myfilehandling.h"
 #include "outside/code_pages.h"
@@ -261,23 +262,10 @@ private:
         int32_t lastText = 0;
     };
 
-    // The first code units of a node's word, four to a number, the first
-    // the most significant, a word that ends sooner filled with 0: two
-    // heads that differ order as the words do in code-unit order (where one
-    // word ends inside the head, it begins the other), and equal heads
-    // leave the order to the words themselves.
-    struct TWordHead {
-        uint64_t first = 0;
-        uint64_t second = 0;
-    };
+    // The head of a node's word (word_heads.h).
     TWordHead WordHead(const TKey &key) const
     {
-        TWordHead head;
-        uint32_t unit = 0;
-        for (uint64_t *part : {&head.first, &head.second})
-            for (int k = 0; k < 4; ++k, ++unit)
-                *part = *part << 16 | (unit < key.units ? uint64_t(fUnits[key.at + unit]) : 0);
-        return head;
+        return WordHeadOf(std::u16string_view(fUnits.data() + key.at, key.units));
     }
 
     // The node numbers in the tree's comparison order. Each node's word
@@ -296,10 +284,8 @@ private:
             return std::u16string_view(fUnits.data() + fKeys[record].at, fKeys[record].units);
         };
         std::sort(ordered.begin(), ordered.end(), [&](const TOrdered &a, const TOrdered &b) {
-            if (a.head.first != b.head.first)
-                return a.head.first < b.head.first;
-            if (a.head.second != b.head.second)
-                return a.head.second < b.head.second;
+            if (a.head != b.head)
+                return a.head < b.head;
             // Code-unit order, as the tree compares words.
             const int byWord = word(a.record).compare(word(b.record));
             if (byWord != 0)

@@ -5,6 +5,7 @@
 #include "core/mvelin_minimal_progress.h"
 #include "corpus/keyword_list.h"
 #include "corpus/kw_list_support.h"
+#include "corpus/word_heads.h"
 #include "outside/base_headingsu.h"
 #include "outside/binary_stream.h"
 #include "outside/generalruntime_const.h"
@@ -535,12 +536,13 @@ void TKWDBList::UpdateSettingsFromTextbuf(int32_t aTag)
 // each text's occurrence of each of its words in the order the texts came,
 // so that the texts of a word ascend without a sort.
 struct TKWDBList::TAddedWords {
-    // A word's first eight code units packed into two numbers, the first
-    // unit highest and a short word padded with zeros: the numbers order
-    // words as their code units do, and only words alike in those eight
-    // need comparing whole.
-    using TLeading = std::array<uint64_t, 2>;
-    static TLeading LeadingOf(const QString &w);
+    // A word's head (word_heads.h): only words alike in their first eight
+    // units need comparing whole.
+    using TLeading = TWordHead;
+    static TLeading LeadingOf(const QString &w)
+    {
+        return WordHeadOf(std::u16string_view(reinterpret_cast<const char16_t *>(w.utf16()), size_t(w.size())));
+    }
     struct TWord {
         QString w;
         TLeading leading{};
@@ -674,18 +676,6 @@ void TKWDBList::TAddedWords::Add(const TTaken &t, int32_t text)
     occurrences.push_back({number, text, freq});
 }
 
-TKWDBList::TAddedWords::TLeading TKWDBList::TAddedWords::LeadingOf(const QString &w)
-{
-    constexpr qsizetype UnitsPerNumber = 4;
-    TLeading leading{};
-    const QChar *units = w.constData();
-    for (qsizetype u = 0; u < qsizetype(leading.size()) * UnitsPerNumber; ++u) {
-        uint64_t &number = leading[size_t(u / UnitsPerNumber)];
-        number = (number << 16) | (u < w.size() ? units[u].unicode() : 0u);
-    }
-    return leading;
-}
-
 std::vector<int32_t> TKWDBList::TAddedWords::WordsInOrder(int32_t minTexts) const
 {
     struct TKeyed {
@@ -697,9 +687,8 @@ std::vector<int32_t> TKWDBList::TAddedWords::WordsInOrder(int32_t minTexts) cons
         if (words[i].n_text_files >= minTexts)
             keyed.push_back({words[i].leading, int32_t(i)});
     std::sort(keyed.begin(), keyed.end(), [this](const TKeyed &a, const TKeyed &b) {
-        for (size_t i = 0; i < a.leading.size(); ++i)
-            if (a.leading[i] != b.leading[i])
-                return a.leading[i] < b.leading[i];
+        if (a.leading != b.leading)
+            return a.leading < b.leading;
         return words[size_t(a.word)].w < words[size_t(b.word)].w;
     });
     std::vector<int32_t> kept(keyed.size());
