@@ -687,8 +687,7 @@ int32_t TTextTagHandler::CheckBufferForTagFileMarkup(TTagHandleOperation operati
     // Each tag is looked for over the whole text in turn: the places noted
     // go in increasing order.
     if (rewrites)
-        std::stable_sort(rewrites->begin() + qsizetype(firstNoted), rewrites->end(),
-                         [](const TUtf8Rewrite &a, const TUtf8Rewrite &b) { return a.index < b.index; });
+        SortUtf8Rewrites(*rewrites, firstNoted);
     if (keeping_log)
         AddToLogFile(QString::number(counted) + QStringLiteral(" blanked"), false);
     if (operation == ttho_keep && Storing_Section_Positions && BufsSectionStarts)
@@ -730,8 +729,7 @@ int32_t TTextTagHandler::CheckBufferForTranslationTags(void *fStartOfText, uint1
                 ++replaced;
             }
             if (rewrites && rewrites->size() > noted)
-                std::inplace_merge(rewrites->begin(), rewrites->begin() + qsizetype(noted), rewrites->end(),
-                                   [](const TUtf8Rewrite &a, const TUtf8Rewrite &b) { return a.index < b.index; });
+                MergeUtf8Rewrites(*rewrites, noted);
         }
     };
     if (fUse_Unicode) {

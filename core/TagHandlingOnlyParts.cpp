@@ -267,8 +267,7 @@ bool HandleOnlyPartsOfText(TTextTagHandler &handler, void *fStartOfText, uint16_
     // The parts left out and the gaps between parts kept came one list after
     // the other: their places go in increasing order.
     if (rewrites)
-        std::stable_sort(rewrites->begin() + qsizetype(firstNoted), rewrites->end(),
-                         [](const TUtf8Rewrite &a, const TUtf8Rewrite &b) { return a.index < b.index; });
+        SortUtf8Rewrites(*rewrites, firstNoted);
     return blanked;
 }
 

@@ -1,5 +1,6 @@
 #include "core/buffer_processor.h"
 
+#include "core/buffer_byte_positions.h"
 #include "core/chosenfilesbase_private.h"
 #include "core/mvelin_minimal.h"
 #include "core/mvelin_minimal_progress.h"
@@ -307,17 +308,6 @@ void BlankUnwantedTags(char16_t switch_on, char16_t switch_off, void *fStartOfTe
              });
 }
 
-namespace {
-
-// Adds the places a step noted from `first` on to those noted before it,
-// keeping them in increasing order.
-void mergeRewrites(std::vector<TUtf8Rewrite> &rewrites, size_t first)
-{
-    const auto byIndex = [](const TUtf8Rewrite &a, const TUtf8Rewrite &b) { return a.index < b.index; };
-    std::inplace_merge(rewrites.begin(), rewrites.begin() + qsizetype(first), rewrites.end(), byIndex);
-}
-
-}  // namespace
 
 namespace {
 
@@ -693,33 +683,7 @@ int64_t TBufferProcessor::FirstByteOfChunk() const
 
 std::function<int64_t(int32_t)> TBufferProcessor::FileByteCounter() const
 {
-    const int64_t first = FirstByteOfChunk();
-    const bool fromUtf8 = fUnicode && FileHandledInfo.converted_to_unicode &&
-                          TextEncoding.kind == TTextFileEncodingKind::UTF8;
-    if (!fromUtf8) {
-        // UTF-16 read as it stands takes two bytes a character; 8-bit text,
-        // read as it stands or converted, one.
-        const int64_t width = fUnicode && !FileHandledInfo.converted_to_unicode ? 2 : 1;
-        return [first, width](int32_t character) { return first + int64_t(character) * width; };
-    }
-    const auto *units = reinterpret_cast<const char16_t *>(fText.constData());
-    const int32_t count = BufferDetails.ValidBufferCharacters;
-    const std::vector<TUtf8Rewrite> *rewrites = &fUtf8Rewrites;
-    int32_t counted = 0;
-    int64_t bytes = first;
-    size_t rewrite = 0;
-    return [=](int32_t character) mutable {
-        if (character < counted) {
-            counted = 0;
-            bytes = first;
-            rewrite = 0;
-        }
-        for (const int32_t to = std::min(character, count); counted < to; ++counted)
-            bytes += Utf8BytesOfUnitAt(units, count, counted);
-        for (; rewrite < rewrites->size() && (*rewrites)[rewrite].index < character; ++rewrite)
-            bytes += (*rewrites)[rewrite].extraBytes;
-        return bytes;
-    };
+    return [positions = BytePositionsOf(*this)](int32_t character) mutable { return positions.ByteOf(character); };
 }
 
 TTextFileEncoding TBufferProcessor::EncodingOfTextFile() const
@@ -847,7 +811,7 @@ void TBufferProcessor::PreProcessTags(int32_t count, int32_t chunknum)
     if (fHandlingOnlyPartsOfTexts && fTagHandler) {
         const size_t before = fUtf8Rewrites.size();
         HandleOnlyPartsOfText(*fTagHandler, text, kinds, count, fUnicode ? &fUtf8Rewrites : nullptr);
-        mergeRewrites(fUtf8Rewrites, before);
+        MergeUtf8Rewrites(fUtf8Rewrites, before);
     }
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("cutting header"), step);
@@ -863,7 +827,7 @@ void TBufferProcessor::PreProcessTags(int32_t count, int32_t chunknum)
         const size_t before = fUtf8Rewrites.size();
         fTagHandler->CheckBufferForTagFileMarkup(ttho_exclude, false, text, kinds, ftag_clearing_max, 0, count,
                                                  &fUtf8Rewrites);
-        mergeRewrites(fUtf8Rewrites, before);
+        MergeUtf8Rewrites(fUtf8Rewrites, before);
     }
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("tags to retain file"), step);
@@ -880,7 +844,7 @@ void TBufferProcessor::PreProcessTags(int32_t count, int32_t chunknum)
         // The changed places are noted, so the marks still hold.
         const size_t before = fUtf8Rewrites.size();
         fTagHandler->CheckBufferForTranslationTags(text, kinds, count, &fUtf8Rewrites);
-        mergeRewrites(fUtf8Rewrites, before);
+        MergeUtf8Rewrites(fUtf8Rewrites, before);
     }
     MyYieldProcess();
     // An HTML text comes without its mark-up (the stream took it before it
@@ -915,14 +879,14 @@ void TBufferProcessor::FilterCharacters(int32_t count)
     if (Removing_Punctuation) {
         const size_t before = fUtf8Rewrites.size();
         BlankOutMidWordPunctuation(text, kinds, C1_PUNCT, C1_ALPHA | C1_DIGIT, count, fUnicode, &fUtf8Rewrites);
-        mergeRewrites(fUtf8Rewrites, before);
+        MergeUtf8Rewrites(fUtf8Rewrites, before);
     }
     MyYieldProcess();
     NoteCurrentActivity(QStringLiteral("filtering control characters"), step);
     if (Clearing_All_Control_Chars) {
         const size_t before = fUtf8Rewrites.size();
         BlankOutUnwantedsTest(text, kinds, C1_CNTRL, count, fUnicode, &fUtf8Rewrites);
-        mergeRewrites(fUtf8Rewrites, before);
+        MergeUtf8Rewrites(fUtf8Rewrites, before);
     }
     NoteCurrentActivity(QStringLiteral("clearing blank spaces"), step);
     if (!Clearing_Excess_Spaces)
@@ -964,7 +928,7 @@ void TBufferProcessor::RemoveDefaultTags()
         const size_t before = fUtf8Rewrites.size();
         BlankUnwantedTags(b.opening[size_t(k)], b.closing[size_t(k)], fText.data(), fwchar_kinds.data(),
                           BufferDetails.ValidBufferCharacters, fUnicode, ftag_clearing_max, &fUtf8Rewrites);
-        mergeRewrites(fUtf8Rewrites, before);
+        MergeUtf8Rewrites(fUtf8Rewrites, before);
     }
 }
 
@@ -981,7 +945,7 @@ void TBufferProcessor::MarkDefaultTags()
         const size_t before = fUtf8Rewrites.size();
         MarkUnwantedTags(b.opening[size_t(k)], b.closing[size_t(k)], fText.data(), fwchar_kinds.data(),
                          BufferDetails.ValidBufferCharacters, fUnicode, ftag_clearing_max, &fUtf8Rewrites);
-        mergeRewrites(fUtf8Rewrites, before);
+        MergeUtf8Rewrites(fUtf8Rewrites, before);
     }
 }
 
@@ -1112,7 +1076,7 @@ bool TBufferProcessor::CutHeader()
             auto *wide = reinterpret_cast<char16_t *>(fText.data());
             const size_t before = fUtf8Rewrites.size();
             NoteUtf8Blanking(fUtf8Rewrites, wide, count, 0, fHeaderLengthInChars);
-            mergeRewrites(fUtf8Rewrites, before);
+            MergeUtf8Rewrites(fUtf8Rewrites, before);
             BlankOutSomeBytesW(wide, fHeaderLengthInChars);
         }
         else

@@ -188,9 +188,10 @@ public:
     // noting it among the rewrites; null otherwise (the bytes must then be
     // counted on the text).
     const std::vector<TUtf8Mark> *Utf8MarksOfText() const { return fUtf8MarksHold ? &fUtf8Marks : nullptr; }
-    // For a UTF-16 chunk: the places, in increasing order, where translating,
-    // marking or blanking tags changed a unit into one that UTF-8 encodes in
-    // another number of bytes, each with the bytes it lost, so that a UTF-8
+    // For a UTF-16 chunk: the places, in increasing order, where a step of
+    // the preparation (translating, marking or blanking tags, blanking
+    // punctuation, controls, the header or parts left out) changed a unit
+    // into one that UTF-8 encodes in another number of bytes, each with the bytes it lost, so that a UTF-8
     // text's bytes can still be counted as its file holds them.
     const std::vector<TUtf8Rewrite> &Utf8RewritesOfText() const { return fUtf8Rewrites; }
 
@@ -292,11 +293,8 @@ protected:
     // A step changed units of the text into others (the marks no longer
     // hold).
     void TextUnitsChanged() { fUtf8MarksHold = false; }
-    // Counts the file bytes before each character of the chunk as it now
-    // stands, for the tag handler's section and media tags: the UTF-8 bytes
-    // of a text read from UTF-8 (its rewritten places counted as the file
-    // holds them), else one or two bytes a character. Counts on from the
-    // last character asked for.
+    // The file byte of each character of the chunk as it now stands
+    // (BytePositionsOf), for the tag handler's section and media tags.
     std::function<int64_t(int32_t)> FileByteCounter() const;
     // Where the chunk being prepared lay in the text file.
     uint32_t fChunkFrom = 0;

@@ -1153,6 +1153,22 @@ void NoteUtf8Blanking(std::vector<TUtf8Rewrite> &rewrites, const char16_t *text,
         rewrites.push_back({to, -3});
 }
 
+namespace {
+
+bool beforeByIndex(const TUtf8Rewrite &a, const TUtf8Rewrite &b) { return a.index < b.index; }
+
+}  // namespace
+
+void SortUtf8Rewrites(std::vector<TUtf8Rewrite> &rewrites, size_t first)
+{
+    std::stable_sort(rewrites.begin() + qsizetype(first), rewrites.end(), beforeByIndex);
+}
+
+void MergeUtf8Rewrites(std::vector<TUtf8Rewrite> &rewrites, size_t first)
+{
+    std::inplace_merge(rewrites.begin(), rewrites.begin() + qsizetype(first), rewrites.end(), beforeByIndex);
+}
+
 qsizetype FirstNonAsciiByte(QByteArrayView bytes)
 {
     return nextNonAsciiByte(reinterpret_cast<const uint8_t *>(bytes.data()), 0, bytes.size());

@@ -190,6 +190,12 @@ void NoteUtf8Rewrite(std::vector<TUtf8Rewrite> &rewrites, int32_t at, int32_t by
 // three bytes as its replacement).
 void NoteUtf8Blanking(std::vector<TUtf8Rewrite> &rewrites, const char16_t *text, int32_t count, int32_t from,
                       int32_t to);
+// Puts the places noted from `first` on, in any order, into increasing
+// order (places of one index keep theirs).
+void SortUtf8Rewrites(std::vector<TUtf8Rewrite> &rewrites, size_t first);
+// Merges the places noted from `first` on, in increasing order, with those
+// noted before them.
+void MergeUtf8Rewrites(std::vector<TUtf8Rewrite> &rewrites, size_t first);
 // What DecodeUtf8 made.
 struct TUtf8Decoded {
     qsizetype units = 0;     // the UTF-16 units written
