@@ -34,6 +34,16 @@ public:
 
     // Asks for the slot a look-up of hash starts at, ahead of the look-up.
     void Prefetch(uint32_t hash) const { __builtin_prefetch(&fSlots[hash & (fSlots.size() - 1)]); }
+    // The record in the slot a look-up of hash starts at when that slot
+    // holds the hash (NoRecord otherwise): the record the look-up most
+    // likely compares, for a caller to ask for its data ahead.
+    uint32_t LikelyRecord(uint32_t hash) const
+    {
+        const TSlot &slot = fSlots[hash & (fSlots.size() - 1)];
+        return slot.hash == hash ? slot.record : NoRecord;
+    }
+
+    static constexpr uint32_t NoRecord = UINT32_MAX;
 
     // Empty again, at the first size.
     void Clear()
@@ -43,7 +53,6 @@ public:
     }
 
 private:
-    static constexpr uint32_t NoRecord = UINT32_MAX;
     static constexpr size_t InitialSlots = 1024;  // a power of two, as every size after it
     // The table grows once more than 7 in 10 of its slots are taken.
     static constexpr size_t MaxLoadMultiplier = 7;

@@ -4,6 +4,7 @@
 #include "core/mv_stats_list.h"
 #include "core/mvelin_minimal_progress.h"
 #include "corpus/keyword_list.h"
+#include "corpus/hashed_slots.h"
 #include "corpus/kw_list_support.h"
 #include "corpus/word_heads.h"
 #include "outside/base_headingsu.h"
@@ -556,14 +557,6 @@ struct TKWDBList::TAddedWords {
         int32_t text = 0;
         int32_t freq = 0;
     };
-    // An open-addressed table of the words: the low half of a word's hash,
-    // which places it and tells most other words from it without a look at
-    // their code units, beside its number + 1 (0 marks an empty slot).
-    struct TSlot {
-        uint32_t hash = 0;
-        uint32_t word = 0;
-    };
-
     // A word of the text being added, its frequency there and its hash.
     struct TTaken {
         QString *w = nullptr;
@@ -580,34 +573,31 @@ struct TKWDBList::TAddedWords {
 
     std::vector<TWord> words;
     std::vector<TOccurrence> occurrences;
-    std::vector<TSlot> table;
+    // The words' numbers by their hashes.
+    THashedSlots numbers;
     std::vector<TTaken> taken;
     int32_t sinceYield = 0;
 
 private:
     void Add(const TTaken &t, int32_t text);
     int32_t NumberOf(const TTaken &t);
-    // Makes room for room words in all, at most half the slots taken.
-    void Grow(size_t room);
 };
 
 void TKWDBList::TAddedWords::AddText(int32_t text)
 {
-    Grow(words.size() + taken.size());
-    const size_t mask = table.size() - 1;
     // A lookup waits on memory three times: for the slot, the word it names
     // and that word's code units. Each of them is asked for for the whole
     // text before the lookups, so that the waits overlap.
     for (TTaken &t : taken) {
-        t.hash = uint32_t(qHash(QStringView(*t.w)));
-        __builtin_prefetch(&table[t.hash & mask]);
+        t.hash = THashedSlots::ShortHash(qHash(QStringView(*t.w)));
+        numbers.Prefetch(t.hash);
     }
     for (const TTaken &t : taken)
-        if (const TSlot &slot = table[t.hash & mask]; slot.word != 0)
-            __builtin_prefetch(&words[slot.word - 1]);
+        if (const uint32_t word = numbers.LikelyRecord(t.hash); word != THashedSlots::NoRecord)
+            __builtin_prefetch(&words[word]);
     for (const TTaken &t : taken)
-        if (const TSlot &slot = table[t.hash & mask]; slot.word != 0 && slot.hash == t.hash)
-            __builtin_prefetch(words[slot.word - 1].w.constData());
+        if (const uint32_t word = numbers.LikelyRecord(t.hash); word != THashedSlots::NoRecord)
+            __builtin_prefetch(words[word].w.constData());
     for (const TTaken &t : taken) {
         if (++sinceYield >= WordsBetweenYields) {
             sinceYield = 0;
@@ -621,42 +611,17 @@ void TKWDBList::TAddedWords::AddText(int32_t text)
 int32_t TKWDBList::TAddedWords::NumberOf(const TTaken &t)
 {
     QString &w = *t.w;
-    const size_t mask = table.size() - 1;
-    for (size_t i = t.hash & mask;; i = (i + 1) & mask) {
-        TSlot &slot = table[i];
-        if (slot.word == 0) {
-            slot = {t.hash, uint32_t(words.size() + 1)};
-            // Packed while its code units are at hand, for the sort.
-            const TLeading leading = LeadingOf(w);
-            words.push_back({std::move(w), leading, 0, 0, -1});
-            w = QString();
-            return int32_t(words.size()) - 1;
-        }
-        if (slot.hash == t.hash && words[slot.word - 1].w == w) {
-            w.clear();
-            return int32_t(slot.word) - 1;
-        }
+    const uint32_t next = uint32_t(words.size());
+    const uint32_t number = numbers.FindOrPlace(t.hash, [&](uint32_t word) { return words[word].w == w; }, next);
+    if (number == next) {
+        // Packed while its code units are at hand, for the sort.
+        const TLeading leading = LeadingOf(w);
+        words.push_back({std::move(w), leading, 0, 0, -1});
+        w = QString();
+    } else {
+        w.clear();
     }
-}
-
-void TKWDBList::TAddedWords::Grow(size_t room)
-{
-    size_t size = std::max<size_t>(table.size(), 1024);
-    while (room * 2 > size)
-        size *= 2;
-    if (size == table.size())
-        return;
-    std::vector<TSlot> old = std::move(table);
-    table.assign(size, TSlot());
-    const size_t mask = table.size() - 1;
-    for (const TSlot &slot : old) {
-        if (slot.word == 0)
-            continue;
-        size_t i = slot.hash & mask;
-        while (table[i].word != 0)
-            i = (i + 1) & mask;
-        table[i] = slot;
-    }
+    return int32_t(number);
 }
 
 void TKWDBList::TAddedWords::Add(const TTaken &t, int32_t text)
@@ -760,7 +725,7 @@ void TKWDBList::MakeRowsOfTheAddedWords()
     }
     cursors = {};
     added->occurrences = {};
-    added->table = {};
+    added->numbers = THashedSlots();
     BaseWords.reserve(BaseWords.size() + qsizetype(kept.size()));
     SetCapacity(int32_t(std::min<int64_t>(int64_t(Count()) + int64_t(kept.size()), MaxListCapacity)));
     // The rows are made together and mostly freed together.
