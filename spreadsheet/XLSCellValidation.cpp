@@ -228,8 +228,9 @@ QByteArray dvFormulaToText(const QByteArray &ATokens, TPtgParser &AParser, bool 
 
 }  // namespace
 
-void BuildDVRecord(const TCellValidation &AValidation, TXLSFormulaParser &AParser, QByteArray &ABody)
+void BuildDVRecord(const TCellValidation &AValidation, TXLSFormulaParser &AParser, TDVRecord &ARecord)
 {
+    QByteArray &ABody = ARecord.Body;
     uint32_t flags = typeCode(AValidation.ValidationType());
     flags |= uint32_t(AValidation.ErrorStyle() & 3) << 4;
     if (AValidation.AllowBlank())

@@ -3,6 +3,7 @@
 // cells, with their prompt and error messages, each applying to a list of
 // areas.
 
+#include "spreadsheet/XLSRecordIds.h"
 #include "spreadsheet/XLSRects.h"
 
 #include <QByteArray>
@@ -148,7 +149,8 @@ class TPtgParser;
 // The DV body of a validation: flags, the four texts, the two formulas
 // compiled relative to the first cell of the first area, the areas. A
 // formula the compiler refuses raises its EXLSError.
-void BuildDVRecord(const TCellValidation &AValidation, TXLSFormulaParser &AParser, QByteArray &ABody);
+using TDVRecord = TBuiltRecord<rtDV>;
+void BuildDVRecord(const TCellValidation &AValidation, TXLSFormulaParser &AParser, TDVRecord &ARecord);
 // Fills AValidation from a DV body. Fields cut off by the end of the body
 // are left as they were, and reading stops there. An undecodable formula
 // gives an empty expression, or with AStrict raises EXLSError 13 "Formula

@@ -109,10 +109,10 @@ QByteArray MakeFontRecord(bool Bold, bool Italic, bool Underline, uint16_t Heigh
     return out.Bytes();
 }
 
-QByteArray FontDataToFontRecord(const TFontData &Font)
+TFontRecord FontDataToFontRecord(const TFontData &Font)
 {
-    return MakeFontRecord(Font.Bold, Font.Italic, Font.Underline, Font.Height, Font.ColorIndex,
-                          GetFontDataName(Font), Font.SSStyle, Font.UnderlineStyle, Font.StrikeOut);
+    return {MakeFontRecord(Font.Bold, Font.Italic, Font.Underline, Font.Height, Font.ColorIndex, GetFontDataName(Font),
+                           Font.SSStyle, Font.UnderlineStyle, Font.StrikeOut)};
 }
 
 void FontRecordToFontData(TEasyStream &Body, TFontData &Font)

@@ -7,6 +7,7 @@
 
 #include "spreadsheet/VDataTable.h"
 #include "spreadsheet/XLSFormat.h"
+#include "spreadsheet/XLSRecordIds.h"
 #include "outside/text_measure.h"
 
 #include <QByteArray>
@@ -48,7 +49,8 @@ TFontData FontDataFromBytes(const QByteArray &Bytes);
 QByteArray MakeFontRecord(bool Bold, bool Italic, bool Underline, uint16_t Height, TXLColorIndex ColorIndex,
                           const QString &Name, TXLFontSSStyle SSStyle, TXLFontUnderlineStyle UnderlineStyle,
                           bool StrikeOut);
-QByteArray FontDataToFontRecord(const TFontData &Font);
+using TFontRecord = TBuiltRecord<rtFONT>;
+TFontRecord FontDataToFontRecord(const TFontData &Font);
 // Fills Font from a FONT body read from Body's position: Font is first reset
 // to the default font; missing bytes read as zero; names of 100 units or
 // more are cut to 99; an unknown underline byte reads as underlined, style

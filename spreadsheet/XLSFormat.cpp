@@ -171,7 +171,7 @@ double PixelsToPoints(double x) { return x * screenMetrics().pointsPerPixel; }
 
 double PointsToPixels(double y) { return y / screenMetrics().pointsPerPixel; }
 
-QByteArray PaletteToPaletteRecord(const TXLPalette &Palette)
+TPaletteRecord PaletteToPaletteRecord(const TXLPalette &Palette)
 {
     TEasyStream body;
     body.WriteWord(uint16_t(Palette.ColorCount()));
@@ -182,7 +182,7 @@ QByteArray PaletteToPaletteRecord(const TXLPalette &Palette)
         body.WriteByte(uint8_t((c >> 16) & 0xFF));
         body.WriteByte(0);
     }
-    return body.Bytes();
+    return {body.Bytes()};
 }
 
 void PaletteRecordToPalette(TEasyStream &Body, TXLPalette &Palette)

@@ -5,6 +5,7 @@
 // between pixels, points, characters and column-width units.
 
 #include "outside/rtl_graphics.h"
+#include "spreadsheet/XLSRecordIds.h"
 
 #include <QByteArray>
 #include <QList>
@@ -179,7 +180,8 @@ double PixelsToPoints(double x);
 double PointsToPixels(double y);
 
 // PALETTE body: 16-bit count, then red, green, blue, 0 per colour.
-QByteArray PaletteToPaletteRecord(const TXLPalette &Palette);
+using TPaletteRecord = TBuiltRecord<rtPALETTE>;
+TPaletteRecord PaletteToPaletteRecord(const TXLPalette &Palette);
 // Fills Palette from a PALETTE body: colour i (from 1) replaces palette
 // colour i while i <= ColorCount; later colours are dropped. A colour cut off
 // by the end of the body has its missing bytes read as zero; colours wholly

@@ -562,7 +562,7 @@ QString FormatCellValueAsText(const QVariant &Value, uint16_t ifmt, const QStrin
     return FormatNumberWithExcelFormat(F, number);
 }
 
-QByteArray NumberFormatToFormatRecord(const TNumberFormat &Format)
+TFormatRecord NumberFormatToFormatRecord(const TNumberFormat &Format)
 {
     const QString text = Format.FormatString.left(0xFFFF);
     TEasyStream body;
@@ -570,7 +570,7 @@ QByteArray NumberFormatToFormatRecord(const TNumberFormat &Format)
     body.WriteWord(uint16_t(text.size()));
     body.WriteByte(1);
     body.WriteBytes(WideToRawBytes(text));
-    return body.Bytes();
+    return {body.Bytes()};
 }
 
 TNumberFormat FormatRecordToNumberFormat(TEasyStream &Body)

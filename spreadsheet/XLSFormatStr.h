@@ -6,6 +6,8 @@
 // Locale conventions (currency, short date and time, month names,
 // separators) come from the run-time formatting settings (FormatSettings()).
 
+#include "spreadsheet/XLSRecordIds.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -73,7 +75,8 @@ QString FormatFraction(const QString &Spec, double value);
 
 // FORMAT body: 16-bit index, 16-bit character count, flags 1, UTF-16LE text
 // (at most 65535 characters).
-QByteArray NumberFormatToFormatRecord(const TNumberFormat &Format);
+using TFormatRecord = TBuiltRecord<rtFORMAT>;
+TFormatRecord NumberFormatToFormatRecord(const TNumberFormat &Format);
 // Reads a FORMAT body. 8-bit texts are the low bytes of UTF-16 units; a body
 // shorter than its count gives an empty text.
 TNumberFormat FormatRecordToNumberFormat(TEasyStream &Body);

@@ -16,9 +16,9 @@ E enumOrDefault(unsigned value, E last, E fallback)
     return value <= unsigned(last) ? E(value) : fallback;
 }
 
-QByteArray fixedXF(const char *hex)
+TXFRecord fixedXF(const char *hex)
 {
-    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+    return {QByteArray::fromHex(QByteArray(hex).replace(' ', ""))};
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ TXFData XFDataFromBytes(const QByteArray &Bytes)
     return xf;
 }
 
-QByteArray XFDataToXFRecord(const TXFData &XF)
+TXFRecord XFDataToXFRecord(const TXFData &XF)
 {
     TEasyStream out;
     out.WriteWord(XF.FontIndex);
@@ -113,7 +113,7 @@ QByteArray XFDataToXFRecord(const TXFData &XF)
     const uint16_t pattern = ToExcelColorIndex(solid ? XF.BgColor : XF.FgColor) & 0x7F;
     const uint16_t behind = ToExcelColorIndex(solid ? XF.FgColor : XF.BgColor) & 0x7F;
     out.WriteWord(uint16_t(pattern | (behind << 7)));
-    return out.Bytes();
+    return {out.Bytes()};
 }
 
 void XFRecordToXFData(TEasyStream &Body, TXFData &XF)
@@ -168,10 +168,10 @@ bool IsPlainXF(const TXFData &XF)
            && XF.TopBorderStyle == bsNone && XF.BottomBorderStyle == bsNone;
 }
 
-const QList<QByteArray> &FixedXFRecords()
+const QList<TXFRecord> &FixedXFRecords()
 {
-    static const QList<QByteArray> records = [] {
-        QList<QByteArray> r;
+    static const QList<TXFRecord> records = [] {
+        QList<TXFRecord> r;
         for (int i = 0; i < 15; ++i)
             r << fixedXF("00 00 00 00 F5 FF 20 00 00 00 00 00 00 00 00 00 00 00 C0 20");
         r << fixedXF("00 00 00 00 01 00 20 00 00 00 00 00 00 00 00 00 00 00 C0 20");

@@ -53,7 +53,8 @@ TXFData XFDataFromBytes(const QByteArray &Bytes);
 
 // The 20-byte XF body. FontIndex and FormatIndex are written as they stand:
 // the writer first puts the file font number and the number-format code in.
-QByteArray XFDataToXFRecord(const TXFData &XF);
+using TXFRecord = TBuiltRecord<rtXF>;
+TXFRecord XFDataToXFRecord(const TXFData &XF);
 // Fills XF from an XF body read from Body's position: XF is first reset to
 // the default XF; missing bytes read as zero; FontIndex and FormatIndex keep
 // the file's font number and format code; a field value outside its
@@ -65,7 +66,7 @@ void XFRecordToXFData(TEasyStream &Body, TXFData &XF);
 bool IsPlainXF(const TXFData &XF);
 
 // The 21 fixed XF bodies written before a new workbook's own XFs.
-const QList<QByteArray> &FixedXFRecords();
+const QList<TXFRecord> &FixedXFRecords();
 
 class TVirtualXFTable {
 public:

@@ -183,7 +183,7 @@ QByteArray ReadHyperlinkString(TEasyStream &Body, uint32_t ASkipBytes, bool ACou
     return bytes;
 }
 
-QByteArray BuildHyperlinkRecord(uint16_t ARowFrom, uint16_t ARowTo, uint16_t AColumnFrom, uint16_t AColumnTo,
+THLinkRecord BuildHyperlinkRecord(uint16_t ARowFrom, uint16_t ARowTo, uint16_t AColumnFrom, uint16_t AColumnTo,
                                 const QByteArray &AObject)
 {
     TEasyStream out;
@@ -192,7 +192,7 @@ QByteArray BuildHyperlinkRecord(uint16_t ARowFrom, uint16_t ARowTo, uint16_t ACo
     out.WriteWord(AColumnFrom);
     out.WriteWord(AColumnTo);
     out.WriteBytes(AObject);
-    return out.Bytes();
+    return {out.Bytes()};
 }
 
 void ParseHyperlinkRecord(const QByteArray &Body, TCellHyperlinkType &AType, uint16_t &ARowFrom, uint16_t &ARowTo,

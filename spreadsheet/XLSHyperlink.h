@@ -4,6 +4,8 @@
 // workbook) built from an address, and the range, kind and address read back
 // out of an HLINK body.
 
+#include "spreadsheet/XLSRecordIds.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -32,7 +34,8 @@ TCellHyperlinkType HyperlinkKindOf(const QString &Address, TCellHyperlinkType AT
 void BuildHyperlinkObject(const QString &Address, TCellHyperlinkType HyperlinkType, QByteArray &Bytes);
 
 // An HLINK body: the cell range the link covers, then the hyperlink object.
-QByteArray BuildHyperlinkRecord(uint16_t ARowFrom, uint16_t ARowTo, uint16_t AColumnFrom, uint16_t AColumnTo,
+using THLinkRecord = TBuiltRecord<rtHLINK>;
+THLinkRecord BuildHyperlinkRecord(uint16_t ARowFrom, uint16_t ARowTo, uint16_t AColumnFrom, uint16_t AColumnTo,
                                 const QByteArray &AObject);
 
 // Reads one length-prefixed string at Body's position: a 32-bit length,

@@ -426,7 +426,7 @@ void TXLSLinkTable::AddExternsheet(const QByteArray &ExternsheetRawData)
 // ---------------------------------------------------------------------------
 // Record bodies written
 
-QByteArray TXLSLinkTable::GetSupbookData(int32_t DocumentIndex) const
+TSupbookRecord TXLSLinkTable::GetSupbookData(int32_t DocumentIndex) const
 {
     const TXLSLinkDocument &document = *GetDocument(DocumentIndex);
     QByteArray body;
@@ -447,14 +447,14 @@ QByteArray TXLSLinkTable::GetSupbookData(int32_t DocumentIndex) const
         for (int32_t i = 0; i < document.SheetsCount(); ++i)
             putWideString16(body, document.SheetName(i));
     }
-    return body;
+    return {body};
 }
 
-QByteArray TXLSLinkTable::GetExternalNameData(int32_t DocumentIndex, int32_t NameIndex) const
+TExternNameRecord TXLSLinkTable::GetExternalNameData(int32_t DocumentIndex, int32_t NameIndex) const
 {
     const TXLSLinkName &name = *GetDocument(DocumentIndex)->GetName(NameIndex);
     if (!name.RawData().isEmpty())
-        return name.RawData();
+        return {name.RawData()};
     QString text = name.Name();
     if (text.startsWith(QLatin1Char('\'')))
         text.remove(0, 1);
@@ -466,10 +466,10 @@ QByteArray TXLSLinkTable::GetExternalNameData(int32_t DocumentIndex, int32_t Nam
     body.append(char(1));
     body.append(WideToRawBytes(text));
     body.append("\x00\x00\x00\x02\x00\x1C\x17", 7);
-    return body;
+    return {body};
 }
 
-QByteArray TXLSLinkTable::GetExternsheetData() const
+TExternSheetRecord TXLSLinkTable::GetExternsheetData() const
 {
     QByteArray body;
     putWord(body, uint16_t(FItems.size()));
@@ -478,10 +478,10 @@ QByteArray TXLSLinkTable::GetExternsheetData() const
         putWord(body, item.FirstSheet);
         putWord(body, item.LastSheet);
     }
-    return body;
+    return {body};
 }
 
-QByteArray TXLSLinkTable::GetNameData(int32_t NameIndex)
+TNameRecord TXLSLinkTable::GetNameData(int32_t NameIndex)
 {
     const TXLSLinkName &name = *FLocalDocument->GetName(NameIndex);
     const uint16_t sheet = uint16_t(std::max<int16_t>(name.SheetIndex(), 0));
@@ -527,7 +527,7 @@ QByteArray TXLSLinkTable::GetNameData(int32_t NameIndex)
         head[6] = head[8] = char(sheetPlusOne & 0xFF);
         head[7] = head[9] = char(sheetPlusOne >> 8);
     }
-    return head + text + formula;
+    return {head + text + formula};
 }
 
 // ---------------------------------------------------------------------------

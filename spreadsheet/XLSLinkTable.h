@@ -7,6 +7,7 @@
 // EXTERNSHEET and NAME records, both ways, and the texts of references.
 
 #include "spreadsheet/Lists.h"
+#include "spreadsheet/XLSRecordIds.h"
 #include "spreadsheet/XLSRects.h"
 
 #include <QByteArray>
@@ -144,6 +145,11 @@ struct TXLSLinkTableItem {
     uint16_t LastSheet = 0;
 };
 
+using TSupbookRecord = TBuiltRecord<rtSUPBOOK>;
+using TExternNameRecord = TBuiltRecord<rtEXTERNNAME>;
+using TExternSheetRecord = TBuiltRecord<rtEXTERNSHEET>;
+using TNameRecord = TBuiltRecord<rtNAME>;
+
 class TXLSLinkTable {
 public:
     // The own workbook's document at position 0.
@@ -180,11 +186,11 @@ public:
     void AddName(const QByteArray &NameRawData);
     void AddExternsheet(const QByteArray &ExternsheetRawData);
 
-    // Record bodies written.
-    QByteArray GetSupbookData(int32_t DocumentIndex) const;
-    QByteArray GetExternalNameData(int32_t DocumentIndex, int32_t NameIndex) const;
-    QByteArray GetExternsheetData() const;
-    QByteArray GetNameData(int32_t NameIndex);
+    // Record bodies written, each typed with the kind it is written as.
+    TSupbookRecord GetSupbookData(int32_t DocumentIndex) const;
+    TExternNameRecord GetExternalNameData(int32_t DocumentIndex, int32_t NameIndex) const;
+    TExternSheetRecord GetExternsheetData() const;
+    TNameRecord GetNameData(int32_t NameIndex);
 
     // Resolves Link.LinkText into the other fields, adding documents,
     // sheets, names and entries as needed; false when the text is no

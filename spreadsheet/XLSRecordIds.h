@@ -3,6 +3,8 @@
 // record numbers. Record streams, the reader, the writer, the drawing and
 // the hyperlink code name a record only through it.
 
+#include <QByteArray>
+
 #include <cstdint>
 
 enum TBIFFRecordId : uint16_t {
@@ -87,3 +89,14 @@ enum TBIFFRecordId : uint16_t {
     rtBOF = 0x0809,
     rtFEATHEADR = 0x0867,
 };
+
+// A body that the unit owning its model type builds (a font, a palette, a
+// link-table entry), carried with the kind it is written as, so that the
+// writer takes the number from the body's type and not from its caller.
+template <TBIFFRecordId Id>
+struct TBuiltRecord {
+    static constexpr TBIFFRecordId kRecordId = Id;
+    QByteArray Body;
+    QByteArray Write() const { return Body; }
+};
+using TContinueRecord = TBuiltRecord<rtCONTINUE>;

@@ -159,8 +159,8 @@ void TXLSWriter::PrepareLinkTable()
         }
         TCellValidations &validations = *sheet.CellValidations();
         for (int32_t v = 0; v < validations.Count(); ++v) {
-            QByteArray body;
-            BuildDVRecord(*validations.GetItem(v), *FFormulaParser, body);
+            TDVRecord record;
+            BuildDVRecord(*validations.GetItem(v), *FFormulaParser, record);
         }
     }
 }
@@ -263,7 +263,7 @@ void TXLSWriter::ReportProgress()
 // ---------------------------------------------------------------------------
 // Records
 
-void TXLSWriter::WriteRecord(uint16_t AType, const QByteArray &ABody, uint8_t ATooLongCode)
+void TXLSWriter::AppendRecord(uint16_t AType, const QByteArray &ABody, uint8_t ATooLongCode)
 {
     if (ABody.size() > kMaxBIFFRecordBody)
         throw EXLSError(TXLSErrorCode(ATooLongCode));
@@ -272,12 +272,11 @@ void TXLSWriter::WriteRecord(uint16_t AType, const QByteArray &ABody, uint8_t AT
     FStream.append(ABody);
 }
 
-void TXLSWriter::WriteRecordWithContinues(uint16_t AType, const QByteArray &ABody, int32_t AFirstPiece,
-                                          int32_t AFurtherPiece)
+void TXLSWriter::AppendPieces(uint16_t AType, const QByteArray &ABody, int32_t AFirstPiece, int32_t AFurtherPiece)
 {
-    WriteRecord(AType, ABody.left(AFirstPiece));
+    AppendRecord(AType, ABody.left(AFirstPiece));
     for (qsizetype pos = AFirstPiece; pos < ABody.size(); pos += AFurtherPiece)
-        WriteRecord(rtCONTINUE, ABody.mid(pos, AFurtherPiece));
+        WriteRecord(TContinueRecord{ABody.mid(pos, AFurtherPiece)});
 }
 
 // ---------------------------------------------------------------------------
@@ -463,7 +462,7 @@ void TXLSWriter::WriteGlobals()
     WriteFontRecords();
     WriteFormatRecords();
     WriteStyleRecords(WriteXFRecords());
-    WriteRecord(rtPALETTE, PaletteToPaletteRecord(*FWorkbook->Palette()));
+    WriteRecord(PaletteToPaletteRecord(*FWorkbook->Palette()));
     WriteBoundSheets();
     WriteRecord(TCountryRecord{});
     WriteLinkTableRecords();
@@ -540,22 +539,22 @@ void TXLSWriter::WriteFontRecords()
 {
     TVirtualFontTable &fonts = *FWorkbook->FontTable();
     for (int32_t i = 0; i < fonts.Count(); ++i)
-        WriteRecord(rtFONT, FontDataToFontRecord(*fonts.GetItem(i)));
+        WriteRecord(FontDataToFontRecord(*fonts.GetItem(i)));
 }
 
 void TXLSWriter::WriteFormatRecords()
 {
     TFormatStrings &formats = *FWorkbook->FormatStrings();
     for (int32_t i = kBuiltInFormatCount; i < formats.FormatsCount(); ++i)
-        WriteRecord(rtFORMAT, NumberFormatToFormatRecord(formats.Formats(i)));
+        WriteRecord(NumberFormatToFormatRecord(formats.Formats(i)));
 }
 
 std::vector<bool> TXLSWriter::WriteXFRecords()
 {
     FDefaultXFCount = FXLSFile->DataFromFile() ? 0 : kFixedXFCount;
     if (FDefaultXFCount > 0) {
-        for (const QByteArray &fixed : FixedXFRecords())
-            WriteRecord(rtXF, fixed);
+        for (const TXFRecord &fixed : FixedXFRecords())
+            WriteRecord(fixed);
     }
     TFormatStrings &formats = *FWorkbook->FormatStrings();
     TVirtualXFTable &xfs = *FWorkbook->XFTable();
@@ -566,7 +565,7 @@ std::vector<bool> TXLSWriter::WriteXFRecords()
         xf.FontIndex = TableFontToFileFont(xf.FontIndex);
         const int32_t formatPosition = xf.FormatIndex;
         xf.FormatIndex = formatPosition < formats.FormatsCount() ? formats.Formats(formatPosition).ifmt : 0;
-        WriteRecord(rtXF, XFDataToXFRecord(xf));
+        WriteRecord(XFDataToXFRecord(xf));
     }
     return styleXF;
 }
@@ -607,7 +606,8 @@ void TXLSWriter::WriteDrawingGroup()
     TEasyStream drawingGroup;
     FMSOData->WriteMSODataGlobal(drawingGroup);
     if (drawingGroup.Size() > 0)
-        WriteRecordWithContinues(rtMSODRAWINGGROUP, drawingGroup.Bytes(), kMaxBIFFRecordBody, kMaxBIFFRecordBody);
+        WriteRecordWithContinues(TBuiltRecord<rtMSODRAWINGGROUP>{drawingGroup.Bytes()}, kMaxBIFFRecordBody,
+                                 kMaxBIFFRecordBody);
 }
 
 void TXLSWriter::WriteLinkTableRecords()
@@ -615,24 +615,23 @@ void TXLSWriter::WriteLinkTableRecords()
     TXLSLinkDocument &local = *FLinkTable->LocalDocument();
     // The NAME bodies are made first: making one may add the EXTERNSHEET
     // entry of its sheet, which must then be in the EXTERNSHEET record.
-    QList<QByteArray> names;
+    QList<TNameRecord> names;
     for (int32_t i = 0; i < local.NamesCount(); ++i)
         names << FLinkTable->GetNameData(i);
 
     for (int32_t d = 0; d < FLinkTable->DocumentsCount(); ++d) {
-        WriteRecord(rtSUPBOOK, FLinkTable->GetSupbookData(d), EXLS_INVALIDLINKTABLE);
+        WriteRecord(FLinkTable->GetSupbookData(d), EXLS_INVALIDLINKTABLE);
         const TXLSLinkDocument &document = *FLinkTable->GetDocument(d);
         if (document.IsLocal())
             continue;
         for (int32_t n = 0; n < document.NamesCount(); ++n)
-            WriteRecord(rtEXTERNNAME, FLinkTable->GetExternalNameData(d, n), EXLS_INVALIDLINKTABLE);
+            WriteRecord(FLinkTable->GetExternalNameData(d, n), EXLS_INVALIDLINKTABLE);
     }
     // Whole 6-byte entries in each piece, after the 2-byte count.
-    const QByteArray externSheets = FLinkTable->GetExternsheetData();
     constexpr int32_t entriesPerRecord = (kMaxBIFFRecordBody - 2) / 6;
-    WriteRecordWithContinues(rtEXTERNSHEET, externSheets, 2 + 6 * entriesPerRecord, 6 * entriesPerRecord);
-    for (const QByteArray &name : names)
-        WriteRecord(rtNAME, name, EXLS_INVALIDLINKTABLE);
+    WriteRecordWithContinues(FLinkTable->GetExternsheetData(), 2 + 6 * entriesPerRecord, 6 * entriesPerRecord);
+    for (const TNameRecord &name : names)
+        WriteRecord(name, EXLS_INVALIDLINKTABLE);
 }
 
 void TXLSWriter::WriteSST()
@@ -644,7 +643,10 @@ void TXLSWriter::WriteSST()
     QByteArray record = header.Write();
     bool first = true;
     auto flush = [&] {
-        WriteRecord(first ? TSSTHeader::kRecordId : rtCONTINUE, record);
+        if (first)
+            WriteRecord(TBuiltRecord<TSSTHeader::kRecordId>{record});
+        else
+            WriteRecord(TContinueRecord{record});
         first = false;
         record.clear();
     };
@@ -919,7 +921,7 @@ void TXLSWriter::WriteFormulaCell(uint16_t ARow, uint16_t ACol, uint16_t AXF, co
     for (qsizetype pos = firstChars; pos < characters.size(); pos += furtherChars) {
         QByteArray piece(1, char(soWideChars));
         piece.append(characters.mid(pos, furtherChars));
-        WriteRecord(rtCONTINUE, piece);
+        WriteRecord(TContinueRecord{piece});
     }
 }
 
@@ -990,7 +992,7 @@ void TXLSWriter::WriteHyperlinks(TSheet &ASheet)
         BuildHyperlinkObject(link, cell->HyperlinkType(), object);
         if (object.isEmpty())
             continue;
-        WriteRecord(rtHLINK, BuildHyperlinkRecord(cell->Row(), cell->Row(), cell->Col(), cell->Col(), object));
+        WriteRecord(BuildHyperlinkRecord(cell->Row(), cell->Row(), cell->Col(), cell->Col(), object));
     }
 }
 
@@ -1004,9 +1006,9 @@ void TXLSWriter::WriteValidations(TSheet &ASheet)
     header.Count = uint32_t(validations.Count());
     WriteRecord(header);
     for (int32_t i = 0; i < validations.Count(); ++i) {
-        QByteArray body;
-        BuildDVRecord(*validations.GetItem(i), *FFormulaParser, body);
-        WriteRecord(rtDV, body);
+        TDVRecord record;
+        BuildDVRecord(*validations.GetItem(i), *FFormulaParser, record);
+        WriteRecord(record);
     }
 }
 
@@ -1146,7 +1148,7 @@ void TXLSWriter::CopyRecords(const QByteArray &ARecords)
         const uint16_t size = uint16_t(p[2] | (p[3] << 8));
         if (type == 0 || pos + 4 + size > ARecords.size())
             break;
-        WriteRecord(type, ARecords.mid(pos + 4, size));
+        AppendRecord(type, ARecords.mid(pos + 4, size));
         pos += 4 + size;
     }
 }

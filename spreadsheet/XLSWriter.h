@@ -119,16 +119,22 @@ private:
     // The records rewritten through the record stream, enciphered after FILEPASS.
     void WriteEncrypted(const QByteArray &APlain, TCFileStream &AOut) const;
 
-    // Appends one record; a body past kMaxBIFFRecordBody raises ATooLong.
-    void WriteRecord(uint16_t AType, const QByteArray &ABody, uint8_t ATooLongCode = 1);
-    // Appends one record of the kind the body's type carries.
-    template <class TRecord> void WriteRecord(const TRecord &ARecord)
+    // Appends one record of the kind the body's type carries; a body past
+    // kMaxBIFFRecordBody raises ATooLongCode.
+    template <class TRecord> void WriteRecord(const TRecord &ARecord, uint8_t ATooLongCode = 1)
     {
-        WriteRecord(TRecord::kRecordId, ARecord.Write());
+        AppendRecord(TRecord::kRecordId, ARecord.Write(), ATooLongCode);
     }
     // A body cut into a first record and CONTINUE records.
-    void WriteRecordWithContinues(uint16_t AType, const QByteArray &ABody, int32_t AFirstPiece,
-                                  int32_t AFurtherPiece);
+    template <class TRecord>
+    void WriteRecordWithContinues(const TRecord &ARecord, int32_t AFirstPiece, int32_t AFurtherPiece)
+    {
+        AppendPieces(TRecord::kRecordId, ARecord.Write(), AFirstPiece, AFurtherPiece);
+    }
+    // The record number comes from a body's type, or for a record copied
+    // from a stream, from the stream.
+    void AppendRecord(uint16_t AType, const QByteArray &ABody, uint8_t ATooLongCode = 1);
+    void AppendPieces(uint16_t AType, const QByteArray &ABody, int32_t AFirstPiece, int32_t AFurtherPiece);
     void ReportProgress();
 
     TXLSFile *FXLSFile;

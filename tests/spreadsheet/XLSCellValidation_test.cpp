@@ -138,9 +138,9 @@ protected:
     }
     QByteArray build(const TCellValidation &v)
     {
-        QByteArray body;
-        BuildDVRecord(v, compiler, body);
-        return body;
+        TDVRecord record;
+        BuildDVRecord(v, compiler, record);
+        return record.Body;
     }
 
     TXLSLinkTable links;

@@ -95,7 +95,7 @@ TEST(FontRecord, WrittenByteForByte)
     TFontData font;
     font.Height = 12;
     font.Underline = true;
-    EXPECT_EQ(FontDataToFontRecord(font), hexBytes("f000 0000 4000 9001 0000 01 00 01 00 05 01") + utf16("Arial"));
+    EXPECT_EQ(FontDataToFontRecord(font).Body, hexBytes("f000 0000 4000 9001 0000 01 00 01 00 05 01") + utf16("Arial"));
 
     TFontData other;
     other.Bold = true;
@@ -105,7 +105,7 @@ TEST(FontRecord, WrittenByteForByte)
     other.SSStyle = xlFontSSSuper;
     other.ColorIndex = 3;
     SetFontDataName(other, QStringLiteral("Tahoma"));
-    EXPECT_EQ(FontDataToFontRecord(other), hexBytes("c800 0a00 0a00 bc02 0100 21 00 01 00 06 01") + utf16("Tahoma"));
+    EXPECT_EQ(FontDataToFontRecord(other).Body, hexBytes("c800 0a00 0a00 bc02 0100 21 00 01 00 06 01") + utf16("Tahoma"));
 }
 
 TEST(FontRecord, UnderlineCodes)
@@ -121,7 +121,7 @@ TEST(FontRecord, UnderlineCodes)
         TFontData font;
         font.Underline = c.underline;
         font.UnderlineStyle = c.style;
-        EXPECT_EQ(uint8_t(FontDataToFontRecord(font)[10]), c.code) << int(c.style);
+        EXPECT_EQ(uint8_t(FontDataToFontRecord(font).Body[10]), c.code) << int(c.style);
     }
 }
 
@@ -129,7 +129,7 @@ TEST(FontRecord, HugeHeightsStayInSixteenBits)
 {
     TFontData font;
     font.Height = 4000;
-    EXPECT_EQ(FontDataToFontRecord(font).left(2), hexBytes("ffff"));
+    EXPECT_EQ(FontDataToFontRecord(font).Body.left(2), hexBytes("ffff"));
 }
 
 TEST(FontRecord, Reading)
@@ -189,7 +189,7 @@ TEST(FontRecord, OddBodies)
     FontRecordToFontData(in, font);
     EXPECT_EQ(GetFontDataName(font), QString(99, QLatin1Char('b')));
     EXPECT_EQ(in.ReadableSize(), 0);
-    EXPECT_EQ(uint8_t(FontDataToFontRecord(font)[14]), 99);
+    EXPECT_EQ(uint8_t(FontDataToFontRecord(font).Body[14]), 99);
 }
 
 TEST(FontRecord, WriteThenReadKeepsEveryField)
@@ -203,7 +203,7 @@ TEST(FontRecord, WriteThenReadKeepsEveryField)
     font.ColorIndex = 20;
     font.Height = 14;
     SetFontDataName(font, QStringLiteral("Courier New"));
-    TEasyStream in(FontDataToFontRecord(font));
+    TEasyStream in(FontDataToFontRecord(font).Body);
     TFontData back;
     FontRecordToFontData(in, back);
     EXPECT_EQ(FontDataToBytes(back), FontDataToBytes(font));

@@ -308,7 +308,7 @@ TEST_F(NumberFormats, OddFormatTextsNeitherHangNorCrash)
 
 TEST(FormatRecord, WrittenAsSixteenBitText)
 {
-    const QByteArray body = NumberFormatToFormatRecord(TNumberFormat{164, QStringLiteral("0.0")});
+    const QByteArray body = NumberFormatToFormatRecord(TNumberFormat{164, QStringLiteral("0.0")}).Body;
     EXPECT_EQ(body, hexBytes("a400 0300 01 3000 2e00 3000"));
     TEasyStream in(body);
     const TNumberFormat back = FormatRecordToNumberFormat(in);

@@ -66,12 +66,12 @@ TEST(XFData, KeyRoundTripsFieldByField)
 
 TEST(XFRecord, DefaultXFBody)
 {
-    EXPECT_EQ(XFDataToXFRecord(TXFData()), hexBytes("0000 0000 0100 2000 0004 0000 0000 00000000 c020"));
+    EXPECT_EQ(XFDataToXFRecord(TXFData()).Body, hexBytes("0000 0000 0100 2000 0004 0000 0000 00000000 c020"));
     TXFData style;
     style.StyleXF = true;
-    EXPECT_EQ(XFDataToXFRecord(style).mid(4, 2), hexBytes("f5ff"));
+    EXPECT_EQ(XFDataToXFRecord(style).Body.mid(4, 2), hexBytes("f5ff"));
     style.Locked = false;
-    EXPECT_EQ(XFDataToXFRecord(style).mid(4, 2), hexBytes("f4ff"));
+    EXPECT_EQ(XFDataToXFRecord(style).Body.mid(4, 2), hexBytes("f4ff"));
 }
 
 TEST(XFRecord, AlignmentAndBorderBits)
@@ -93,7 +93,7 @@ TEST(XFRecord, AlignmentAndBorderBits)
     xf.TopBorderColor = 1;
     xf.BottomBorderStyle = bsThick;
     xf.BottomBorderColor = 57;
-    const QByteArray body = XFDataToXFRecord(xf);
+    const QByteArray body = XFDataToXFRecord(xf).Body;
     ASSERT_EQ(body.size(), kXFRecordSize);
     // 0x2D1A: centre, wrap, vertical centre, rotation 45; 0x0422: indent 2,
     // merge, bit 10; 0x5601: thin, none, double, thick; left colour 17;
@@ -127,7 +127,7 @@ TEST(XFRecord, SolidFillShowsTheBackgroundColour)
     xf.FillPattern = xlPatternSolid;
     xf.BgColor = 10;
     xf.FgColor = 57;
-    const QByteArray body = XFDataToXFRecord(xf);
+    const QByteArray body = XFDataToXFRecord(xf).Body;
     EXPECT_EQ(body.mid(14, 4), hexBytes("00000004"));
     EXPECT_EQ(body.mid(18, 2), hexBytes("1120"));  // 17, then 64 << 7
     const TXFData back = readXF(body);
@@ -136,7 +136,7 @@ TEST(XFRecord, SolidFillShowsTheBackgroundColour)
     EXPECT_EQ(back.FgColor, 57);
 
     xf.FillPattern = xlPatternGray50;
-    const QByteArray patterned = XFDataToXFRecord(xf);
+    const QByteArray patterned = XFDataToXFRecord(xf).Body;
     EXPECT_EQ(patterned.mid(18, 2), hexBytes("c008"));  // 64, then 17 << 7
     const TXFData back2 = readXF(patterned);
     EXPECT_EQ(back2.FgColor, 57);
@@ -191,14 +191,14 @@ TEST(XFRecord, PlainXF)
 
 TEST(XFRecord, TheTwentyOneFixedBodies)
 {
-    const QList<QByteArray> &fixed = FixedXFRecords();
+    const QList<TXFRecord> &fixed = FixedXFRecords();
     ASSERT_EQ(fixed.size(), kFixedXFCount);
     for (int i = 0; i < 15; ++i)
-        EXPECT_EQ(fixed[i], hexBytes("0000 0000 f5ff 2000 0000 0000 0000 00000000 c020")) << i;
-    EXPECT_EQ(fixed[15], hexBytes("0000 0000 0100 2000 0000 0000 0000 00000000 c020"));
+        EXPECT_EQ(fixed[i].Body, hexBytes("0000 0000 f5ff 2000 0000 0000 0000 00000000 c020")) << i;
+    EXPECT_EQ(fixed[15].Body, hexBytes("0000 0000 0100 2000 0000 0000 0000 00000000 c020"));
     const char *formats[] = {"2c", "2a", "09", "2b", "29"};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(fixed[16 + i], hexBytes("0100") + hexBytes(formats[i]) + hexBytes("00 f5ff 2000 00f8 0000 0000 00000000 c020"))
+        EXPECT_EQ(fixed[16 + i].Body, hexBytes("0100") + hexBytes(formats[i]) + hexBytes("00 f5ff 2000 00f8 0000 0000 00000000 c020"))
             << i;
 }
 

@@ -115,7 +115,7 @@ TEST(XLSFormat, BorderWidths)
 TEST(XLSFormat, PaletteRecordIsCountThenRgbZero)
 {
     TXLPalette palette;
-    const QByteArray body = PaletteToPaletteRecord(palette);
+    const QByteArray body = PaletteToPaletteRecord(palette).Body;
     ASSERT_EQ(body.size(), 226);
     EXPECT_EQ(body.left(2), hexBytes("3800"));
     EXPECT_EQ(body.mid(2, 4), hexBytes("00000000"));   // 1 black
@@ -134,7 +134,7 @@ TEST(XLSFormat, ReadingAPaletteFillsThatWorkbookOnly)
     // The process-wide defaults and later workbooks keep pure red at 3.
     EXPECT_EQ(DefaultColor(3), RGB(0xFF, 0, 0));
     EXPECT_EQ(TXLPalette().XLSColorIndexToColorRGB(3), RGB(0xFF, 0, 0));
-    EXPECT_EQ(PaletteToPaletteRecord(read).mid(10, 4), hexBytes("12345600"));
+    EXPECT_EQ(PaletteToPaletteRecord(read).Body.mid(10, 4), hexBytes("12345600"));
 }
 
 TEST(XLSFormat, ShortOrLongPaletteBodies)

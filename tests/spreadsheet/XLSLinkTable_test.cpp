@@ -131,13 +131,13 @@ TEST_F(LinkTableTest, OtherWorkbooksAndNames)
 
 TEST_F(LinkTableTest, SupbookBodies)
 {
-    EXPECT_EQ(table.GetSupbookData(0), word(3) + QByteArray("\x01\x04", 2));
+    EXPECT_EQ(table.GetSupbookData(0).Body, word(3) + QByteArray("\x01\x04", 2));
     table.FindOrAddDocument(QString());
-    EXPECT_EQ(table.GetSupbookData(1), word(1) + QByteArray("\x01\x3A", 2));
+    EXPECT_EQ(table.GetSupbookData(1).Body, word(1) + QByteArray("\x01\x3A", 2));
     const int32_t book = table.FindOrAddDocument(QStringLiteral("C:\\dir\\Book.xls"));
     table.GetDocument(book)->AddSheetName(QStringLiteral("Data"));
     const QByteArray encoded = wide(QStringLiteral("\x01\x01" "Cdir\x03" "Book.xls"));
-    EXPECT_EQ(table.GetSupbookData(book).toHex(' '),
+    EXPECT_EQ(table.GetSupbookData(book).Body.toHex(' '),
               (word(1) + word(uint16_t(encoded.size() / 2)) + '\x01' + encoded + word(4) + '\x01' +
                wide(QStringLiteral("Data")))
                   .toHex(' '));
@@ -155,7 +155,7 @@ TEST_F(LinkTableTest, SupbookBodies)
     EXPECT_EQ(read.LocalDocumentIndex(), 1);
     EXPECT_EQ(read.GetDocument(0)->DocumentName(), QStringLiteral("x.xls"));
     EXPECT_EQ(read.GetDocument(0)->SheetName(0), QStringLiteral("S1"));
-    EXPECT_EQ(read.GetSupbookData(0), external);
+    EXPECT_EQ(read.GetSupbookData(0).Body, external);
     EXPECT_EQ(linkErrorCode([&] { read.AddSupbook(word(1) + word(40) + '\x00' + "short"); }), EXLS_INVALIDLINKTABLE);
 }
 
@@ -163,7 +163,7 @@ TEST_F(LinkTableTest, ExternalNameAndExternsheetBodies)
 {
     const int32_t addin = table.FindOrAddDocument(QString());
     table.GetDocument(addin)->AddName(QStringLiteral("'Fn'"), nullptr, binNoName, 0);
-    EXPECT_EQ(table.GetExternalNameData(addin, 0).toHex(' '),
+    EXPECT_EQ(table.GetExternalNameData(addin, 0).Body.toHex(' '),
               (QByteArray(6, '\0') + '\x02' + '\x01' + wide(QStringLiteral("Fn")) +
                QByteArray("\x00\x00\x00\x02\x00\x1C\x17", 7))
                   .toHex(' '));
@@ -175,7 +175,7 @@ TEST_F(LinkTableTest, ExternalNameAndExternsheetBodies)
     read.AddExternname(name);
     EXPECT_EQ(read.GetDocument(1)->GetName(0)->Name(), QStringLiteral("Abc"));
     EXPECT_EQ(read.GetDocument(1)->GetName(0)->SheetIndex(), 3);
-    EXPECT_EQ(read.GetExternalNameData(1, 0), name);
+    EXPECT_EQ(read.GetExternalNameData(1, 0).Body, name);
     EXPECT_EQ(linkErrorCode([&] { read.AddExternname(name.left(9)); }), EXLS_INVALIDLINKTABLE);
     EXPECT_EQ(linkErrorCode([&] { read.AddExternname(QByteArray(7, '\0')); }), EXLS_INVALIDLINKTABLE);
 
@@ -183,7 +183,7 @@ TEST_F(LinkTableTest, ExternalNameAndExternsheetBodies)
     read.AddExternsheet(word(2) + word(0) + word(1) + word(1) + word(1) + word(0xFFFE) + word(0xFFFE));
     ASSERT_EQ(read.ItemsCount(), 2);
     EXPECT_EQ(read.GetItem(1).FirstSheet, 0xFFFE);
-    EXPECT_EQ(read.GetExternsheetData(), word(2) + word(0) + word(1) + word(1) + word(1) + word(0xFFFE) + word(0xFFFE));
+    EXPECT_EQ(read.GetExternsheetData().Body, word(2) + word(0) + word(1) + word(1) + word(1) + word(0xFFFE) + word(0xFFFE));
     EXPECT_EQ(linkErrorCode([&] { read.AddExternsheet(word(3) + QByteArray(12, '\0')); }), EXLS_INVALIDLINKTABLE);
     EXPECT_EQ(read.ItemsCount(), 2);
 }
@@ -197,7 +197,7 @@ TEST_F(LinkTableTest, NameBodies)
     area.AddRect(6, 6, 2, 2);
     area.AddRect(8, 9, 3, 4);
     table.LocalDocument()->AddName(QStringLiteral("Three"), &area, binNoName, 1);
-    const QByteArray body = table.GetNameData(0);
+    const QByteArray body = table.GetNameData(0).Body;
 
     TXLSLinkTable read;
     for (const char *sheet : {"Sheet1", "Sheet2", "Sheet3"})
@@ -214,7 +214,7 @@ TEST_F(LinkTableTest, NameBodies)
     EXPECT_EQ(rect.ColumnTo, 4);
 
     table.LocalDocument()->AddName(QString(), &area, binPrintArea, 2);
-    const QByteArray printArea = table.GetNameData(1);
+    const QByteArray printArea = table.GetNameData(1).Body;
     EXPECT_EQ(uint8_t(printArea[0]), 0x20);
     EXPECT_EQ(uint8_t(printArea[3]), 1);
     EXPECT_EQ(uint8_t(printArea[6]), 3);

@@ -80,7 +80,7 @@ Rec xf(uint16_t ifmt)
 {
     TXFData data;
     data.FormatIndex = ifmt;
-    return {0x00E0, XFDataToXFRecord(data)};
+    return {0x00E0, XFDataToXFRecord(data).Body};
 }
 
 // The workbook stream of the records, in a compound document; with a
@@ -394,7 +394,7 @@ TEST_F(XLSReaderTest, EmptyCellsAreMadeOnlyForFormattedBlanksWhenAsked)
     // XF 1 has a fill: not plain.
     TXFData filled;
     filled.FillPattern = xlPatternSolid;
-    const std::vector<Rec> globals{xf(0), {0x00E0, XFDataToXFRecord(filled)}};
+    const std::vector<Rec> globals{xf(0), {0x00E0, XFDataToXFRecord(filled).Body}};
     const std::vector<Rec> records{
         {0x0201, Body().w(0).w(0).w(0)},
         {0x0201, Body().w(0).w(1).w(1)},

@@ -463,7 +463,7 @@ TEST(SheetRecords, HyperlinkRecordIsItsRangeThenTheObject)
     QByteArray object;
     BuildHyperlinkObject(QStringLiteral("http://example.org/"), hltURL, object);
     ASSERT_FALSE(object.isEmpty());
-    const QByteArray body = BuildHyperlinkRecord(1, 2, 3, 4, object);
+    const QByteArray body = BuildHyperlinkRecord(1, 2, 3, 4, object).Body;
     EXPECT_EQ(body, hexBytes("01 00 02 00 03 00 04 00") + object);
 
     TCellHyperlinkType kind = hltAuto;
