@@ -1190,6 +1190,25 @@ public:
     int32_t ColumnTotalRows = 0;
     int32_t nextWordCloudNum = 0;
     int32_t cloudDataCol = 1;
+    // One step of the word cloud's walk, for the lists that give cloud data:
+    // AFill (row, datum) fills the word and value of the cursor's row, which
+    // then gets the row + 1 as its source, unless AFill returns false; a
+    // cursor outside the entries gives a zeroed datum and, when
+    // AEndCursor is given, is set there. The cursor advances on every call.
+    template <class TFill>
+    TWordFreqAndSourceRec NextCloudDatum(TFill AFill, std::optional<int32_t> AEndCursor = std::nullopt)
+    {
+        TWordFreqAndSourceRec datum;
+        const int32_t row = nextWordCloudNum;
+        if (row >= 0 && row < Count()) {
+            if (AFill(row, datum))
+                datum.source = row + 1;
+        } else if (AEndCursor) {
+            nextWordCloudNum = *AEndCursor;
+        }
+        ++nextWordCloudNum;
+        return datum;
+    }
     int32_t highest_frequency = 0;
     uint8_t BaseGridKind = PlainGridKind;  // a TGridKind
     bool comparing_case_sensitively = false;

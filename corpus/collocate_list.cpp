@@ -614,20 +614,19 @@ std::unique_ptr<QStringList> TCollocateList::LemmaListFromThisList()
 
 TWordFreqAndSourceRec TCollocateList::GetNextCloudDatum()
 {
-    TWordFreqAndSourceRec datum;
-    const int32_t row = nextWordCloudNum;
-    if (row >= 0 && row < Count()) {
-        auto *e = dynamic_cast<TCollocateEntry *>(GetEntry(row));
-        datum.word = e ? e->data.word : QString();
-        const float value = cloudDataCol == CollocRelationColumn && e ? e->data.relation * CloudRelationScale
-                                                                      : NumericalData(cloudDataCol, row);
-        datum.freq = int32_t(std::lround(value));
-        datum.source = row + 1;
-    } else {
-        nextWordCloudNum = -99;
-    }
-    ++nextWordCloudNum;
-    return datum;
+    // Past the end the cursor is parked at -99 (then advanced), the end
+    // marker the cloud display looks for.
+    constexpr int32_t endCursor = -99;
+    return NextCloudDatum(
+        [this](int32_t row, TWordFreqAndSourceRec &datum) {
+            auto *e = dynamic_cast<TCollocateEntry *>(GetEntry(row));
+            datum.word = e ? e->data.word : QString();
+            const float value = cloudDataCol == CollocRelationColumn && e ? e->data.relation * CloudRelationScale
+                                                                          : NumericalData(cloudDataCol, row);
+            datum.freq = int32_t(std::lround(value));
+            return true;
+        },
+        endCursor);
 }
 
 void TCollocateList::CheckSetColumn()

@@ -135,15 +135,12 @@ void TConcordanceClusterList::CheckCustomSortLevels()
 
 TWordFreqAndSourceRec TConcordanceClusterList::GetNextCloudDatum()
 {
-    TWordFreqAndSourceRec datum;
-    if (nextWordCloudNum >= 0 && nextWordCloudNum < Count()) {
-        const TClusterEntryRec d = ClusterData(nextWordCloudNum);
+    return NextCloudDatum([this](int32_t row, TWordFreqAndSourceRec &datum) {
+        const TClusterEntryRec d = ClusterData(row);
         datum.word = d.line;
         datum.freq = d.frequency;
-        datum.source = nextWordCloudNum + 1;
-    }
-    ++nextWordCloudNum;
-    return datum;
+        return true;
+    });
 }
 
 drawgrid_data_rec TConcordanceClusterList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind,

@@ -453,15 +453,11 @@ void TDetailedConsistencyList::SetDecimalPlacesForRawOrPercent()
 
 TWordFreqAndSourceRec TDetailedConsistencyList::GetNextCloudDatum()
 {
-    TWordFreqAndSourceRec result;
-    const int32_t n = nextWordCloudNum;
-    if (n >= 0 && n < Count()) {
-        result.word = storedText(DCEntry(n)->data.w);
-        result.freq = DCEntry(n)->data.total;
-        result.source = n + 1;
-    }
-    ++nextWordCloudNum;
-    return result;
+    return NextCloudDatum([this](int32_t row, TWordFreqAndSourceRec &datum) {
+        datum.word = storedText(DCEntry(row)->data.w);
+        datum.freq = DCEntry(row)->data.total;
+        return true;
+    });
 }
 
 void TDetailedConsistencyList::CheckCustomSortLevels()

@@ -236,17 +236,13 @@ void TKeyWordList::CheckCustomSortLevels()
 
 TWordFreqAndSourceRec TKeyWordList::GetNextCloudDatum()
 {
-    TWordFreqAndSourceRec result;
-    const int32_t n = nextWordCloudNum;
-    if (n >= 0 && n < Count()) {
-        const TKeyword_entry_rec &rec = KeyWordEntry(n)->data;
-        result.word = rec.kw_word;
+    return NextCloudDatum([this](int32_t row, TWordFreqAndSourceRec &datum) {
+        const TKeyword_entry_rec &rec = KeyWordEntry(row)->data;
+        datum.word = rec.kw_word;
         // The cloud sizes key words by their key-ness.
-        result.freq = int32_t(std::lround(rec.kw_keyness));
-        result.source = n + 1;
-    }
-    ++nextWordCloudNum;
-    return result;
+        datum.freq = int32_t(std::lround(rec.kw_keyness));
+        return true;
+    });
 }
 
 TKeyword_entry_rec TKeyWordList::KeywordData(int32_t ARow)

@@ -233,19 +233,15 @@ float TKWPlotList::NumericalData(int32_t ACol, int32_t ARow)
 
 TWordFreqAndSourceRec TKWPlotList::GetNextCloudDatum()
 {
-    TWordFreqAndSourceRec result;
-    const int32_t n = nextWordCloudNum;
-    if (n >= 0 && n < Count()) {
-        result.source = n + 1;
-        result.word = PlotData(n).w;
+    return NextCloudDatum([this](int32_t row, TWordFreqAndSourceRec &datum) {
+        datum.word = PlotData(row).w;
         // Dispersions lie between 0 and 1: the cloud sizes them in hundredths.
-        double value = NumericalData(cloudDataCol, n);
+        double value = NumericalData(cloudDataCol, row);
         if (cloudDataCol == kwplot_dispersion)
             value *= 100.0;
-        result.freq = int32_t(std::nearbyint(value));
-    }
-    ++nextWordCloudNum;
-    return result;
+        datum.freq = int32_t(std::nearbyint(value));
+        return true;
+    });
 }
 
 drawgrid_data_rec TKWPlotList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)

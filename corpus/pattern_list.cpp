@@ -177,17 +177,15 @@ drawgrid_data_rec TPatternsList::DrawgridDataRec(int32_t ACol, int32_t &ARow, ui
 
 TWordFreqAndSourceRec TPatternsList::GetNextCloudDatum()
 {
-    TWordFreqAndSourceRec datum;
-    const int32_t row = nextWordCloudNum;
     const int32_t code = PositionCodeOfColumn(cloudDataCol);
-    if (row >= 0 && row < Count() && code != 0) {
+    return NextCloudDatum([&](int32_t row, TWordFreqAndSourceRec &datum) {
+        if (code == 0)
+            return false;
         const TPatternEntryRec d = PatternData(row);
         datum.word = d.ws[size_t(code - FirstPatternCode)];
         datum.freq = d.freqs[size_t(code - FirstPatternCode)];
-        datum.source = row + 1;
-    }
-    ++nextWordCloudNum;
-    return datum;
+        return true;
+    });
 }
 
 void TPatternsList::Remove(int32_t index)

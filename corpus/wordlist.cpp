@@ -414,17 +414,12 @@ void TMVWordList::SortWithProgress(uint32_t ALCID, int32_t ACol, int32_t start, 
 
 TWordFreqAndSourceRec TMVWordList::GetNextCloudDatum()
 {
-    TWordFreqAndSourceRec result;
-    const int32_t n = nextWordCloudNum;
-    if (n >= 0 && n < Count()) {
-        int32_t row = n;
+    return NextCloudDatum([this](int32_t row, TWordFreqAndSourceRec &datum) {
         const TWordlist_entry_rec rec = WordlistData(BaseGridKind == WordlistFrequencyGridKind, row);
-        result.word = storedText(rec.w);
-        result.freq = rec.f;
-        result.source = n + 1;
-    }
-    ++nextWordCloudNum;
-    return result;
+        datum.word = storedText(rec.w);
+        datum.freq = rec.f;
+        return true;
+    });
 }
 
 int32_t TMVWordList::ConvertedForFrequency(int32_t i, uint8_t window_type)

@@ -540,4 +540,32 @@ TYPED_TEST(ListContract, EveryColumnAnswersEveryRow)
     }
 }
 
+TYPED_TEST(ListContract, TheWordCloudWalksTheEntriesInOrderThenGivesZeroedData)
+{
+    TMadeList made = TypeParam::Make(true);
+    TMVBaseList &list = *made.list;
+    auto walk = [&list] {
+        std::vector<std::tuple<QString, int32_t, int32_t>> data;
+        list.nextWordCloudNum = 0;
+        for (int32_t i = 0; i < list.Count() + 2; ++i) {
+            const TWordFreqAndSourceRec d = list.GetNextCloudDatum();
+            data.emplace_back(d.word, d.freq, d.source);
+        }
+        return data;
+    };
+    const auto first = walk();
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const auto &[word, freq, source] = first[size_t(i)];
+        // A list that gives cloud data names the row it took; one that
+        // gives none answers a zeroed datum.
+        if (source != 0)
+            EXPECT_EQ(source, i + 1) << "row " << i;
+        else
+            EXPECT_TRUE(word.isEmpty() && freq == 0) << "row " << i;
+    }
+    for (size_t past = size_t(list.Count()); past < first.size(); ++past)
+        EXPECT_EQ(first[past], std::make_tuple(QString(), 0, 0)) << "call " << past;
+    EXPECT_EQ(walk(), first) << "a walk from the start again gives the same data";
+}
+
 }  // namespace listcontract
