@@ -1109,6 +1109,29 @@ public:
     // percentage where the column shows percentages and they are coloured.
     static void SetNumericCell(drawgrid_data_rec &d, float value, TPercentColourPart part,
                                TPercentRounding rounding = TPercentRounding::HalfAwayFromZero);
+    // How a list shows the numbers of its entry cells.
+    struct TEntryCellStyle {
+        TPercentColourPart PercentPart = TPercentColourPart::Text;
+        TPercentRounding Rounding = TPercentRounding::HalfAwayFromZero;
+    };
+    // The part of DrawgridDataRec every list shares once the base has made
+    // the cell d of entry row ARow (ARows rows of entries, the overall rows
+    // included where the list shows them): a cell of an entry's own column
+    // (past the row numbers) shows NumericalData when its heading is
+    // numeric, and otherwise is a text cell that AFillText (d, column)
+    // fills. Any other cell stays as the base made it.
+    template <class TFillText>
+    void FillEntryCell(drawgrid_data_rec &d, int32_t ARow, int32_t ARows, TEntryCellStyle AStyle, TFillText AFillText)
+    {
+        if (!d.InRange || ARow < 0 || ARow >= ARows || d.Column <= 0)
+            return;
+        if (d.heading.IsNumeric) {
+            SetNumericCell(d, NumericalData(d.Column, ARow), AStyle.PercentPart, AStyle.Rounding);
+            return;
+        }
+        d.DataType = TextCellDataType;
+        AFillText(d, d.Column);
+    }
     bool GetColumnBeingEditedIsNumerical() const { return ColumnBeingEditedIsNumerical(); }
     // 0 while busy, without headings or for a column out of range.
     uint8_t ColumnSortMark(int32_t n) const;

@@ -147,19 +147,15 @@ drawgrid_data_rec TConcordanceClusterList::DrawgridDataRec(int32_t ACol, int32_t
                                                           bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || ARow < 0 || ARow >= Count() || d.Column <= 0)
-        return d;
-    if (d.heading.IsNumeric) {
-        SetNumericCell(d, NumericalData(d.Column, ARow), TPercentColourPart::Background);
-        return d;
-    }
-    const TClusterEntryRec row = ClusterData(ARow);
-    if (d.Column == ClusterTextColumn)
-        d.Text = row.line;
-    else if (d.Column == ClusterRelatedLineColumn)
-        d.Text = row.related_line;
-    else if (d.Column == ClusterSetColumn || d.Column > ClusterRelatedLineColumn)
-        d.Text = GetACategoryString(ARow, d.Column);
+    FillEntryCell(d, ARow, Count(), {TPercentColourPart::Background}, [&](drawgrid_data_rec &cell, int32_t kind) {
+        const TClusterEntryRec row = ClusterData(ARow);
+        if (kind == ClusterTextColumn)
+            cell.Text = row.line;
+        else if (kind == ClusterRelatedLineColumn)
+            cell.Text = row.related_line;
+        else if (kind == ClusterSetColumn || kind > ClusterRelatedLineColumn)
+            cell.Text = GetACategoryString(ARow, kind);
+    });
     return d;
 }
 

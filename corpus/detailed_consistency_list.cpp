@@ -225,17 +225,12 @@ drawgrid_data_rec TDetailedConsistencyRelationsList::DrawgridDataRec(int32_t ACo
                                                                      bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count() || d.Column == dcrcol_N)
-        return d;
-    if (d.heading.IsNumeric) {
-        SetNumericCell(d, NumericalData(d.Column, ARow), TPercentColourPart::Text);
-        return d;
-    }
-    d.DataType = TextCellDataType;
-    if (d.Column == dcrcol_file1_name || d.Column == dcrcol_file2_name)
-        d.Text = Relation(ARow)->GetAWordAsString(ARow, d.Column, true);
-    else if (d.Column >= dcrcol_set)
-        d.Text = GetACategoryString(ARow, d.Column);
+    FillEntryCell(d, ARow, Count(), {TPercentColourPart::Text}, [&](drawgrid_data_rec &cell, int32_t kind) {
+        if (kind == dcrcol_file1_name || kind == dcrcol_file2_name)
+            cell.Text = Relation(ARow)->GetAWordAsString(ARow, kind, true);
+        else if (kind >= dcrcol_set)
+            cell.Text = GetACategoryString(ARow, kind);
+    });
     return d;
 }
 

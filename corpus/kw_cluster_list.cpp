@@ -126,18 +126,13 @@ float TKWClusterList::NumericalData(int32_t ACol, int32_t ARow)
 drawgrid_data_rec TKWClusterList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count() || d.Column == kwclustercol_N)
-        return d;
-    const int32_t kind = d.Column;
-    if (d.heading.IsNumeric) {
-        SetNumericCell(d, NumericalData(kind, ARow), TPercentColourPart::Text, TPercentRounding::HalfToEven);
-        return d;
-    }
-    d.DataType = TextCellDataType;
-    if (kind == kwclustercol_cluster)
-        d.Text = ClusterEntry(ARow)->data.cluster;
-    else if (kind > kwclustercol_freq)
-        d.Text = GetACategoryString(ARow, kind);
+    FillEntryCell(d, ARow, Count(), {TPercentColourPart::Text, TPercentRounding::HalfToEven},
+                  [&](drawgrid_data_rec &cell, int32_t kind) {
+                      if (kind == kwclustercol_cluster)
+                          cell.Text = ClusterEntry(ARow)->data.cluster;
+                      else if (kind > kwclustercol_freq)
+                          cell.Text = GetACategoryString(ARow, kind);
+                  });
     return d;
 }
 

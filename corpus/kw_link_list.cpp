@@ -172,20 +172,15 @@ float TKWLinkList::NumericalData(int32_t ACol, int32_t ARow)
 drawgrid_data_rec TKWLinkList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count() || d.Column == kwlinkcol_N)
-        return d;
-    const int32_t kind = d.Column;
-    if (d.heading.IsNumeric) {
-        SetNumericCell(d, NumericalData(kind, ARow), TPercentColourPart::Text, TPercentRounding::HalfToEven);
-        return d;
-    }
-    d.DataType = TextCellDataType;
-    if (kind == kwlinkcol_word)
-        d.Text = LinkEntry(ARow)->data.w;
-    else if (kind == kwlinkcol_linked_words)
-        d.Text = LinkedWords(LinkEntry(ARow)->data);
-    else if (kind > kwlinkcol_linked_words)
-        d.Text = GetACategoryString(ARow, kind);
+    FillEntryCell(d, ARow, Count(), {TPercentColourPart::Text, TPercentRounding::HalfToEven},
+                  [&](drawgrid_data_rec &cell, int32_t kind) {
+                      if (kind == kwlinkcol_word)
+                          cell.Text = LinkEntry(ARow)->data.w;
+                      else if (kind == kwlinkcol_linked_words)
+                          cell.Text = LinkedWords(LinkEntry(ARow)->data);
+                      else if (kind > kwlinkcol_linked_words)
+                          cell.Text = GetACategoryString(ARow, kind);
+                  });
     return d;
 }
 

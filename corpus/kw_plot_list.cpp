@@ -247,23 +247,18 @@ TWordFreqAndSourceRec TKWPlotList::GetNextCloudDatum()
 drawgrid_data_rec TKWPlotList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
 {
     drawgrid_data_rec d = TMVPlottingList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count() + OverallCount() || d.Column == kwplot_N)
-        return d;
-    const int32_t kind = d.Column;
-    if (d.heading.IsNumeric) {
-        SetNumericCell(d, NumericalData(kind, ARow), TPercentColourPart::Text, TPercentRounding::HalfToEven);
-        return d;
-    }
-    d.DataType = TextCellDataType;
-    if (kind == kwplot_word) {
-        d.Text = PlotData(ARow).w;
-    } else if (kind == kwplot_plot) {
-        FillPlotCell(d, PlotListOfRow(ARow));
-        d.PlotLength = words_in_file;
-        d.PlotLongestWords = words_in_file;
-    } else if (kind > kwplot_plot && !overall_row_wanted) {
-        d.Text = GetACategoryString(ARow, kind);
-    }
+    FillEntryCell(d, ARow, Count() + OverallCount(), {TPercentColourPart::Text, TPercentRounding::HalfToEven},
+                  [&](drawgrid_data_rec &cell, int32_t kind) {
+                      if (kind == kwplot_word) {
+                          cell.Text = PlotData(ARow).w;
+                      } else if (kind == kwplot_plot) {
+                          FillPlotCell(cell, PlotListOfRow(ARow));
+                          cell.PlotLength = words_in_file;
+                          cell.PlotLongestWords = words_in_file;
+                      } else if (kind > kwplot_plot && !overall_row_wanted) {
+                          cell.Text = GetACategoryString(ARow, kind);
+                      }
+                  });
     return d;
 }
 

@@ -164,14 +164,8 @@ QString TPatternsList::PositionCellText(int32_t ACol, int32_t ARow)
 drawgrid_data_rec TPatternsList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || ARow < 0 || ARow >= Count() || d.Column <= 0)
-        return d;
-    if (d.heading.IsNumeric) {
-        SetNumericCell(d, NumericalData(d.Column, ARow), TPercentColourPart::Background);
-    } else {
-        d.DataType = TextCellDataType;
-        d.Text = PositionCellText(d.Column, ARow);
-    }
+    FillEntryCell(d, ARow, Count(), {TPercentColourPart::Background},
+                  [&](drawgrid_data_rec &cell, int32_t kind) { cell.Text = PositionCellText(kind, ARow); });
     return d;
 }
 
