@@ -9,9 +9,10 @@
 // stopped search never land in the next search's folder. The pages are
 // cleaned and saved on the downloader's saver thread; the window only shows
 // what became of each, so it answers throughout. Stop and closing the
-// window end every fetch at once and save no page after them; each page
-// tried that Stop kept from being saved gets a line saying so (a page whose
-// saving had begun is saved whole and shown as saved). Closing waits for
+// window end every fetch at once and save no page after them; each link
+// the search found that Stop kept from being saved gets a line saying so,
+// whether its fetch had begun or not (a page whose saving had begun is
+// saved whole and shown as saved). Closing waits for
 // the run's threads and shows the pages saved before the ini file is
 // written.
 

@@ -387,6 +387,29 @@ TEST(NetharvestSearchUrl, EncodedQueryAndHttpUnlessTypedOtherwise)
             << c.engine << " " << c.words;
 }
 
+// A failed search is laid at the door of what failed: the engine's host,
+// or the proxy, which the reason then names.
+TEST(NetharvestSearchFailed, NamesTheHostOrTheProxy)
+{
+    const QString url = u"http://engine.example:8080/search?as_q=x&num=1000"_qs;
+    struct Case {
+        bool unreachable, atProxy;
+        QString error, proxy, said;
+    };
+    const Case cases[] = {
+        {true, false, u"no server of that name was found"_qs, {},
+         u"Could not reach engine.example: no server of that name was found"_qs},
+        {false, false, u"HTTP error 500"_qs, {}, u"Search failed at engine.example: HTTP error 500"_qs},
+        {false, false, u"HTTP error 502"_qs, u"proxy.example:3128"_qs,
+         u"Search failed at engine.example: HTTP error 502 (through the proxy proxy.example:3128)"_qs},
+        {true, true, u"the proxy proxy.example:3128 could not be reached"_qs, u"proxy.example:3128"_qs,
+         u"Search failed: the proxy proxy.example:3128 could not be reached"_qs},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SearchFailedText(url, c.unreachable, c.atProxy, c.error, c.proxy).toStdString(),
+                  c.said.toStdString());
+}
+
 TEST_F(NetharvestWindow, SearchWordsAreSentPercentEncoded)
 {
     server.Page("/search", "no links");
