@@ -293,11 +293,14 @@ TEST_F(Fetching, AFailedPageSaysWhy)
         {"/stall", TFetchFailure::Stalled, u"stalled, nothing came for 0.5 s"_qs},
     };
     for (const Case &c : cases) {
-        const TFetchResult r =
-            FetchPage(server.base() + QString::fromLatin1(c.path), Params(500), nullptr, 100000, true);
+        // Only the stall waits out its time-out; the others get time to
+        // answer on a busy machine.
+        const bool stall = c.failure == TFetchFailure::Stalled;
+        const TFetchResult r = FetchPage(server.base() + QString::fromLatin1(c.path), Params(stall ? 500 : 10000),
+                                         nullptr, 100000, true);
         EXPECT_FALSE(r.ok) << c.path;
         EXPECT_EQ(r.failure, c.failure) << c.path;
-        EXPECT_EQ(r.error, c.error) << c.path;
+        EXPECT_EQ(r.error.toStdString(), c.error.toStdString()) << c.path;
     }
 }
 
