@@ -16,6 +16,7 @@
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
 #include "shell/activate_tool_main_form.h"
+#include "shell/elided_label.h"
 #include "shell/form_controls.h"
 #include "shell/multi_tool_base.h"
 #include "shell/readandsaveini.h"
@@ -91,7 +92,8 @@ QString NoPageKeptText(const TRunTally &tally, int minKb, int minWords)
         {tally.tooShort, minKb > 0 ? QStringLiteral("shorter than %1 KB").arg(minKb) : QStringLiteral("empty")},
         {tally.tooFewWords, QStringLiteral("with fewer than %1 words").arg(minWords)},
         {tally.noRequiredWords, QStringLiteral("without the required words")},
-        {tally.notWritten, QStringLiteral("could not be written")},
+        {tally.notWritten,
+         tally.notWrittenWhy.isEmpty() ? QStringLiteral("could not be written") : tally.notWrittenWhy},
         {tally.notText, QStringLiteral("not a text")},
     };
     QStringList parts;
@@ -134,12 +136,21 @@ QString SearchRequestUrl(const QString &engine, const QString &searchWords)
            QStringLiteral("&num=1000");
 }
 
-QString SearchFailedText(const QString &url, bool unreachable, const QString &error)
+QString SearchFailedText(const QString &url, bool unreachable, bool atProxy, const QString &error,
+                         const QString &proxy)
 {
+    if (atProxy)
+        return QStringLiteral("Search failed: ") + error;
     const QString host = QUrl(url).host();
     const QString where = host.isEmpty() ? url : host;
     return (unreachable ? QStringLiteral("Could not reach ") : QStringLiteral("Search failed at ")) + where +
-           QStringLiteral(": ") + error;
+           QStringLiteral(": ") + error +
+           (proxy.isEmpty() ? QString() : QStringLiteral(" (through the proxy ") + proxy + u')');
+}
+
+QString FilesSavedText(int32_t n)
+{
+    return n == 1 ? QStringLiteral("1 file saved") : Format(MVNFilesSaved, {double(n)});
 }
 
 TForm1::TForm1(QWidget *parent) : TTMSStylableForm(parent)
@@ -318,7 +329,7 @@ void TForm1::BuildStatusBar(QVBoxLayout *main)
 {
     ElStatusBar1 = Named(new QStatusBar(this), "ElStatusBar1");
     StatusPanel0 = Named(new QLabel(ElStatusBar1), "StatusPanel0");
-    StatusPanel1 = Named(new QLabel(ElStatusBar1), "StatusPanel1");
+    StatusPanel1 = Named(new TElidedLabel(ElStatusBar1), "StatusPanel1");
     ElStatusBar1->addWidget(StatusPanel0, 1);
     ElStatusBar1->addWidget(StatusPanel1, 3);
     main->addWidget(ElStatusBar1);
@@ -576,10 +587,15 @@ void TForm1::ConnectRun(TRun &runRef)
             StatusPanel1->setText(Format(MVContactingX, {u}));
     });
     connect(d, &TMainWebDownloader::SearchFailed, this,
-            [this, run](const QString &u, bool unreachable, const QString &error) {
+            [this, run](const QString &u, bool unreachable, bool atProxy, const QString &error) {
                 run->searchFailed = true;
-                if (current_ == run)
-                    StatusPanel1->setText(SearchFailedText(u, unreachable, error));
+                const QString said = SearchFailedText(u, unreachable, atProxy, error, ProxyShown(run->job.params));
+                // The list says it too: it would otherwise show only that
+                // no page was tried.
+                if (current_ == run) {
+                    ListBoxURLs->addItem(said);
+                    StatusPanel1->setText(said);
+                }
             });
     connect(d, &TMainWebDownloader::TryingNewUrl, this, [this, run](const QString &u) {
         ++run->tally.tried;
@@ -620,14 +636,14 @@ void TForm1::RunEnded(TRun *run)
         current_ = nullptr;
         // A Download says it has finished, and when it kept nothing, why;
         // one the user stopped has said "stopped".
-        if (!run->stopped && !destroyed_) {
+        if (!run->stopped && !destroyed_ && !run->searchFailed) {
             const QString closing = ClosingLineText(run->tally);
             ListBoxURLs->addItem(closing);
             const QString why = NoPageKeptText(run->tally, run->minKb, run->job.params.MinWords);
             if (!why.isEmpty()) {
                 StatusPanel1->setText(why);
                 NotifyMessage(TNoticeKind::Information, windowTitle(), why);
-            } else if (!run->searchFailed) {
+            } else {
                 StatusPanel1->setText(closing);
             }
         }
@@ -670,15 +686,15 @@ void TForm1::PageSaved(TRun &run, const QString &fname, const TPageSaveResult &r
         ++run.tally.tooFewWords;
     else if (result.dropped == TPageDropReason::NoRequiredWords)
         ++run.tally.noRequiredWords;
-    else
-        ++run.tally.notWritten;
+    else if (++run.tally.notWritten == 1)
+        run.tally.notWrittenWhy = result.notWritten;
     if (!result.saved) {
         if (result.dropped == TPageDropReason::TooFewWords)
             NotSaved(fname, QStringLiteral("fewer than %1 words").arg(run.job.params.MinWords));
         else if (result.dropped == TPageDropReason::NoRequiredWords)
             NotSaved(fname, QStringLiteral("without the required words"));
         else {
-            NotSaved(fname, QStringLiteral("could not be written"));
+            NotSaved(fname, result.notWritten.isEmpty() ? QStringLiteral("could not be written") : result.notWritten);
             if (keeping_log)
                 AddToLogFile(QStringLiteral("Netharvest could not save ") + fname + QStringLiteral(": ") + result.error,
                              true);
@@ -694,7 +710,7 @@ void TForm1::PageSaved(TRun &run, const QString &fname, const TPageSaveResult &r
     const QList<QListWidgetItem *> lines = ListBoxURLs->findItems(fname, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (!lines.isEmpty())
         lines.first()->setCheckState(Qt::Checked);
-    StatusPanel0->setText(Format(MVNFilesSaved, {double(n_saved)}));
+    StatusPanel0->setText(FilesSavedText(n_saved));
     PageDone(run, fname);
 }
 

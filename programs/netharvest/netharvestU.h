@@ -9,15 +9,17 @@
 // stopped search never land in the next search's folder. The pages are
 // cleaned and saved on the downloader's saver thread; the window only shows
 // what became of each, so it answers throughout. Stop and closing the
-// window end every fetch at once and save no page after them; each page
-// tried that Stop kept from being saved gets a line saying so (a page whose
-// saving had begun is saved whole and shown as saved). Closing waits for
+// window end every fetch at once and save no page after them; each link
+// the search found that Stop kept from being saved gets a line saying so,
+// whether its fetch had begun or not (a page whose saving had begun is
+// saved whole and shown as saved). Closing waits for
 // the run's threads and shows the pages saved before the ini file is
 // written.
 
 #include "programs/netharvest/netharvest_page_saving.h"
 #include "programs/netharvest/web_bot_threaded_unit_new.h"
 #include "outside/mdef.h"
+#include "shell/elided_label.h"
 #include "shell/tmsstyleablef.h"
 
 #include <QString>
@@ -63,6 +65,8 @@ struct TRunTally {
     int32_t noRequiredWords = 0;
     int32_t notWritten = 0;
     int32_t notText = 0;  // replies that were no text (counted as fetched)
+    // Why the first page that could not be written was not (NotWrittenText).
+    QString notWrittenWhy;
 };
 // What a Download that kept no page says, such as "5 pages fetched, none
 // kept: all shorter than 50 KB"; empty when a page was kept or no page was
@@ -82,9 +86,14 @@ QString SearchEngineBase(const QString &engine);
 // The query URL: the engine's base, "/search?as_q=", the search words
 // percent-encoded (a "+" stays, as it separates the words), "&num=1000".
 QString SearchRequestUrl(const QString &engine, const QString &searchWords);
-// The status text for a search that failed: "Could not reach " + the host
-// when no answer came, else the address; then ": " + the reason.
-QString SearchFailedText(const QString &url, bool unreachable, const QString &error);
+// The line for a search that failed. When the proxy failed: "Search failed:
+// " + the reason, which names the proxy. Otherwise "Could not reach " + the
+// host when no answer came, else "Search failed at " + the host; then ": " +
+// the reason, and " (through the proxy " + proxy + ")" when one was used.
+QString SearchFailedText(const QString &url, bool unreachable, bool atProxy, const QString &error,
+                         const QString &proxy = QString());
+// The saved-files count: "1 file saved", else MVNFilesSaved.
+QString FilesSavedText(int32_t n);
 
 class TForm1 : public TTMSStylableForm {
     Q_OBJECT
@@ -152,7 +161,10 @@ public:
 
     QStatusBar *ElStatusBar1 = nullptr;
     QLabel *StatusPanel0 = nullptr;  // files saved
-    QLabel *StatusPanel1 = nullptr;  // the URL being contacted or tried
+    // The URL being contacted or tried, or what became of the run: shortened
+    // in its middle to the panel's width, the whole text in its tool tip, so
+    // that a long address never widens the window.
+    TElidedLabel *StatusPanel1 = nullptr;
 
     // Fields of the window.
     QString save_folder;         // folder of the last saved file, with a trailing "/"

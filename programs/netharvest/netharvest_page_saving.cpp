@@ -67,9 +67,18 @@ bool ContainsRequiredWords(QStringView text, const TNetharvParams &params)
 
 QString CleanedPage(QString page, bool removeMarkup, int32_t tagSpan)
 {
-    QString s = removeMarkup ? HtmlMarkupRemoved(page, tagSpan, THtmlTagBreaks::AsLineEnds)
-                             : WithoutCommentsScriptsAndStyles(page);
-    page = QString();
+    QString s;
+    if (removeMarkup) {
+        s = HtmlMarkupRemoved(page, tagSpan, THtmlTagBreaks::AsLineEnds);
+        page = QString();
+    } else {
+        // The page keeps its mark-up: only comments and the script spans
+        // between the two markers of each case go.
+        s = RemoveHtmlComments(page);
+        page = QString();
+        s = RemoveMarkedSpans(u"<SCRIPT", u"</SCRIPT>", s);
+        s = RemoveMarkedSpans(u"<script", u"</script>", s);
+    }
     s = HtmlEntitiesToText(s);
     s = StrippedDoubleSpaces(s);
     s = UnixStringToWindowsStringW(s);
@@ -117,7 +126,31 @@ QString UnusedPageName(const QString &name, const QString &folder, const QSet<QS
     }
 }
 
+// The system's reason alone out of a failed save's message, which names
+// the file it wrote: "writing /f/p.txt failed: No space left on device"
+// gives "No space left on device"; a message of another form keeps its
+// words with the file's bare name.
+QString SaveFailureReason(const QString &error, const QString &folder, const QString &fileName)
+{
+    const QString shown = FileNameForDisplay(folder + fileName);
+    const QString failed = QStringLiteral("writing %1 failed").arg(shown);
+    if (error == failed)
+        return {};
+    if (error.startsWith(failed + u": "_qs))
+        return error.mid(failed.size() + 2);
+    return QString(error).replace(shown, fileName);
+}
+
 }  // namespace
+
+QString NotWrittenText(const QString &folder, const QString &reason)
+{
+    QString shown = FileNameForDisplay(folder);
+    if (shown.size() > 1 && shown.endsWith(u'/'))
+        shown.chop(1);
+    return QStringLiteral("could not be written in ") + shown +
+           (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')');
+}
 
 TPageSaveResult SavePage(QString page, const QString &url, TPageSaveJob &job, int32_t tagSpan)
 {
@@ -148,12 +181,17 @@ TPageSaveResult SavePage(QString page, const QString &url, TPageSaveJob &job, in
     bool written = false;
     const auto write = [&] {
         // By the folder's own bytes: a save folder not named in UTF-8 is used too.
-        if (!MakeNamedFolder(folder)) {
-            result.error = QStringLiteral("cannot make the folder ") + folder;
+        QString why;
+        // Without the trailing "/", so that a file in the way is named so.
+        if (!MakeNamedFolder(folder.chopped(1), &why)) {
+            result.error = QStringLiteral("cannot make the folder ") + FileNameForDisplay(folder) + u": "_qs + why;
+            result.notWritten = NotWrittenText(folder, why);
             return;
         }
         result.fileName = UnusedPageName(PageFileName(url), folder, job.takenNames);
         written = SaveBytesAtomically(folder + result.fileName, bytes, &result.error);
+        if (!written)
+            result.notWritten = NotWrittenText(folder, SaveFailureReason(result.error, folder, result.fileName));
     };
     if (job.writeUnlessStopped) {
         if (!job.writeUnlessStopped(write)) {

@@ -26,11 +26,14 @@ int32_t CountWordsUpTo(QStringView text, int32_t limit);
 // an empty list, or one of empty lines only, accepts.
 bool ContainsRequiredWords(QStringView text, const TNetharvParams &params);
 
-// The clean-up of a page in its fixed order: comments, script and style
-// elements removed whole; (when removeMarkup) every tag removed with nothing
-// in its place, a block's start or end and a line break ending the line;
-// only then the entities decoded, so that "&lt;" is text; runs of spaces
-// cut to one, CR LF line ends, at most two line ends in a row.
+// The clean-up of a page in its fixed order. When removeMarkup: comments,
+// script and style elements removed whole, every tag removed with nothing
+// in its place, a block's start or end and a line break ending the line.
+// Otherwise the mark-up stays, and only the comments go, then the spans
+// from "<SCRIPT" to "</SCRIPT>" and from "<script" to "</script>" as
+// RemoveMarkedSpans cuts them. Only then the entities are decoded, so that
+// "&lt;" is text; runs of spaces cut to one, CR LF line ends, at most two
+// line ends in a row.
 // The page is taken by value and let go after the first step, so that a
 // large page is not held three times over.
 QString CleanedPage(QString page, bool removeMarkup, int32_t tagSpan);
@@ -69,9 +72,17 @@ struct TPageSaveResult {
     TPageDropReason dropped = TPageDropReason::None;  // failed a filter (not an error)
     QString fileName;      // name within the folder
     QString saveFolder;    // folder + safe words, with a trailing "/"
-    QString error;
+    QString error;         // for the log: what failed, with the file's whole name
+    // For the user, when the page could not be written: the folder and the
+    // system's reason, "could not be written in /home/u/pages (Permission
+    // denied)".
+    QString notWritten;
     bool stopped = false;  // the Download was stopped before the page was written
 };
+
+// "could not be written in " + the folder (without its trailing "/") and,
+// when there is one, the reason in brackets.
+QString NotWrittenText(const QString &folder, const QString &reason);
 
 // Cleans, filters and writes one page as UTF-16 LE without a byte-order mark
 // (atomically) into folder/<safe search words>/. A name already written by

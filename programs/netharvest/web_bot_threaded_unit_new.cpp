@@ -48,6 +48,7 @@ struct TTransfer {
     bool typeChecked = false;  // the Content-Type has been looked at
     bool lookPending = false;  // no type: the bytes are looked at
     QByteArray notTextType;    // set when the reply is no text
+    QByteArray location;       // the Location header of the last reply, as sent
     TClock::time_point lastByte = TClock::now();  // of a header or the body
 };
 
@@ -132,10 +133,16 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
-size_t HeaderSeen(char *, size_t size, size_t count, void *user)
+size_t HeaderSeen(char *data, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<TTransfer *>(user);
     t->lastByte = TClock::now();
+    // Where a redirect leads, kept to name it when it cannot be followed.
+    const QByteArrayView line(data, qsizetype(size * count));
+    if (line.startsWith("HTTP/"))
+        t->location.clear();
+    else if (line.size() > 9 && QByteArrayView(line.first(9)).compare("location:", Qt::CaseInsensitive) == 0)
+        t->location = line.sliced(9).trimmed().toByteArray();
     t->received += qint64(size * count);
     return size * count;
 }
@@ -509,14 +516,92 @@ bool ServerUnreachable(CURL *curl, CURLcode code)
                            code == CURLE_SSL_CONNECT_ERROR);
 }
 
-// Why a failed transfer failed, in a few words.
+// The status that refuses a proxy's user name or password.
+constexpr long proxyAuthenticationRequired = 407;
+
+// Whether the proxy itself failed: it could not be found or connected to
+// (a transfer through a proxy connects to nothing else), or it refused the
+// user name or password.
+bool ProxyFailed(CURL *curl, CURLcode code, const TNetharvParams &params)
+{
+    if (params.ProxyServer.isEmpty())
+        return false;
+    long status = 0, connectStatus = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    if (status == proxyAuthenticationRequired || connectStatus == proxyAuthenticationRequired)
+        return true;
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+    return code == CURLE_COULDNT_RESOLVE_PROXY ||
+           (connectTime == 0 && (code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT));
+}
+
+// What the proxy did, in the user's words.
+QString ProxyFailureText(CURL *curl, CURLcode code, const TNetharvParams &params)
+{
+    long status = 0, connectStatus = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    const QString proxy = ProxyShown(params);
+    if (status == proxyAuthenticationRequired || connectStatus == proxyAuthenticationRequired)
+        return QStringLiteral("the proxy %1 refused the user name or password (407)").arg(proxy);
+    if (code == CURLE_COULDNT_RESOLVE_PROXY)
+        return QStringLiteral("no proxy named %1 was found").arg(params.ProxyServer);
+    return QStringLiteral("the proxy %1 could not be reached").arg(proxy);
+}
+
+// What went wrong in a transfer that got no usable answer, in the user's
+// words rather than libcurl's; an address other than the page's own (where
+// a redirect led) is named.
+QString TransferFailureText(CURL *curl, const TTransfer &transfer, CURLcode code)
+{
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL: {
+        if (transfer.location.isEmpty())
+            return QStringLiteral("not an http or https address");
+        char *from = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &from);
+        const QUrl target =
+            QUrl(QString::fromUtf8(from ? from : "")).resolved(QUrl(QString::fromUtf8(transfer.location)));
+        return QStringLiteral("redirected to %1, which is not an http or https address").arg(target.toString());
+    }
+    case CURLE_URL_MALFORMAT: return QStringLiteral("not a valid address");
+    case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("no server of that name was found");
+    case CURLE_COULDNT_CONNECT: return QStringLiteral("the server refused the connection or could not be reached");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("the server's certificate could not be trusted, so the secure connection was refused");
+    case CURLE_SSL_CONNECT_ERROR: return QStringLiteral("no secure connection could be made with the server");
+    case CURLE_TOO_MANY_REDIRECTS: return QStringLiteral("redirected more than %1 times").arg(maxRedirects);
+    case CURLE_GOT_NOTHING: return QStringLiteral("the server closed the connection without an answer");
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR: return QStringLiteral("the connection broke off");
+    case CURLE_PARTIAL_FILE: return QStringLiteral("the page came cut short");
+    case CURLE_BAD_CONTENT_ENCODING: return QStringLiteral("the page's compression is damaged");
+    case CURLE_WEIRD_SERVER_REPLY: return QStringLiteral("the server's answer was not HTTP");
+    default: return QStringLiteral("could not be fetched (libcurl error %1)").arg(int(code));
+    }
+}
+
+// Why a failed transfer failed, in a few words. An error status is taken
+// first: a 404 whose error page passes the size bound is a missing page.
 void ReadFailure(CURL *curl, const TTransfer &transfer, CURLcode code, TWatchEnd ended, long timeoutMs,
                  const TNetharvParams &params, TFetchResult &result)
 {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     constexpr long notFound = 404, gone = 410, firstError = 400;
-    if (transfer.tooBig || code == CURLE_FILESIZE_EXCEEDED) {
+    result.atProxy = ProxyFailed(curl, code, params);
+    if (result.atProxy) {
+        result.failure = TFetchFailure::Other;
+        result.error = ProxyFailureText(curl, code, params);
+    } else if (status == notFound || status == gone) {
+        result.failure = TFetchFailure::NotFound;
+        result.error = QStringLiteral("not found (%1)").arg(status);
+    } else if (status >= firstError) {
+        result.failure = TFetchFailure::HttpError;
+        result.error = QStringLiteral("HTTP error %1").arg(status);
+    } else if (transfer.tooBig || code == CURLE_FILESIZE_EXCEEDED) {
         result.failure = TFetchFailure::TooLarge;
         result.error = QStringLiteral("too large");
     } else if (ended == TWatchEnd::NothingCame || (ended == TWatchEnd::None && code == CURLE_OPERATION_TIMEDOUT)) {
@@ -527,15 +612,9 @@ void ReadFailure(CURL *curl, const TTransfer &transfer, CURLcode code, TWatchEnd
         result.error = QStringLiteral("stalled, under %1 bytes a second for %2 s")
                            .arg(params.LowSpeedBytesPerSecond)
                            .arg(double(params.LowSpeedMS) / 1000.0);
-    } else if (status == notFound || status == gone) {
-        result.failure = TFetchFailure::NotFound;
-        result.error = QStringLiteral("not found (%1)").arg(status);
-    } else if (status >= firstError) {
-        result.failure = TFetchFailure::HttpError;
-        result.error = QStringLiteral("HTTP error %1").arg(status);
     } else {
         result.failure = TFetchFailure::Other;
-        result.error = QString::fromUtf8(curl_easy_strerror(code));
+        result.error = TransferFailureText(curl, transfer, code);
     }
     result.unreachable = ServerUnreachable(curl, code);
 }
@@ -580,9 +659,14 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const s
     return FetchPage(url, params, options);
 }
 
-QString NotFetchedStoppedText() { return QStringLiteral("not fetched, the download was stopped"); }
+QString NotFetchedStoppedText() { return QStringLiteral("stopped before it was fetched"); }
 
-QString NotSavedStoppedText() { return QStringLiteral("the download was stopped before it was saved"); }
+QString NotSavedStoppedText() { return QStringLiteral("stopped before it was saved"); }
+
+QString ProxyShown(const TNetharvParams &params)
+{
+    return params.ProxyPort > 0 ? params.ProxyServer + u':' + QString::number(params.ProxyPort) : params.ProxyServer;
+}
 
 TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const TFetchOptions &options)
 {
@@ -635,6 +719,7 @@ TFetchResult FetchPage(const QString &url, const TNetharvParams &params, const T
         result.failure = TFetchFailure::Stopped;
         result.error = NotFetchedStoppedText();
         result.unreachable = false;
+        result.atProxy = false;
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
@@ -768,12 +853,15 @@ void TMainWebDownloader::Execute()
         // is handed to the pool.
         const QStringList links = ScanResultPageLinks(page.text, goOn);
         for (const QString &link : links) {
-            if (!goOn())
-                break;
             const QString key = LinkKey(link);
             if (seen_.contains(key))
                 continue;
             seen_.insert(key);
+            // A link found but never fetched is named all the same.
+            if (!goOn()) {
+                emit PageFailed(link, NotFetchedStoppedText());
+                continue;
+            }
             {
                 std::lock_guard lock(queueMutex_);
                 ++fetchers_;
@@ -781,11 +869,13 @@ void TMainWebDownloader::Execute()
             pool_.start([this, link] {
                 if (!cancel_)
                     FetchOne(link);
+                else
+                    emit PageFailed(link, NotFetchedStoppedText());
                 FetcherEnded();
             });
         }
     } else if (!cancel_) {
-        emit SearchFailed(MainUrl, page.unreachable, page.error);
+        emit SearchFailed(MainUrl, page.unreachable, page.atProxy, page.error);
     }
     Busy = false;
     emit SearchEnded();
@@ -794,8 +884,10 @@ void TMainWebDownloader::Execute()
 
 void TMainWebDownloader::FetchOne(const QString &url)
 {
-    if (!TakeAPlace())
+    if (!TakeAPlace()) {
+        emit PageFailed(url, NotFetchedStoppedText());
         return;
+    }
     emit TryingNewUrl(url);
     TFetchOptions options;
     options.cancel = &cancel_;

@@ -98,11 +98,15 @@ enum class TFetchFailure : uint8_t {
     Stopped,    // cancelled (the Download stopped) before the page had come whole
 };
 
-// Why a page whose job had begun was not saved when its Download was
-// stopped: it had not come whole (the reason a Stopped fetch gives), or it
-// had but was not saved yet.
+// Why a page was not saved when its Download was stopped: it had not come
+// whole or was never asked for (the reason a Stopped fetch gives), or it had
+// come but was not saved yet.
 QString NotFetchedStoppedText();
 QString NotSavedStoppedText();
+
+// The proxy as the user set it: its server, and ":" and the port when one
+// is set (never the user name or password).
+QString ProxyShown(const TNetharvParams &params);
 
 struct TFetchResult {
     bool ok = false;  // a 2xx answer whose whole body was taken
@@ -111,7 +115,13 @@ struct TFetchResult {
     QByteArray contentType;  // with keepBytes: the reply's type
     qint64 bytesTaken = 0;   // what takeBytes granted, to be given back
     TFetchFailure failure = TFetchFailure::None;
-    QString error;    // why not, in a few words (never holds the proxy password)
+    // Why not, in a few plain words (never holds the proxy password): "not
+    // found (404)", "redirected to file:///x, which is not an http or https
+    // address", "the proxy host:3128 could not be reached".
+    QString error;
+    // The proxy itself failed (not found, not reached, or it refused the
+    // user name or password); error names it.
+    bool atProxy = false;
     // No answer came from the server at all: it could not be found,
     // connected to or heard from in time.
     bool unreachable = false;
@@ -247,14 +257,15 @@ signals:
     void PageTooShort(const QString &url);  // fetched whole, but empty or shorter than MinBytes
     void PageNotText(const QString &url, const QString &why);  // a reply that is no text
     // Not fetched, or (after Stop) not saved: why, in a few words. After
-    // Stop every page job that said TryingNewUrl and whose page was not
-    // handed to the page handler says so here (a page the handler has in
-    // hand is its to report).
+    // Stop every link the scan accepted whose page was not handed to the
+    // page handler says so here, whether its job had begun or not (a page
+    // the handler has in hand is its to report).
     void PageFailed(const QString &url, const QString &why);
     void SearchEnded();                            // the scan is over
     // The result page could not be fetched (not sent after Stop): whether
-    // the server was not reached at all, and libcurl's reason.
-    void SearchFailed(const QString &url, bool unreachable, const QString &error);
+    // the server was not reached at all, whether the proxy failed, and why
+    // (TFetchResult::error).
+    void SearchFailed(const QString &url, bool unreachable, bool atProxy, const QString &error);
     void AllEnded();                               // every job is over
 
 private:

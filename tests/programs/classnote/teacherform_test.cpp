@@ -528,3 +528,36 @@ TEST_F(TeacherFormTest, TheWindowOpensCentredAndWhollyOnItsScreen)
         EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1);
     }
 }
+
+// The window names files and addresses only in its text view, which wraps
+// and scrolls: a folder or a link of hundreds of characters leaves the
+// window its size, wholly on its screen.
+TEST_F(TeacherFormTest, ALongFolderOrAddressKeepsTheWindowItsSize)
+{
+    const QString longFolder = folder_.path() + QStringLiteral("/") + QString(120, u'f') + QStringLiteral("/") +
+                               QString(120, u'g') + QStringLiteral("/") + QString(100, u'h');
+    const QString longLink = QStringLiteral("http://example.org/") + QString(311, u'z') + QStringLiteral("/page.html");
+    struct Case {
+        const char *what;
+        QString folder;
+        QByteArray page;  // empty: no page there
+    };
+    const Case cases[] = {
+        {"a missing page in a long folder", longFolder, {}},
+        {"a page naming a long address", folder_.path(),
+         "{\\rtf1\\ansi A link: {\\field{\\*\\fldinst HYPERLINK \"" + longLink.toLatin1() + "\"}{\\fldrslt "
+             + longLink.toLatin1() + "}}.\\par }"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetTokvaultValue(-1, QStringLiteral("InstructionsFolder"), c.folder);
+        if (!c.page.isEmpty())
+            WritePage(c.page);
+        TFormTeacher form;
+        form.show();
+        testsupport::Settle();
+        EXPECT_TRUE(form.RichEditWithLinks1->toPlainText().contains(c.page.isEmpty() ? longFolder : longLink));
+        EXPECT_EQ(form.size(), QSize(kTeacherFormWidth, kTeacherFormHeight));
+        EXPECT_TRUE(form.screen()->availableGeometry().contains(form.frameGeometry()));
+    }
+}

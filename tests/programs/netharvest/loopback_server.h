@@ -125,6 +125,14 @@ public:
         proxyBody_ = body;
         proxy_ = true;
     }
+    // Every request is refused as by a proxy that does not take the user
+    // name and password sent (407).
+    void RefuseAsProxy()
+    {
+        ActAsProxy("proxy authentication required");
+        std::lock_guard lock(mutex_);
+        proxyRefuses_ = true;
+    }
 
     std::vector<TSeenRequest> Seen() const
     {
@@ -155,6 +163,7 @@ private:
         bool endless = false;
         TAnswer answer{404, "not here", "text/plain", {}};
         bool proxy = false;
+        bool proxyRefuses = false;
         std::string proxyBody;
         const TTrickle *trickle = nullptr;
         const std::string *stallHead = nullptr;
@@ -218,6 +227,7 @@ private:
         if (auto it = pages_.find(path); it != pages_.end())
             route.answer = it->second;
         route.proxy = proxy_;
+        route.proxyRefuses = proxyRefuses_;
         route.proxyBody = proxyBody_;
         return route;
     }
@@ -287,7 +297,9 @@ private:
     void AnswerWhole(const TRoute &route, httplib::Response &res) const
     {
         if (route.proxy) {
-            res.status = 200;
+            res.status = route.proxyRefuses ? 407 : 200;
+            if (route.proxyRefuses)
+                res.set_header("Proxy-Authenticate", "Basic realm=\"proxy\"");
             res.set_content(route.proxyBody, "text/html");
         } else {
             res.status = route.answer.status;
@@ -313,6 +325,7 @@ private:
     std::atomic<bool> gatesOpen_{false};
     std::vector<TSeenRequest> seen_;
     bool proxy_ = false;
+    bool proxyRefuses_ = false;
     std::string proxyBody_;
     std::atomic<bool> released_{false};
     std::atomic<int> atOnce_{0};

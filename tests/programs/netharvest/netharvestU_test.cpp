@@ -1,9 +1,11 @@
 #include "programs/netharvest/netharvestU.h"
 
 #include "loopback_server.h"
+#include "self_signed_server.h"
 
 #include "core/help_topics.h"
 #include "core/mvelin_minimal.h"
+#include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
 #include "outside/mdef.h"
@@ -36,6 +38,7 @@
 #include <memory>
 
 using netharvest_test::TLoopbackServer;
+using netharvest_test::TSelfSignedServer;
 using testsupport::ScratchDir;
 
 namespace {
@@ -242,7 +245,7 @@ TEST_F(NetharvestWindow, DownloadFetchesTheResultPageAndSavesTheAcceptedLinks)
     EXPECT_EQ(ticked, (QStringList{server.base() + u"/A.html"_qs, server.base() + u"/Second.html"_qs,
                                    server.base() + u"/a.html"_qs}));
     EXPECT_EQ(form->n_saved, 3);
-    EXPECT_EQ(form->StatusPanel0->text(), Format(MVNFilesSaved, {3.0}));
+    EXPECT_EQ(form->StatusPanel0->text(), u"3 files saved"_qs);
 }
 
 TEST_F(NetharvestWindow, NoLanguageSendsNoAcceptLanguage)
@@ -382,6 +385,29 @@ TEST(NetharvestSearchUrl, EncodedQueryAndHttpUnlessTypedOtherwise)
     for (const Case &c : cases)
         EXPECT_EQ(SearchRequestUrl(QString::fromUtf8(c.engine), QString::fromUtf8(c.words)), QString::fromUtf8(c.url))
             << c.engine << " " << c.words;
+}
+
+// A failed search is laid at the door of what failed: the engine's host,
+// or the proxy, which the reason then names.
+TEST(NetharvestSearchFailed, NamesTheHostOrTheProxy)
+{
+    const QString url = u"http://engine.example:8080/search?as_q=x&num=1000"_qs;
+    struct Case {
+        bool unreachable, atProxy;
+        QString error, proxy, said;
+    };
+    const Case cases[] = {
+        {true, false, u"no server of that name was found"_qs, {},
+         u"Could not reach engine.example: no server of that name was found"_qs},
+        {false, false, u"HTTP error 500"_qs, {}, u"Search failed at engine.example: HTTP error 500"_qs},
+        {false, false, u"HTTP error 502"_qs, u"proxy.example:3128"_qs,
+         u"Search failed at engine.example: HTTP error 502 (through the proxy proxy.example:3128)"_qs},
+        {true, true, u"the proxy proxy.example:3128 could not be reached"_qs, u"proxy.example:3128"_qs,
+         u"Search failed: the proxy proxy.example:3128 could not be reached"_qs},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SearchFailedText(url, c.unreachable, c.atProxy, c.error, c.proxy).toStdString(),
+                  c.said.toStdString());
 }
 
 TEST_F(NetharvestWindow, SearchWordsAreSentPercentEncoded)
@@ -585,10 +611,46 @@ TEST_F(NetharvestWindow, FailedFetchesAndUnwritablePagesAreDroppedAndTheRunGoesO
     EXPECT_EQ(form->ListBoxFilesSaved->count(), 0);
     EXPECT_TRUE(ItemTexts(form->ListBoxURLs, true).isEmpty());
     EXPECT_EQ(ScratchDir::read(scratch.file(u"blocked"_qs)), QByteArray("in the way"));
-    // A run that kept nothing says why.
+    // A run that kept nothing says why, and where.
     ASSERT_EQ(notices.notices.size(), 1);
-    EXPECT_EQ(notices.notices[0].text, u"2 pages fetched, none kept: 1 empty, 1 could not be written"_qs);
+    EXPECT_EQ(notices.notices[0].text.toStdString(),
+              "2 pages fetched, none kept: 1 empty, 1 could not be written in " + scratch.path().toStdString()
+                  + "/blocked (a file of that name is in the way)");
     EXPECT_EQ(form->StatusPanel1->text(), notices.notices[0].text);
+}
+
+// A page that cannot be written says why and in which folder, in its line
+// and in what the run says it kept.
+TEST_F(NetharvestWindow, APageThatCannotBeWrittenSaysWhyAndWhere)
+{
+    server.Page("/search", Link("/p", "p"));
+    server.Page("/p", "a page");
+    struct Case {
+        const char *what;
+        QString words;
+        QString reason;
+    };
+    scratch.write(u"blocked"_qs, "in the way");
+    const QList<Case> cases = {
+        {"a file where the folder goes", u"blocked"_qs, u"a file of that name is in the way"_qs},
+        {"a full disk", u"full"_qs, u"No space left on device"_qs},
+    };
+    for (const Case &c : cases) {
+        NewForm();
+        notices.notices.clear();
+        form->ElComboBoxSearch->setCurrentText(c.words);
+        const QString folder = scratch.path() + u'/' + c.words;
+        SetSaveFault(TSaveFault::NoSpace, 0, folder);
+        Download();
+        SetSaveFault(TSaveFault::None);
+        const QString why = u"could not be written in "_qs + folder + u" ("_qs + c.reason + u')';
+        const QStringList lines = ItemTexts(form->ListBoxURLs);
+        EXPECT_TRUE(lines.contains(u"not saved, "_qs + why + u": "_qs + server.base() + u"/p"_qs))
+            << c.what << "\n" << lines.join(u'\n').toStdString();
+        ASSERT_EQ(notices.notices.size(), 1) << c.what;
+        EXPECT_EQ(notices.notices[0].text.toStdString(), "1 page fetched, none kept: all " + why.toStdString())
+            << c.what;
+    }
 }
 
 TEST_F(NetharvestWindow, ARunThatKeepsNoPageSaysWhy)
@@ -635,8 +697,8 @@ TEST_F(NetharvestWindow, ARunThatKeepsNoPageSaysWhy)
         EXPECT_EQ(form->StatusPanel1->text(), c.said) << c.what;
         EXPECT_EQ(form->ListBoxFilesSaved->count(), 0) << c.what;
     }
-    EXPECT_EQ(NoPageKeptText(TRunTally{3, 0, 0, 0, 0, 0, 0}, 50, 500), u"3 pages tried, none could be fetched"_qs);
-    EXPECT_EQ(NoPageKeptText(TRunTally{1, 1, 0, 1, 0, 0, 0}, 50, 500), u"1 page fetched, none kept: all shorter than 50 KB"_qs);
+    EXPECT_EQ(NoPageKeptText(TRunTally{3, 0, 0, 0, 0, 0, 0, 0, {}}, 50, 500), u"3 pages tried, none could be fetched"_qs);
+    EXPECT_EQ(NoPageKeptText(TRunTally{1, 1, 0, 1, 0, 0, 0, 0, {}}, 50, 500), u"1 page fetched, none kept: all shorter than 50 KB"_qs);
     EXPECT_EQ(NoPageKeptText(TRunTally{}, 50, 500), QString());
 }
 
@@ -839,7 +901,7 @@ TEST_F(NetharvestWindow, ADownloadSaysWhenItHasFinishedAndCountsOnlyItsOwnFiles)
     server.Page("/three", "third page");
     Download();
     EXPECT_EQ(form->n_saved, 1);
-    EXPECT_EQ(form->StatusPanel0->text(), Format(MVNFilesSaved, {1.0}));
+    EXPECT_EQ(form->StatusPanel0->text().toStdString(), "1 file saved");
     EXPECT_EQ(ItemTexts(form->ListBoxFilesSaved), QStringList{PageFile(u"/three"_qs)});
     EXPECT_EQ(form->StatusPanel1->text(), u"Download finished: 1 page tried, 1 saved, 0 skipped"_qs);
 }
@@ -1005,4 +1067,123 @@ TEST_F(NetharvestWindow, StopEndsEveryFetchAndNothingIsSavedAfterIt)
     }
     EXPECT_GE(tried, 4);
     EXPECT_EQ(ticked.size(), onDiskAtStop.size());
+}
+
+// What went wrong with a page or with the search is said in plain words in
+// the list, with the address it happened at; a search that failed says so
+// there, not only that no page was tried, and a proxy's failure is the
+// proxy's, not the engine's.
+TEST_F(NetharvestWindow, EveryFailureIsSaidInPlainWordsInTheList)
+{
+    const QString closedPort = [] {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return QString::number(probe.serverPort());
+    }();
+    server.Answer("/to-file", 302, "", "text/plain", {{"Location", "file:///etc/passwd"}});
+    server.Page("/search", Link("/to-file", "f") + "<a href=\"http://no-such-host.invalid/x\">u</a>"
+                               + "<a href=\"http://127.0.0.1:" + closedPort.toStdString() + "/c\">c</a>");
+    Download();
+    const QString b = server.base();
+    QStringList lines = ItemTexts(form->ListBoxURLs);
+    for (const QString &line :
+         {NotSavedLineText(b + u"/to-file"_qs,
+                           u"redirected to file:///etc/passwd, which is not an http or https address"_qs),
+          NotSavedLineText(u"http://no-such-host.invalid/x"_qs, u"no server of that name was found"_qs),
+          NotSavedLineText(u"http://127.0.0.1:"_qs + closedPort + u"/c"_qs,
+                           u"the server refused the connection or could not be reached"_qs)})
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\nin\n" << lines.join(u'\n').toStdString();
+
+    TLoopbackServer refusing;
+    refusing.RefuseAsProxy();
+    refusing.Start();
+    TSelfSignedServer selfSigned;
+    ASSERT_TRUE(selfSigned.listening());
+    const QString refusingProxy = u"127.0.0.1:"_qs + QString::number(refusing.port());
+    struct Case {
+        const char *what;
+        QString custom;  // the search's address
+        int proxyPort;   // 0: no proxy
+        QString said;
+    };
+    const QList<Case> cases = {
+        {"a certificate nobody signed", selfSigned.base() + u"/search"_qs, 0,
+         u"Search failed at 127.0.0.1: the server's certificate could not be trusted, so the secure connection was "
+         u"refused"_qs},
+        {"a proxy that refuses the password", b + u"/search"_qs, refusing.port(),
+         u"Search failed: the proxy "_qs + refusingProxy + u" refused the user name or password (407)"_qs},
+        {"a proxy not listening", b + u"/search"_qs, closedPort.toInt(),
+         u"Search failed: the proxy 127.0.0.1:"_qs + closedPort + u" could not be reached"_qs},
+    };
+    for (const Case &c : cases) {
+        form->ElEditCustomSearchString->setText(c.custom);
+        form->CheckBoxProxy->setChecked(c.proxyPort != 0);
+        form->ElEditProxyServer->setText(u"127.0.0.1"_qs);
+        form->ElSpinEditProxyPort->setValue(c.proxyPort);
+        form->ElEditProxyUsername->setText(u"user"_qs);
+        form->ElEditProxyPassword->setText(u"pw-0b9e"_qs);
+        Download();
+        lines = ItemTexts(form->ListBoxURLs);
+        EXPECT_EQ(lines.join(u'\n').toStdString(), c.said.toStdString()) << c.what;
+        EXPECT_EQ(form->StatusPanel1->text().toStdString(), c.said.toStdString()) << c.what;
+    }
+}
+
+// After Stop every link the search found and did not save has a line:
+// those being fetched and those never asked for alike.
+TEST_F(NetharvestWindow, AfterStopEveryLinkFoundSaysItWasStoppedBeforeItWasFetched)
+{
+    std::string page;
+    QStringList links;
+    for (int i = 0; i < 3 * TMainWebDownloader::MaxPageJobs; ++i) {
+        const std::string path = "/silent" + std::to_string(i);
+        page += Link(path, "s");
+        server.Stall(path);
+        links << server.base() + QString::fromStdString(path);
+    }
+    server.Page("/search", page);
+    form->ElSpinEditTimeOut->setValue(60);
+    form->ElPopupButtonDownload->click();
+    ASSERT_TRUE(RunUntil([this] { return int(server.Seen().size()) == 1 + TMainWebDownloader::MaxPageJobs; }));
+    form->ButtonStop->click();
+    ASSERT_TRUE(RunUntil([this] { return !form->Running(); }));
+    const QStringList lines = ItemTexts(form->ListBoxURLs);
+    for (const QString &link : links)
+        EXPECT_EQ(lines.count(u"not saved, stopped before it was fetched: "_qs + link), 1)
+            << link.toStdString() << "\nin\n" << lines.join(u'\n').toStdString();
+    EXPECT_EQ(form->StatusPanel1->text(), QString(MVStopped));
+}
+
+// A page's address of 340 characters in the status bar is shortened in its
+// middle, whole in the tool tip: the window keeps its width, on the screen.
+TEST_F(NetharvestWindow, ALongAddressKeepsTheWindowWithinTheScreen)
+{
+    const std::string path = "/" + std::string(340 - server.base().size() - 6, 'l') + "/tail";
+    const QString url = server.base() + QString::fromStdString(path);
+    ASSERT_EQ(url.size(), 340);
+    server.Page("/search", Link(path, "long"));
+    server.Page(path, "the long page");
+    server.Gate(path);
+    form->show();
+    QCoreApplication::processEvents();
+    const int width = form->width();
+    const QRect screen = form->screen()->availableGeometry();
+    ASSERT_LE(form->frameGeometry().width(), screen.width());
+    form->ElPopupButtonDownload->click();
+    ASSERT_TRUE(RunUntil([&] { return form->StatusPanel1->text() == url; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->width(), width);
+    EXPECT_LE(form->frameGeometry().width(), screen.width());
+    const QString shown = form->StatusPanel1->shownText();
+    EXPECT_LT(shown.size(), url.size());
+    EXPECT_TRUE(shown.startsWith(u"http://127.0.0.1"_qs)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(u"/tail"_qs)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u'\u2026'));
+    EXPECT_EQ(form->StatusPanel1->toolTip(), url);
+    // A wider window shows the whole address.
+    form->resize(form->fontMetrics().horizontalAdvance(url) * 2, form->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->StatusPanel1->shownText(), url);
+    server.OpenGates();
+    ASSERT_TRUE(RunUntil([this] { return !form->Running(); }));
 }

@@ -26,15 +26,22 @@ TEST(PageCleanUp, EachStepInItsOrder)
     const QList<Case> cases = {
         {"comments", u"a<!-- x -->b<!--y-->c"_qs, false, 1000, u"abc"_qs},
         {"unclosed comment stays", u"a<!-- x"_qs, false, 1000, u"a<!-- x"_qs},
+        // With the mark-up kept only the script spans of the two markers'
+        // cases go, each as RemoveMarkedSpans cuts them.
         {"both script spans", u"a<SCRIPT>x</SCRIPT>b<script>y</script>c"_qs, false, 1000, u"abc"_qs},
-        // A stray end tag first does not keep the scripts after it.
+        // A stray upper-case end marker first ends the upper-case removal.
         {"upper-case end first", u"</SCRIPT>a<SCRIPT>x</SCRIPT>b<script>y</script>"_qs, false, 1000,
-         u"</SCRIPT>ab"_qs},
-        {"names in any case", u"<Script>x</Script>a<sTyLe>p{}</STYLE>b"_qs, false, 1000, u"ab"_qs},
-        // The page is read once: a cut never joins two halves into a span.
-        {"a cut forms no new span", u"<SCR<SCRIPT>1</SCRIPT>IPT>2</SCRIPT>z"_qs, false, 1000,
-         u"<SCRIPT>2</SCRIPT>z"_qs},
-        {"style spans", u"a<style>body { color: red }</style>b"_qs, false, 1000, u"ab"_qs},
+         u"</SCRIPT>a<SCRIPT>x</SCRIPT>b"_qs},
+        {"other cases and styles stay", u"<Script>x</Script>a<sTyLe>p{}</STYLE>b"_qs, false, 1000,
+         u"<Script>x</Script>a<sTyLe>p{}</STYLE>b"_qs},
+        // Each search starts from the beginning: a cut that joins a marker
+        // cuts again.
+        {"a cut that forms a span", u"<SCR<SCRIPT>1</SCRIPT>IPT>2</SCRIPT>z"_qs, false, 1000, u"z"_qs},
+        {"style spans stay", u"a<style>body { color: red }</style>b"_qs, false, 1000,
+         u"a<style>body { color: red }</style>b"_qs},
+        // With the mark-up removed, scripts and styles go whole in any case.
+        {"mark-up removed, scripts and styles in any case", u"<Script>x</Script>a<sTyLe>p{}</STYLE>b"_qs, true,
+         1000, u"ab"_qs},
         {"entities", u"1 &gt; 0 &#65;&#x42;"_qs, false, 1000, u"1 > 0 AB"_qs},
         {"double spaces", u"a    b"_qs, false, 1000, u"a b"_qs},
         {"mark-up kept when not asked", u"<b>bold</b>"_qs, false, 1000, u"<b>bold</b>"_qs},

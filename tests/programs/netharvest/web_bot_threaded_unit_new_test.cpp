@@ -1,6 +1,7 @@
 #include "programs/netharvest/web_bot_threaded_unit_new.h"
 
 #include "loopback_server.h"
+#include "self_signed_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 
 using netharvest_test::TLoopbackServer;
+using netharvest_test::TSelfSignedServer;
 
 namespace {
 
@@ -269,6 +272,10 @@ TEST_F(Fetching, AFailedPageSaysWhy)
     server.Answer("/gone", 410, "<p>gone</p>", "text/html");
     server.Answer("/broken", 500, "<p>error page</p>", "text/html");
     server.Page("/big", std::string(200000, 'a'), "text/plain");
+    // An error page over the size bound: the status is what is wrong. (The
+    // type in capitals keeps the server from compressing the page below
+    // the bound.)
+    server.Answer("/missing-long", 404, std::string(200000, 'e'), "Text/HTML");
     server.Page("/picture", std::string(5000, '\x01'), "image/png");
     server.Stall("/stall");
     struct Case {
@@ -278,6 +285,7 @@ TEST_F(Fetching, AFailedPageSaysWhy)
     };
     const Case cases[] = {
         {"/missing", TFetchFailure::NotFound, u"not found (404)"_qs},
+        {"/missing-long", TFetchFailure::NotFound, u"not found (404)"_qs},
         {"/gone", TFetchFailure::NotFound, u"not found (410)"_qs},
         {"/broken", TFetchFailure::HttpError, u"HTTP error 500"_qs},
         {"/big", TFetchFailure::TooLarge, u"too large"_qs},
@@ -285,11 +293,76 @@ TEST_F(Fetching, AFailedPageSaysWhy)
         {"/stall", TFetchFailure::Stalled, u"stalled, nothing came for 0.5 s"_qs},
     };
     for (const Case &c : cases) {
-        const TFetchResult r =
-            FetchPage(server.base() + QString::fromLatin1(c.path), Params(500), nullptr, 100000, true);
+        // Only the stall waits out its time-out; the others get time to
+        // answer on a busy machine.
+        const bool stall = c.failure == TFetchFailure::Stalled;
+        const TFetchResult r = FetchPage(server.base() + QString::fromLatin1(c.path), Params(stall ? 500 : 10000),
+                                         nullptr, 100000, true);
         EXPECT_FALSE(r.ok) << c.path;
         EXPECT_EQ(r.failure, c.failure) << c.path;
-        EXPECT_EQ(r.error, c.error) << c.path;
+        EXPECT_EQ(r.error.toStdString(), c.error.toStdString()) << c.path;
+    }
+}
+
+// What went wrong is said in plain words, never in libcurl's, and names the
+// address the page's own does not tell: where a redirect led, the proxy.
+TEST_F(Fetching, FailuresAreSaidInPlainWords)
+{
+    server.Answer("/to-file", 302, "", "text/plain", {{"Location", "file:///etc/passwd"}});
+    server.Answer("/loop", 302, "", "text/plain", {{"Location", "/loop"}});
+    server.Page("/p", "a page");
+    TLoopbackServer refusing;
+    refusing.RefuseAsProxy();
+    refusing.Start();
+    TSelfSignedServer selfSigned;
+    ASSERT_TRUE(selfSigned.listening());
+    const int closed = ClosedPort();
+    const QString closedPort = QString::number(closed);
+    const auto viaProxy = [](const QString &proxy, int port) {
+        TNetharvParams p = Params();
+        p.ProxyServer = proxy;
+        p.ProxyPort = port;
+        p.ProxyUsername = u"user"_qs;
+        p.ProxyPassWord = u"pw-51e0"_qs;
+        return p;
+    };
+    struct Case {
+        const char *name;
+        QString url;
+        TNetharvParams params;
+        QString error;
+        bool atProxy;
+    };
+    const QString page = server.base() + u"/p"_qs;
+    const QString https = u"https"_qs + server.base().mid(4) + u"/p"_qs;
+    const QList<Case> cases = {
+        {"a redirect to a file", server.base() + u"/to-file"_qs, Params(),
+         u"redirected to file:///etc/passwd, which is not an http or https address"_qs, false},
+        {"endless redirects", server.base() + u"/loop"_qs, Params(), u"redirected more than 5 times"_qs, false},
+        {"a closed port", u"http://127.0.0.1:"_qs + closedPort + u"/p"_qs, Params(),
+         u"the server refused the connection or could not be reached"_qs, false},
+        {"an unknown host", u"http://no-such-host.invalid/p"_qs, Params(), u"no server of that name was found"_qs,
+         false},
+        {"https to a plain server", https, Params(), u"no secure connection could be made with the server"_qs, false},
+        {"a certificate nobody signed", selfSigned.base() + u"/p"_qs, Params(),
+         u"the server's certificate could not be trusted, so the secure connection was refused"_qs, false},
+        {"a proxy that refuses the password", page, viaProxy(u"127.0.0.1"_qs, refusing.port()),
+         u"the proxy 127.0.0.1:"_qs + QString::number(refusing.port()) + u" refused the user name or password (407)"_qs,
+         true},
+        {"a proxy not listening", page, viaProxy(u"127.0.0.1"_qs, closed),
+         u"the proxy 127.0.0.1:"_qs + closedPort + u" could not be reached"_qs, true},
+        {"a proxy of no known name", page, viaProxy(u"no-such-proxy.invalid"_qs, 3128),
+         u"no proxy named no-such-proxy.invalid was found"_qs, true},
+    };
+    for (const Case &c : cases) {
+        // In a thread of its own: the certificate's server answers in this one.
+        auto fetch = std::async(std::launch::async, [&c] { return FetchPage(c.url, c.params); });
+        ASSERT_TRUE(RunUntil([&] { return fetch.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
+            << c.name;
+        const TFetchResult r = fetch.get();
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.error.toStdString(), c.error.toStdString()) << c.name;
+        EXPECT_EQ(r.atProxy, c.atProxy) << c.name;
     }
 }
 
