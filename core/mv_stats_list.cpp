@@ -419,7 +419,7 @@ int32_t TMVStatsList::DoAFilenameSearchAndReplace(const QString &search, const Q
 drawgrid_data_rec TMVStatsList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (ARow < 0 || d.Column <= 0 || !d.InRange)
+    if (!IsEntryCell(d, ARow, Count() + OverallCount()))
         return d;
     // Row positions follow StatsData: the overall record first, then the texts.
     if (aGridKind == FilenameGridKind) {

@@ -1114,16 +1114,21 @@ public:
         TPercentColourPart PercentPart = TPercentColourPart::Text;
         TPercentRounding Rounding = TPercentRounding::HalfAwayFromZero;
     };
-    // The part of DrawgridDataRec every list shares once the base has made
-    // the cell d of entry row ARow (ARows rows of entries, the overall rows
-    // included where the list shows them): a cell of an entry's own column
-    // (past the row numbers) shows NumericalData when its heading is
-    // numeric, and otherwise is a text cell that AFillText (d, column)
-    // fills. Any other cell stays as the base made it.
+    // Whether the cell d that the base made for entry row ARow is the list's
+    // to fill: it lies on one of ARows rows of entries (the overall rows
+    // included where the list shows them) and in an entry's own column, past
+    // the row numbers. The base has filled every other cell.
+    static bool IsEntryCell(const drawgrid_data_rec &d, int32_t ARow, int32_t ARows)
+    {
+        return d.InRange && ARow >= 0 && ARow < ARows && d.Column > 0;
+    }
+    // The part of DrawgridDataRec most lists share: an entry cell shows
+    // NumericalData when its heading is numeric, and otherwise is a text
+    // cell that AFillText (d, column) fills.
     template <class TFillText>
     void FillEntryCell(drawgrid_data_rec &d, int32_t ARow, int32_t ARows, TEntryCellStyle AStyle, TFillText AFillText)
     {
-        if (!d.InRange || ARow < 0 || ARow >= ARows || d.Column <= 0)
+        if (!IsEntryCell(d, ARow, ARows))
             return;
         if (d.heading.IsNumeric) {
             SetNumericCell(d, NumericalData(d.Column, ARow), AStyle.PercentPart, AStyle.Rounding);

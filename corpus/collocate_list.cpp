@@ -327,7 +327,7 @@ QString TCollocateList::SearchWordCellText(const TCollocateEntryRec32 &d) const
 drawgrid_data_rec TCollocateList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || ARow < 0 || ARow >= Count() || d.Column <= 0)
+    if (!IsEntryCell(d, ARow, Count()))
         return d;
     auto *e = dynamic_cast<TCollocateEntry *>(GetEntry(ARow));
     if (!e)

@@ -313,7 +313,7 @@ drawgrid_data_rec TConcordFilenamelist::DrawgridDataRec(int32_t ACol, int32_t &A
                                                         bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (ARow < 0 || !d.InRange || d.Column <= 0)
+    if (!IsEntryCell(d, ARow, Count() + OverallCount()))
         return d;
     const TConcordFilenameEntry *row = Row(ARow);
     if (!row)

@@ -247,7 +247,7 @@ drawgrid_data_rec TConcPlotList::DrawgridDataRec(int32_t ACol, int32_t &ARow, ui
 {
     const int32_t gridRow = ARow - 1 - std::max(ColumnTotalRows, 0);
     drawgrid_data_rec d = TMVPlottingList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || gridRow < 0 || gridRow >= Count() + OverallCount() || d.Column <= 0)
+    if (!IsEntryCell(d, gridRow, Count() + OverallCount()))
         return d;
     const TVersion21PlotEntryRec row = CPlotDatum(gridRow);
     if (d.Column == PlotGraphicColumn) {

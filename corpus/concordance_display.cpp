@@ -697,7 +697,7 @@ QString TConcordanceList::PlainTextLine(const QString &built)
 drawgrid_data_rec TConcordanceList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count() || d.Column == 0)
+    if (!IsEntryCell(d, ARow, Count()))
         return d;
     const TConcordEntryRec rec = ConcordData(ARow, releia_arquivo);
     WordsAndTagsDisplayer().Clear();

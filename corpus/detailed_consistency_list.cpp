@@ -410,18 +410,14 @@ drawgrid_data_rec TDetailedConsistencyList::DrawgridDataRec(int32_t ACol, int32_
                                                             bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count() || d.Column == dccol_N)
-        return d;
-    if (d.heading.IsNumeric) {
-        SetNumericCell(d, NumericalData(d.Column, ARow), TPercentColourPart::Text);
+    FillEntryCell(d, ARow, Count(), {TPercentColourPart::Text}, [&](drawgrid_data_rec &cell, int32_t kind) {
+        if (kind == dccol_word)
+            cell.Text = DCEntry(ARow)->GetAWordAsString(ARow, dccol_word, OperatingInUnicode());
+        else if (kind >= dccol_set)
+            cell.Text = GetACategoryString(ARow, kind);
+    });
+    if (IsEntryCell(d, ARow, Count()) && d.heading.IsNumeric)
         d.NumberFlag = has_col_totals ? 1 : 0;
-        return d;
-    }
-    d.DataType = TextCellDataType;
-    if (d.Column == dccol_word)
-        d.Text = DCEntry(ARow)->GetAWordAsString(ARow, dccol_word, OperatingInUnicode());
-    else if (d.Column >= dccol_set)
-        d.Text = GetACategoryString(ARow, d.Column);
     return d;
 }
 

@@ -317,7 +317,7 @@ QString TKeyWordList::lemmaText(int32_t entry)
 drawgrid_data_rec TKeyWordList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count() || d.Column == kwcol_N)
+    if (!IsEntryCell(d, ARow, Count()))
         return d;
     const int32_t kind = d.Column;
     if (d.heading.IsNumeric) {

@@ -361,7 +361,7 @@ float TMutualInfoList::NumericalData(int32_t ACol, int32_t ARow)
 drawgrid_data_rec TMutualInfoList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count() || d.Column == micol_N)
+    if (!IsEntryCell(d, ARow, Count()))
         return d;
     const int32_t column = d.Column;
     if (column == micol_word1 || column == micol_word2) {

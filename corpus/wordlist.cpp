@@ -520,7 +520,7 @@ QString TMVWordList::lemmaText(int32_t entry)
 drawgrid_data_rec TMVWordList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count() || d.Column == wlcol_N)
+    if (!IsEntryCell(d, ARow, Count()))
         return d;
     const int32_t kind = d.Column;
     const int32_t displayRow = ARow;
