@@ -334,26 +334,23 @@ TEST_F(Bytescope, OffsetsPastFourGibibytesDoNotWrap)
     EXPECT_GE(list.TopIndex() + list.RowsShown(), size - 3);
 }
 
-// The offsets grep lists, one a line as "offset:match".
-QList<int64_t> GrepOffsets(const QString &pattern, const QString &file)
+// The offsets grep -obUaF lists for the arguments, one a line as
+// "offset:match".
+QList<int64_t> GrepFoundOffsets(const QStringList &arguments)
 {
     QList<int64_t> offsets;
     const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
-    for (const QString &line : RunTool(grep, {QStringLiteral("-obUaF"), pattern, file}).split(u'\n', Qt::SkipEmptyParts))
+    for (const QString &line : RunTool(grep, QStringList{QStringLiteral("-obUaF")} + arguments).split(u'\n', Qt::SkipEmptyParts))
         offsets << line.section(u':', 0, 0).toLongLong();
     return offsets;
 }
 
+QList<int64_t> GrepOffsets(const QString &pattern, const QString &file) { return GrepFoundOffsets({pattern, file}); }
+
 // The same for a pattern of bytes (NULs too), handed to grep in a file.
 QList<int64_t> GrepByteOffsets(const QByteArray &pattern, const QString &file, const ScratchDir &dir)
 {
-    const QString patternFile = dir.write(QStringLiteral("pattern.bin"), pattern);
-    QList<int64_t> offsets;
-    const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
-    const QString found = RunTool(grep, {QStringLiteral("-obUaF"), QStringLiteral("-f"), patternFile, file});
-    for (const QString &line : found.split(u'\n', Qt::SkipEmptyParts))
-        offsets << line.section(u':', 0, 0).toLongLong();
-    return offsets;
+    return GrepFoundOffsets({QStringLiteral("-f"), dir.write(QStringLiteral("pattern.bin"), pattern), file});
 }
 
 TEST_F(Bytescope, RepeatedSearchesWalkTheMatchesGrepFinds)
