@@ -4,6 +4,7 @@
 #include "outside/rtl_exceptions.h"
 #include "outside/rtl_formatting.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -19,7 +20,8 @@ bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 // One move along one axis (rows or columns) of one rectangle; From and To are
 // the rectangle's bounds on that axis. Returns false when the rectangle is
 // to be deleted.
-bool shiftAxisForMove(int32_t &From, int32_t &To, int32_t A, int32_t B, int32_t D, int32_t last)
+bool shiftAxisForMove(int32_t &From, int32_t &To, int32_t A, int32_t B, int32_t D, int32_t last,
+                      TRectsLeftBehind leftBehind)
 {
     const int32_t E = D - A + B;
     bool moved = false;
@@ -46,6 +48,13 @@ bool shiftAxisForMove(int32_t &From, int32_t &To, int32_t A, int32_t B, int32_t 
         if (E + 1 < 0 || E + 1 > last)
             return false;
         From = E + 1;
+    }
+    if (!moved) {
+        auto within = [From, To](int32_t low, int32_t high) {
+            return std::min(low, high) <= From && To <= std::max(low, high);
+        };
+        if (leftBehind == TRectsLeftBehind::ClosedUp ? within(D, A) : within(D, E))
+            return false;
     }
     return To >= From;
 }
@@ -338,26 +347,28 @@ bool RangeRectInsideBounds(const TRangeRect &ARect, int32_t ATopRow, int32_t ABo
                             ALeftColumn, ARightColumn);
 }
 
-void ShiftRectsForRowMove(TRangeRects &AList, int32_t AFirst, int32_t ALast, int32_t ADest)
+void ShiftRectsForRowMove(TRangeRects &AList, int32_t AFirst, int32_t ALast, int32_t ADest,
+                          TRectsLeftBehind ALeftBehind)
 {
     for (int32_t i = AList.RectsCount() - 1; i >= 0; --i) {
         TRangeRect rect;
         AList.GetRect(i, rect);
         int32_t from = rect.RowFrom, to = rect.RowTo;
-        if (shiftAxisForMove(from, to, AFirst, ALast, ADest, kLastRow))
+        if (shiftAxisForMove(from, to, AFirst, ALast, ADest, kLastRow, ALeftBehind))
             AList.SetRect(i, from, to, rect.ColumnFrom, rect.ColumnTo);
         else
             AList.DeleteRect(i);
     }
 }
 
-void ShiftRectsForColumnMove(TRangeRects &AList, int32_t AFirst, int32_t ALast, int32_t ADest)
+void ShiftRectsForColumnMove(TRangeRects &AList, int32_t AFirst, int32_t ALast, int32_t ADest,
+                             TRectsLeftBehind ALeftBehind)
 {
     for (int32_t i = AList.RectsCount() - 1; i >= 0; --i) {
         TRangeRect rect;
         AList.GetRect(i, rect);
         int32_t from = rect.ColumnFrom, to = rect.ColumnTo;
-        if (shiftAxisForMove(from, to, AFirst, ALast, ADest, kLastColumn))
+        if (shiftAxisForMove(from, to, AFirst, ALast, ADest, kLastColumn, ALeftBehind))
             AList.SetRect(i, rect.RowFrom, rect.RowTo, from, to);
         else
             AList.DeleteRect(i);

@@ -119,12 +119,27 @@ bool RectInsideBounds(int32_t ARowFrom, int32_t ARowTo, int32_t AColumnFrom, int
 bool RangeRectInsideBounds(const TRangeRect &ARect, int32_t ATopRow, int32_t ABottomRow, int32_t ALeftColumn,
                            int32_t ARightColumn);
 
+// What becomes of a rectangle that the rows (or columns) moved do not carry
+// and that lies wholly on one side of them.
+enum class TRectsLeftBehind {
+    // Rows deleted or inserted: everything from the source to the end of the
+    // sheet moves, so the rows between the source and the destination are
+    // the rows deleted. A rectangle lying wholly between them goes.
+    ClosedUp,
+    // A block moved on its own: the rows between the source and the
+    // destination keep their cells, and so their rectangles. A rectangle
+    // lying wholly in the destination lay on cells the block replaced: it
+    // goes.
+    BlockMoved,
+};
+
 // Rows AFirst..ALast moved so that AFirst lands on ADest. A rectangle with
 // an end in the moved rows follows them (clamped or deleted at the edges of
 // the sheet); one that straddles the destination is cut back to the rows
-// outside it; every other rectangle keeps its bounds, including one that
-// lies between the source and the destination, since those cells do not
-// move. A rectangle cut to nothing is deleted.
-void ShiftRectsForRowMove(TRangeRects &AList, int32_t AFirst, int32_t ALast, int32_t ADest);
+// outside it; one left behind goes or stays as ALeftBehind says; every other
+// rectangle keeps its bounds. A rectangle cut to nothing is deleted.
+void ShiftRectsForRowMove(TRangeRects &AList, int32_t AFirst, int32_t ALast, int32_t ADest,
+                          TRectsLeftBehind ALeftBehind = TRectsLeftBehind::ClosedUp);
 // The same over columns 0 to 255.
-void ShiftRectsForColumnMove(TRangeRects &AList, int32_t AFirst, int32_t ALast, int32_t ADest);
+void ShiftRectsForColumnMove(TRangeRects &AList, int32_t AFirst, int32_t ALast, int32_t ADest,
+                             TRectsLeftBehind ALeftBehind = TRectsLeftBehind::ClosedUp);

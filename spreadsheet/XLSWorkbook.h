@@ -753,8 +753,10 @@ public:
     void DeleteItems(int32_t AFrom, int32_t ATo);
     // What lies after AAfter moved on by ACount; nothing for a count below 1.
     void InsertItems(int32_t AAfter, int32_t ACount);
-    // Items, then the sheet's cells, then (when moving) every range.
-    void MoveOrCopy(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest);
+    // Items, then the sheet's cells, then (when moving) every range; a range
+    // the move leaves behind goes or stays as ALeftBehind says.
+    void MoveOrCopy(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest,
+                    TRectsLeftBehind ALeftBehind = TRectsLeftBehind::BlockMoved);
 
 protected:
     // The stored item or a new temporary one.

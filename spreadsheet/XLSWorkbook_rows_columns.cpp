@@ -26,7 +26,7 @@ struct TRowColAxis {
     uint16_t (*CellIndex)(const TCell &);
     void (*ClearCells)(TCells &, int32_t AFrom, int32_t ATo);
     void (*MoveOrCopyCells)(TCells &, int32_t AFrom, int32_t ATo, int32_t ADest, bool Move);
-    void (*ShiftRects)(TRangeRects &, int32_t AFrom, int32_t ATo, int32_t ADest);
+    void (*ShiftRects)(TRangeRects &, int32_t AFrom, int32_t ATo, int32_t ADest, TRectsLeftBehind);
 };
 
 namespace {
@@ -355,17 +355,17 @@ void TCustomRowCols::DeleteItems(int32_t AFrom, int32_t ATo)
     if (ATo < AFrom)
         return;
     ClearItems(AFrom, ATo);
-    MoveOrCopy(ATo + 1, FAxis.LastIndex, true, AFrom);
+    MoveOrCopy(ATo + 1, FAxis.LastIndex, true, AFrom, TRectsLeftBehind::ClosedUp);
 }
 
 void TCustomRowCols::InsertItems(int32_t AAfter, int32_t ACount)
 {
     if (ACount <= 0)
         return;
-    MoveOrCopy(AAfter + 1, FAxis.LastIndex, true, AAfter + ACount + 1);
+    MoveOrCopy(AAfter + 1, FAxis.LastIndex, true, AAfter + ACount + 1, TRectsLeftBehind::ClosedUp);
 }
 
-void TCustomRowCols::MoveOrCopy(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest)
+void TCustomRowCols::MoveOrCopy(int32_t AFrom, int32_t ATo, bool Move, int32_t ADest, TRectsLeftBehind ALeftBehind)
 {
     if (ATo < AFrom || AFrom == ADest)
         return;
@@ -382,7 +382,7 @@ void TCustomRowCols::MoveOrCopy(int32_t AFrom, int32_t ATo, bool Move, int32_t A
         const bool wasMerged = range->Merged();
         if (wasMerged)
             range->UnMergeCells();
-        FAxis.ShiftRects(*range, AFrom, ATo, ADest);
+        FAxis.ShiftRects(*range, AFrom, ATo, ADest, ALeftBehind);
         if (wasMerged)
             range->MergeCells();
     }

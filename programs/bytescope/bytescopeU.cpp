@@ -205,6 +205,18 @@ QByteArray SearchBytesOf(const QString &text)
     return bytes;
 }
 
+QByteArray Utf16SearchBytes(const QString &text, bool bigEndian)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (QChar c : text) {
+        const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
 QByteArray ShownEncodingBytes(const QString &text, TTextEncoding encoding)
 {
     QByteArray bytes;
@@ -217,10 +229,26 @@ QByteArray ShownEncodingBytes(const QString &text, TTextEncoding encoding)
         if (MultiByteToWideChar(1252, 0, bytes) != text)
             bytes.clear();
         break;
-    case TTextEncoding::Utf16LE:
-    case TTextEncoding::Utf16BE: break;
+    case TTextEncoding::Utf16LE: bytes = Utf16SearchBytes(text, false); break;
+    case TTextEncoding::Utf16BE: bytes = Utf16SearchBytes(text, true); break;
     }
     return bytes == SearchBytesOf(text) ? QByteArray() : bytes;
+}
+
+QList<TSearchPattern> SearchPatternsFor(const QString &text, TDelicacy delicacy, TTextEncoding shown)
+{
+    const bool utf16 = shown == TTextEncoding::Utf16LE || shown == TTextEncoding::Utf16BE;
+    QList<TSearchPattern> patterns;
+    if (delicacy == TDelicacy::as_bytes)
+        patterns << TSearchPattern{SearchBytesOf(text), 1} << TSearchPattern{SearchBytesOf(InterspersedWithSpaces(text)), 1};
+    else
+        patterns << TSearchPattern{Utf16SearchBytes(text, shown == TTextEncoding::Utf16BE), 2};
+    // The text is also found by the bytes it is shown from, whichever unit
+    // the hex rows show: a UTF-16 text's units begin at even offsets.
+    const QByteArray shownBytes = ShownEncodingBytes(text, shown);
+    if (!shownBytes.isEmpty())
+        patterns << TSearchPattern{shownBytes, utf16 ? 2 : 1};
+    return patterns;
 }
 
 QString InterspersedWithSpaces(const QString &text)
@@ -878,8 +906,10 @@ int TFormBytescope::UnitAt(int64_t offset) const
     if (delicacy == TDelicacy::as_bytes)
         return low;
     // Past the end the buffer holds 0xFF, so an odd last byte shows as xxFF.
-    const int high = offset + 1 < text_size ? source->Byte(offset + 1) : -1;
-    return low | ((high < 0 ? 0xFF : high) << 8);
+    // A big-endian text's units are shown in its own byte order.
+    const int next = offset + 1 < text_size ? source->Byte(offset + 1) : -1;
+    const int second = next < 0 ? 0xFF : next;
+    return ShownEncoding() == TTextEncoding::Utf16BE ? (low << 8) | second : low | (second << 8);
 }
 
 bool TFormBytescope::RowShown(int64_t row) const
@@ -1015,23 +1045,8 @@ void TFormBytescope::ElPopupButtonSearchClick()
     escaping = false;
     panic_mode.store(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QList<TSearchPattern> patterns;
-    if (delicacy == TDelicacy::as_bytes) {
-        searchA = SearchBytesOf(work);
-        patterns << TSearchPattern{searchA, 1} << TSearchPattern{SearchBytesOf(InterspersedWithSpaces(work)), 1};
-    } else {
-        searchA.clear();
-        for (QChar c : work) {
-            searchA += char(c.unicode() & 0xFF);
-            searchA += char(c.unicode() >> 8);
-        }
-        patterns << TSearchPattern{searchA, 2};
-    }
-    // A text shown in an 8-bit encoding is also found by the bytes it is
-    // shown from, whichever unit the hex rows show.
-    const QByteArray shownBytes = lines ? ShownEncodingBytes(work, lines->Encoding()) : QByteArray();
-    if (!shownBytes.isEmpty())
-        patterns << TSearchPattern{shownBytes, 1};
+    const QList<TSearchPattern> patterns = SearchPatternsFor(work, delicacy, ShownEncoding());
+    searchA = patterns.first().bytes;
     const int64_t found = source->FindNearest(patterns, from, text_size);
     QApplication::restoreOverrideCursor();
     SetBusy(&searching_, false);

@@ -76,10 +76,17 @@ TColor GetStyleTextColumnBackColour(int style);
 QByteArray SearchBytesOf(const QString &text);
 // The same text with a blank after every character but the last.
 QString InterspersedWithSpaces(const QString &text);
-// The bytes of the text in the 8-bit encoding a file is shown in (UTF-8, or
-// code page 1252 when the page holds the whole text); empty when they are
-// the "1 byte" pattern itself or the file is shown as UTF-16.
+// The text's UTF-16 units, each low byte first or, big-endian, high byte
+// first.
+QByteArray Utf16SearchBytes(const QString &text, bool bigEndian);
+// The bytes of the text in the encoding a file is shown in (UTF-8, code page
+// 1252 when the page holds the whole text, UTF-16 in the text's byte order);
+// empty when they are the "1 byte" pattern itself.
 QByteArray ShownEncodingBytes(const QString &text, TTextEncoding encoding);
+// What a search looks for: in "1 byte" mode the text's bytes and their
+// spaced form, in "2 bytes" mode its UTF-16 units (in a big-endian text's
+// own order), and in either the bytes of the encoding the text is shown in.
+QList<TSearchPattern> SearchPatternsFor(const QString &text, TDelicacy delicacy, TTextEncoding shown);
 
 
 class TFormBytescope : public TTMSStylableForm {
@@ -200,6 +207,8 @@ private:
     // little-endian unit whose missing high byte reads as 0xFF.
     int UnitAt(int64_t offset) const;
     int UnitBytes() const { return delicacy == TDelicacy::as_words ? 2 : 1; }
+    // The encoding the text is shown in; 1252 until it is known.
+    TTextEncoding ShownEncoding() const { return lines ? lines->Encoding() : TTextEncoding::Ansi1252; }
     void SetRowCount();
     void SetUpGrid();
     // Sets `loading` or `searching_` and turns the buttons that would start

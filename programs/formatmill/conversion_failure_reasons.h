@@ -42,3 +42,12 @@ inline QString holdsNulReason(const QString &fileName)
 }
 inline const QString stopped = QStringLiteral("stopped before its end; nothing written");
 }  // namespace why_not_converted
+
+// Why the filter left a file it was to delete, move or copy where it was, as
+// the results line gives it after "not filtered: ".
+namespace why_not_filtered {
+inline const QString readOnly = QStringLiteral("read-only");
+inline const QString cannotRead = QStringLiteral("cannot be read: ");
+inline const QString cannotDelete = QStringLiteral("cannot be deleted");
+inline const QString noFolder = QStringLiteral("no folder to copy or move it to");
+}  // namespace why_not_filtered

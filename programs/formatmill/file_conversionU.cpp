@@ -45,6 +45,15 @@ const std::array<QString, 15> CodepageConversionNames = {
     QStringLiteral("950 Trad. Chinese Big5"),
 };
 
+bool TextFitsEncoding(QStringView text, const TTextFileEncoding &encoding)
+{
+    if (encoding.kind != TTextFileEncodingKind::EightBit)
+        return true;
+    TCodePageStatus status;
+    WideCharToMultiByte(encoding.codePage, 0, text, &status);
+    return status.ok && !status.usedDefaultChar;
+}
+
 namespace {
 
 void logLine(const QString &text)
@@ -563,10 +572,16 @@ bool TFormatmill::saved(const QString &outputName, const QString &head_dir, cons
     const QString name = savedName(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
     if (name.isEmpty())
         return false;
-    return savedAs(name, [this](const QString &to, QString &error) {
+    // A text over-written in place keeps the encoding it was read in, so
+    // that the user's other tools read it as before; only one whose 8-bit
+    // page lacks a character of the result goes as Unicode when that was
+    // asked for, rather than losing the character.
+    const bool unicode =
+        SaveInUnicode && (ConvertToOtherDir || !TextFitsEncoding(plain.Text(), plain.Encoding()));
+    return savedAs(name, [this, unicode](const QString &to, QString &error) {
         if (plain.Encrypted)
             return plain.SaveToFile(to, &error);
-        if (SaveInUnicode) {
+        if (unicode) {
             const QString text = plain.TakeText();
             return savedFile(
                 to, [&text](QIODevice &out) { return WrittenAsPrecomposedUnicode(out, text); }, error);

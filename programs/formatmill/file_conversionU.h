@@ -73,6 +73,10 @@ using TOnConversionOutcome = std::function<void(const TConversionOutcome &)>;
 
 class TAtomicSaveBatch;
 
+// Whether the text can be written in the encoding with every character kept:
+// only an 8-bit page can lack one (it would be written as "?").
+bool TextFitsEncoding(QStringView text, const TTextFileEncoding &encoding);
+
 // The answers of TOnConfirmMessage.
 constexpr uint16_t ConfirmYes = 6;
 constexpr uint16_t ConfirmSkip = 5;
@@ -332,12 +336,24 @@ private:
         // subtitle timing.
         bool textSteps = false;
         int32_t tagSpan = 0;     // of mark-up removal
+        // Written as the suite's Unicode, in NFC: into the target folder with
+        // "into Unicode", or over-written when the page lacks a character.
+        bool unicodeSave = false;
+        // Set when the pieces are only checked against the written 8-bit
+        // page: nothing is written, and a character it lacks sets this and
+        // ends the pass.
+        bool *lacksCharacter = nullptr;
     };
     // What a piece does with a line longer than a piece may hold: refuses
     // the file, is cut inside the line, or holds the whole line.
     enum class TLongLine : uint8_t { Refused, Cut, Held };
     bool openedStreamedSource(const QString &fullname, TStreamedSource &source);
-    TStreamedEncodings streamedEncodings(const TTextFileEncoding &encoding, TSetOfTFileConvertType conv_actions);
+    TStreamedEncodings streamedEncodings(const TTextFileEncoding &encoding, TSetOfTFileConvertType conv_actions,
+                                         bool ConvertToOtherDir);
+    // Whether every character of the converted text is one the written 8-bit
+    // page holds: the pieces are converted once more without being written.
+    bool streamedTextFits(TStreamedSource &source, const TStreamedEncodings &encodings,
+                          TSetOfTFileConvertType conv_actions);
     QStringList foldersTheOutputMakes(const QString &head_dir, const QString &alternate_dir,
                                       bool ConvertToOtherDir) const;
     QString pieceThroughLineSteps(QString piece, TSetOfTFileConvertType conv_actions, bool lineSteps);

@@ -283,7 +283,8 @@ QStringList requiredTextsOf(const QString &requiredTexts)
     return required;
 }
 
-// Calls chunk(start, end) for each chunk that step 11 looks at, in order.
+// Calls chunk(start, end) for each chunk that step 11 looks at, in order,
+// while it returns true.
 template <class Chunk>
 void forEachChunk(QStringView text, const QString &begin, const QString &end, Chunk &&chunk)
 {
@@ -294,18 +295,22 @@ void forEachChunk(QStringView text, const QString &begin, const QString &end, Ch
             return;
         position = b + 1;
         const qsizetype e = text.indexOf(end, position);
-        if (e < 0)
+        if (e < 0 || !chunk(b, e + end.size()))
             return;
-        chunk(b, e + end.size());
     }
 }
 
-bool holdsEvery(QStringView chunk, const QStringList &required)
+// The required texts are looked for from just after a chunk's begin to the
+// end of the text, not in the chunk alone, and the chunks are taken up to
+// the first from which one of them no longer occurs: those that begin before
+// the last occurrence of each required text. This is where that ends: a
+// chunk beginning before it is taken.
+qsizetype chunksTakenBefore(QStringView text, const QStringList &required)
 {
+    qsizetype reach = text.size();
     for (const QString &r : required)
-        if (!chunk.contains(r))
-            return false;
-    return true;
+        reach = std::min(reach, text.lastIndexOf(r));
+    return reach;
 }
 
 }  // namespace
@@ -316,17 +321,17 @@ bool ChunksExtracted(const QString &text, const QString &begin, const QString &r
     result.clear();
     if (begin.isEmpty() || end.isEmpty())
         return false;
-    const QStringList required = requiredTextsOf(requiredTexts);
+    const qsizetype reach = chunksTakenBefore(text, requiredTextsOf(requiredTexts));
     int32_t number = 0;
     forEachChunk(text, begin, end, [&](qsizetype b, qsizetype chunkEnd) {
-        const QStringView chunk = QStringView(text).mid(b, chunkEnd - b);
-        if (!holdsEvery(chunk, required))
-            return;
+        if (b >= reach)
+            return false;
         ++number;
         result += TagOnNumbered(marker, number);
-        result += chunk;
+        result += QStringView(text).mid(b, chunkEnd - b);
         result += TagSwitchedOff(marker);
         result += CRLF;
+        return true;
     });
     return number > 0;
 }
@@ -337,10 +342,10 @@ bool ChunksExtractedInPlace(QString &text, const QString &begin, const QString &
     found = false;
     if (begin.isEmpty() || end.isEmpty())
         return true;
-    const QStringList required = requiredTextsOf(requiredTexts);
+    const qsizetype reach = chunksTakenBefore(text, requiredTextsOf(requiredTexts));
     const QString closing = TagSwitchedOff(marker) + CRLF;
     // The pass ChunksExtracted makes, without writing: the length of the
-    // result, the chunks taken, the last chunk looked at, and how far the
+    // result, the chunks taken, the last of them, and how far the
     // result's start may lie before the text's without the writing of a
     // chunk reaching what the chunks before it still read (the end of the
     // chunk before, and the text the look for its begin reads).
@@ -350,14 +355,15 @@ bool ChunksExtractedInPlace(QString &text, const QString &begin, const QString &
     qsizetype previousEnd = 0;
     qsizetype slack = std::numeric_limits<qsizetype>::max();
     forEachChunk(text, begin, end, [&](qsizetype b, qsizetype chunkEnd) {
+        if (b >= reach)
+            return false;
         if (taken > 0)
             slack = std::min(slack, made - std::max(previousEnd, b + begin.size() - 1));
         lastBegin = b;
         previousEnd = chunkEnd;
-        if (!holdsEvery(QStringView(text).mid(b, chunkEnd - b), required))
-            return;
         ++taken;
         made += TagOnNumbered(marker, taken).size() + (chunkEnd - b) + closing.size();
+        return true;
     });
     if (taken == 0)
         return true;
@@ -376,16 +382,14 @@ bool ChunksExtractedInPlace(QString &text, const QString &begin, const QString &
         const qsizetype e = QStringView(units, length).indexOf(end, b + 1);
         const qsizetype chunkEnd = e + end.size();
         const QStringView chunk(units + b, chunkEnd - b);
-        if (holdsEvery(chunk, required)) {
-            // The chunk is moved before its tags go in: they may lie where
-            // it was.
-            const QString opening = TagOnNumbered(marker, number--);
-            w -= opening.size() + chunk.size() + closing.size();
-            std::memmove(units + w + opening.size(), chunk.utf16(), size_t(chunk.size()) * sizeof(char16_t));
-            std::copy_n(reinterpret_cast<const char16_t *>(opening.utf16()), opening.size(), units + w);
-            std::copy_n(reinterpret_cast<const char16_t *>(closing.utf16()), closing.size(),
-                        units + w + opening.size() + chunk.size());
-        }
+        // The chunk is moved before its tags go in: they may lie where it
+        // was.
+        const QString opening = TagOnNumbered(marker, number--);
+        w -= opening.size() + chunk.size() + closing.size();
+        std::memmove(units + w + opening.size(), chunk.utf16(), size_t(chunk.size()) * sizeof(char16_t));
+        std::copy_n(reinterpret_cast<const char16_t *>(opening.utf16()), opening.size(), units + w);
+        std::copy_n(reinterpret_cast<const char16_t *>(closing.utf16()), closing.size(),
+                    units + w + opening.size() + chunk.size());
         if (number == 0 || b == 0)
             break;
         b = QStringView(units, length).lastIndexOf(begin, b - 1);

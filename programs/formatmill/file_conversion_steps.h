@@ -56,11 +56,13 @@ QString LemmaFormReplaced(const QString &text, const QString &wordForm, const QS
 // first occurrence of end that starts after begin's first character; the
 // next chunk is looked for from begin's second character on (chunks may
 // overlap). requiredTexts holds one required text per line (cut at LF, a CR
-// at a piece's end dropped); when it is not empty, a chunk is taken only when
-// it holds every non-empty required text, and other chunks are skipped. Each
-// chunk taken gives the line TagOnNumbered(marker, n) + chunk +
-// TagSwitchedOff(marker), n counting from 1, followed by CR LF. False (result
-// empty) when no chunk was taken; an empty begin or end takes none.
+// at a piece's end dropped); when it is not empty, each non-empty required
+// text is looked for from begin's second character to the end of the text
+// (not in the chunk alone), and the chunks are taken up to the first from
+// which one of them no longer occurs, where the step ends. Each chunk taken
+// gives the line TagOnNumbered(marker, n) + chunk + TagSwitchedOff(marker),
+// n counting from 1, followed by CR LF. False (result empty) when no chunk
+// was taken; an empty begin or end takes none.
 bool ChunksExtracted(const QString &text, const QString &begin, const QString &requiredTexts, const QString &end,
                      const QString &marker, QString &result);
 // The same result made in the text itself, back to front, so that the text

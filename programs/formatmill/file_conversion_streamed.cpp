@@ -33,6 +33,13 @@
 
 namespace {
 
+// Takes every byte and keeps none: the output of a pass that only checks.
+class TDiscardedBytes : public QIODevice {
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override { return size; }
+};
+
 // Where the piece ends: just after the last line feed of the bytes, or -1
 // when they hold none. UTF-16 line feeds are taken only at even offsets.
 qsizetype endOfLastLine(const QByteArray &bytes, TTextFileEncodingKind kind)
@@ -353,7 +360,8 @@ bool TFormatmill::openedStreamedSource(const QString &fullname, TStreamedSource 
 }
 
 TFormatmill::TStreamedEncodings TFormatmill::streamedEncodings(const TTextFileEncoding &encoding,
-                                                              TSetOfTFileConvertType conv_actions)
+                                                              TSetOfTFileConvertType conv_actions,
+                                                              bool ConvertToOtherDir)
 {
     // Step 6 on 8-bit text reads its bytes in the code page; other texts are
     // Unicode already (as in ConvertCodepage).
@@ -368,7 +376,11 @@ TFormatmill::TStreamedEncodings TFormatmill::streamedEncodings(const TTextFileEn
     }
     if (conv_actions.Contains(TC_into_Unicode))
         SaveInUnicode = true;
-    if (SaveInUnicode)
+    // Over-written in place, the text keeps the encoding it was read in (as
+    // the whole-text save does; streamedConversion makes it Unicode where
+    // the page lacks a character).
+    encodings.unicodeSave = SaveInUnicode && ConvertToOtherDir;
+    if (encodings.unicodeSave)
         encodings.written = TTextFileEncoding::Unicode();
     encodings.lineSteps = (conv_actions.Contains(TC_curlies_and_dashes) && Steps.StraightenQuotes) ||
                           (conv_actions.Contains(TC_Replace_chars) && Steps.ReplaceChars);
@@ -490,15 +502,22 @@ bool TFormatmill::writtenPieces(TStreamedSource &source, const TStreamedEncoding
     const TTextFileEncoding &written = encodings.written;
     // 8-bit text of a page whose every character NFC keeps is in NFC as
     // read; a step may bring in a character that is not.
-    const bool precomposed = !SaveInUnicode || (source.encoding.kind == TTextFileEncodingKind::EightBit &&
+    const bool precomposed = !encodings.unicodeSave || (source.encoding.kind == TTextFileEncodingKind::EightBit &&
                                                 !encodings.lineSteps && !encodings.textSteps &&
                                                 !conv_actions.Contains(TC_from_HTML_entities) &&
                                                 TCodePageTable(encodings.readPage).decodesStableInNfc());
-    const auto put = [&](const QString &text) { return putPiece(out, precomposed ? text : NFCForm(text), written); };
+    const auto put = [&](const QString &text) {
+        if (encodings.lacksCharacter) {
+            *encodings.lacksCharacter = !TextFitsEncoding(text, written);
+            return !*encodings.lacksCharacter;
+        }
+        return putPiece(out, precomposed ? text : NFCForm(text), written);
+    };
     const bool cuttingHeader = !HeaderToCut.isEmpty() && headerFound(source, encodings.readPage, why);
     if (!why.isEmpty())
         return false;
-    if (written.byteOrderMark && !WriteWhole(out, TPossiblyDodgyTextStringlist::EncodedText(QString(), written)))
+    if (written.byteOrderMark && !encodings.lacksCharacter &&
+        !WriteWhole(out, TPossiblyDodgyTextStringlist::EncodedText(QString(), written)))
         return false;
     TNulInside nulInside;
     THeaderCut header(HeaderToCut, cuttingHeader);
@@ -581,13 +600,32 @@ bool TFormatmill::writtenPieces(TStreamedSource &source, const TStreamedEncoding
     return put(QStringLiteral("\r\n"));
 }
 
+bool TFormatmill::streamedTextFits(TStreamedSource &source, const TStreamedEncodings &encodings,
+                                   TSetOfTFileConvertType conv_actions)
+{
+    if (encodings.written.kind != TTextFileEncodingKind::EightBit)
+        return true;
+    bool lacking = false;
+    TStreamedEncodings checking = encodings;
+    checking.lacksCharacter = &lacking;
+    TDiscardedBytes nowhere;
+    nowhere.open(QIODevice::WriteOnly);
+    QString why;
+    writtenPieces(source, checking, conv_actions, nowhere, why);
+    // A pass that failed for another reason fails again when written, and
+    // says so then.
+    plain.Clear();
+    StepCarry = TStepCarry();
+    return !lacking;
+}
+
 bool TFormatmill::streamedConversion(const QString &fullname, const QString &head_dir, const QString &alternate_dir,
                                      int32_t tag_span, TSetOfTFileConvertType conv_actions, bool ConvertToOtherDir)
 {
     TStreamedSource source;
     if (!openedStreamedSource(fullname, source))
         return false;
-    TStreamedEncodings encodings = streamedEncodings(source.encoding, conv_actions);
+    TStreamedEncodings encodings = streamedEncodings(source.encoding, conv_actions, ConvertToOtherDir);
     encodings.tagSpan = tag_span;
     MyYieldProcess();
     // The text is found to be no text only as it is read, once the target
@@ -605,6 +643,10 @@ bool TFormatmill::streamedConversion(const QString &fullname, const QString &hea
     const QString name = savedName(outputName, head_dir, alternate_dir, conv_actions, ConvertToOtherDir);
     if (name.isEmpty())
         return false;
+    if (SaveInUnicode && !encodings.unicodeSave && !streamedTextFits(source, encodings, conv_actions)) {
+        encodings.written = TTextFileEncoding::Unicode();
+        encodings.unicodeSave = true;
+    }
     QString why;
     const bool ok = savedAs(name, [&](const QString &to, QString &error) {
         const bool saved = savedFile(

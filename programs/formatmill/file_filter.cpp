@@ -2,6 +2,7 @@
 // FilteredAFile on the engine.
 
 #include "programs/formatmill/file_conversionU.h"
+#include "programs/formatmill/conversion_failure_reasons.h"
 
 #include "outside/file_checks.h"
 #include "outside/file_names.h"
@@ -134,7 +135,8 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
         QString found_text = text_string;
         QString error;
         if (!plain.LoadFromFile(fullname, &error)) {
-            filterLog(QStringLiteral("cannot read ") + FileNameForDisplay(fullname) + QStringLiteral(": ") + error);
+            failure_reason = why_not_filtered::cannotRead + error;
+            filterLog(FileNameForDisplay(fullname) + QStringLiteral(" not filtered: ") + failure_reason);
             return false;
         }
         if (plain.Count() == 0)
@@ -155,13 +157,17 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
         TFileFilterType action = action_wanted;
         if (missing && action == TFdelete)
             action = TFCopy;
+        // A file the filter was to remove and leaves is told in the
+        // results, as a read-only text the conversion leaves is.
         if ((action == TFdelete || action == TFMove) && IsReadOnlyFile(fullname)) {
-            filterLog(QStringLiteral("not removing the read-only file ") + FileNameForDisplay(fullname));
+            failure_reason = why_not_filtered::readOnly;
+            filterLog(FileNameForDisplay(fullname) + QStringLiteral(" not filtered: ") + failure_reason);
             return false;
         }
         if (action == TFdelete) {
             if (!RemoveNamedFile(fullname)) {
-                filterLog(QStringLiteral("cannot delete ") + FileNameForDisplay(fullname));
+                failure_reason = why_not_filtered::cannotDelete;
+                filterLog(FileNameForDisplay(fullname) + QStringLiteral(" not filtered: ") + failure_reason);
                 return false;
             }
             return result;
@@ -169,7 +175,8 @@ bool TFormatmill::FilteredAFile(const QString &fullname, const QString &alternat
 
         const QString folder = missing ? PutMissingTo : alternate_dir;
         if (folder.trimmed().isEmpty()) {
-            filterLog(QStringLiteral("no folder to copy or move ") + FileNameForDisplay(fullname) + QStringLiteral(" to"));
+            failure_reason = why_not_filtered::noFolder;
+            filterLog(FileNameForDisplay(fullname) + QStringLiteral(" not filtered: ") + failure_reason);
             return false;
         }
         QString destination_folder = withTrailingDelimiter(folder);

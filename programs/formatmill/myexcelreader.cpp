@@ -12,6 +12,15 @@
 
 namespace {
 
+// Each tab, CR LF, lone CR and lone LF becomes one blank.
+void blanksForTabsAndLineBreaks(QString &text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar &c : text)
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+}
+
 QStringList sheetCells(const TXLSFile &file, int32_t SheetIndex, int32_t &Rows, int32_t &Columns,
                        const TExcelReadProgress &Progress)
 {
@@ -43,9 +52,9 @@ QStringList sheetCells(const TXLSFile &file, int32_t SheetIndex, int32_t &Rows, 
             Progress(int32_t((int64_t(row) + 1) * 100 / Rows));
         std::sort(texts.begin(), texts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         for (auto &[column, text] : texts) {
-            // A tab inside a cell is a blank of its text: the lines made of
-            // the cells hold no field separators.
-            text.replace(u'\t', u' ');
+            // A tab or a line break inside a cell is a blank of its text:
+            // each cell is one line, and the lines hold no field separators.
+            blanksForTabsAndLineBreaks(text);
             QString trimmed = TrimControlAndBlanks(text);
             if (!trimmed.isEmpty())
                 found.append(std::move(trimmed));

@@ -225,53 +225,90 @@ TEST(RangeRects, BoundsTests)
     EXPECT_TRUE(RectInsideBounds(0, 0, 0, 0, 0, 0, 0, 0));
 }
 
-TEST(ShiftRectsForRowMove, RowsTenToTwelveToTwenty)
+// One rectangle of rows (columns 0 to 3) through one move, in both kinds:
+// rows closed up (a delete or an insert: the rows between the source and the
+// destination are the ones deleted) and a block moved on its own (the rows
+// between keep their cells). An empty result: the rectangle is deleted.
+TEST(ShiftRectsForRowMove, EachRectangleOfAMoveInBothKinds)
 {
+    using K = TRectsLeftBehind;
+    const struct {
+        const char *what;
+        int first, last, dest;
+        Rect rect;
+        K kind;
+        std::vector<Rect> after;
+    } cases[] = {
+        // Rows 10 to 12 to row 20.
+        {"in the moved rows", 10, 12, 20, {11, 11, 0, 3}, K::ClosedUp, {{21, 21, 0, 3}}},
+        {"the moved rows themselves", 10, 12, 20, {10, 12, 0, 3}, K::BlockMoved, {{20, 22, 0, 3}}},
+        {"over the destination's end", 10, 12, 20, {21, 30, 0, 3}, K::ClosedUp, {{23, 30, 0, 3}}},
+        {"between, closed up", 10, 12, 20, {14, 16, 0, 3}, K::ClosedUp, {}},
+        {"between, block moved", 10, 12, 20, {14, 16, 0, 3}, K::BlockMoved, {{14, 16, 0, 3}}},
+        // Cut to 15..19 at the destination, which then lies between.
+        {"over the destination's start, closed up", 10, 12, 20, {15, 25, 0, 3}, K::ClosedUp, {}},
+        {"over the destination's start, block moved", 10, 12, 20, {15, 25, 0, 3}, K::BlockMoved,
+         {{15, 19, 0, 3}}},
+        {"inside the destination, block moved", 10, 12, 20, {21, 21, 0, 3}, K::BlockMoved, {}},
+        {"far away", 10, 12, 20, {0, 5, 0, 3}, K::ClosedUp, {{0, 5, 0, 3}}},
+        {"far away, block moved", 10, 12, 20, {0, 5, 0, 3}, K::BlockMoved, {{0, 5, 0, 3}}},
+        // Rows 20 to 22 up to row 10: cut to start after the destination.
+        {"up, over the destination's end, closed up", 20, 22, 10, {12, 15, 0, 3}, K::ClosedUp, {}},
+        {"up, over the destination's end, block moved", 20, 22, 10, {12, 15, 0, 3}, K::BlockMoved,
+         {{13, 15, 0, 3}}},
+        // The edges of the sheet.
+        {"to the last row", 0, 1, 65535, {0, 1, 2, 2}, K::ClosedUp, {{65535, 65535, 2, 2}}},
+        {"a start past the last row", 65000, 65535, 65535, {65100, 65200, 0, 0}, K::ClosedUp, {}},
+        // Rows 2 and 3 deleted: rows 4 to the end move up to row 2.
+        {"delete: in a deleted row", 4, 65535, 2, {3, 3, 0, 3}, K::ClosedUp, {}},
+        {"delete: both deleted rows", 4, 65535, 2, {2, 3, 0, 3}, K::ClosedUp, {}},
+        {"delete: over the first deleted row", 4, 65535, 2, {1, 2, 0, 3}, K::ClosedUp, {{1, 1, 0, 3}}},
+        {"delete: after them", 4, 65535, 2, {4, 5, 0, 3}, K::ClosedUp, {{2, 3, 0, 3}}},
+        {"delete: before them", 4, 65535, 2, {0, 1, 0, 3}, K::ClosedUp, {{0, 1, 0, 3}}},
+        // Two rows inserted after row 4: rows 5 to the end move to row 7.
+        {"insert: after the gap", 5, 65535, 7, {5, 6, 0, 3}, K::ClosedUp, {{7, 8, 0, 3}}},
+        {"insert: before the gap", 5, 65535, 7, {3, 4, 0, 3}, K::ClosedUp, {{3, 4, 0, 3}}},
+    };
+    for (const auto &c : cases) {
+        TRangeRects rects;
+        rects.AddRect(c.rect.rowFrom, c.rect.rowTo, c.rect.columnFrom, c.rect.columnTo);
+        ShiftRectsForRowMove(rects, c.first, c.last, c.dest, c.kind);
+        EXPECT_EQ(rectsOf(rects), c.after) << c.what;
+    }
+
+    // Without a kind the rows are closed up; the list is walked whole.
     TRangeRects rects;
     rects.AddRect(11, 11, 0, 3);
-    rects.AddRect(21, 30, 0, 3);
-    rects.AddRect(14, 16, 0, 3);  // between source and destination: kept
-    rects.AddRect(15, 25, 0, 3);  // straddles the destination: cut
-    rects.AddRect(10, 12, 0, 3);  // the moved rows themselves
-    rects.AddRect(0, 5, 0, 3);    // far away
+    rects.AddRect(14, 16, 0, 3);
+    rects.AddRect(0, 5, 0, 3);
     ShiftRectsForRowMove(rects, 10, 12, 20);
-    EXPECT_EQ(rectsOf(rects), (std::vector<Rect>{
-                                  {21, 21, 0, 3}, {23, 30, 0, 3}, {14, 16, 0, 3}, {15, 19, 0, 3}, {20, 22, 0, 3}, {0, 5, 0, 3}}));
-}
-
-TEST(ShiftRectsForRowMove, EdgesOfTheSheet)
-{
-    TRangeRects rects;
-    rects.AddRect(0, 1, 2, 2);
-    ShiftRectsForRowMove(rects, 0, 1, 65535);
-    EXPECT_EQ(rectsOf(rects), (std::vector<Rect>{{65535, 65535, 2, 2}}));
-
-    // A rectangle whose start would land past the last row goes.
-    TRangeRects past;
-    past.AddRect(65100, 65200, 0, 0);
-    ShiftRectsForRowMove(past, 65000, 65535, 65535);
-    EXPECT_EQ(past.RectsCount(), 0);
-
-    // Moving up: a rectangle straddling the destination's last row is cut
-    // to start after it.
-    TRangeRects up;
-    up.AddRect(12, 15, 0, 0);
-    ShiftRectsForRowMove(up, 20, 22, 10);
-    EXPECT_EQ(rectsOf(up), (std::vector<Rect>{{13, 15, 0, 0}}));
+    EXPECT_EQ(rectsOf(rects), (std::vector<Rect>{{21, 21, 0, 3}, {0, 5, 0, 3}}));
 }
 
 TEST(ShiftRectsForColumnMove, ColumnsFollowWithTheirOwnLimits)
 {
     TRangeRects rects;
     rects.AddRect(4, 9, 0, 1);
-    rects.AddRect(4, 9, 10, 12);  // between source and destination: kept
+    rects.AddRect(4, 9, 10, 12);  // between source and destination
+    TRangeRects block;
+    block.AddRect(4, 9, 10, 12);
     ShiftRectsForColumnMove(rects, 0, 1, 255);
-    EXPECT_EQ(rectsOf(rects), (std::vector<Rect>{{4, 9, 255, 255}, {4, 9, 10, 12}}));
+    EXPECT_EQ(rectsOf(rects), (std::vector<Rect>{{4, 9, 255, 255}}));
+    ShiftRectsForColumnMove(block, 0, 1, 255, TRectsLeftBehind::BlockMoved);
+    EXPECT_EQ(rectsOf(block), (std::vector<Rect>{{4, 9, 10, 12}}));
 
     TRangeRects cut;
     cut.AddRect(0, 0, 30, 50);
-    ShiftRectsForColumnMove(cut, 2, 3, 40);
+    ShiftRectsForColumnMove(cut, 2, 3, 40, TRectsLeftBehind::BlockMoved);
     EXPECT_EQ(rectsOf(cut), (std::vector<Rect>{{0, 0, 30, 39}}));
+
+    // Columns 2 and 3 deleted: a rectangle in column 3 goes, one after them
+    // moves up.
+    TRangeRects deleted;
+    deleted.AddRect(0, 4, 3, 3);
+    deleted.AddRect(0, 4, 4, 6);
+    ShiftRectsForColumnMove(deleted, 4, 255, 2);
+    EXPECT_EQ(rectsOf(deleted), (std::vector<Rect>{{0, 4, 2, 4}}));
 }
 
 TEST(InternalShift, CopyAndMoveOfABlock)

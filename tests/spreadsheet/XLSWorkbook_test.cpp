@@ -1108,14 +1108,68 @@ TEST_F(SheetTest, RowsPushedPastTheLastRowAreDropped)
     EXPECT_EQ(sheet.Rows()->Count(), 0);
 }
 
+// The bounds of each rectangle of a range, "" for a range left with none.
+QString rangeRectsText(TRange &range)
+{
+    QStringList parts;
+    for (int32_t i = 0; i < range.RectsCount(); ++i) {
+        TRangeRect rect;
+        range.GetRect(i, rect);
+        parts << QStringLiteral("%1-%2/%3-%4").arg(rect.RowFrom).arg(rect.RowTo).arg(rect.ColumnFrom).arg(rect.ColumnTo);
+    }
+    return parts.join(u' ');
+}
+
+// A block moved on its own leaves the rows between with their cells and
+// their ranges; a range wholly in the destination lay on cells the block
+// replaced.
 TEST_F(SheetTest, MovedRowsKeepRangesThatLieBetween)
 {
     TRange *between = sheet.Ranges()->AddFromA1Ref("A15:B17");
+    TRange *covered = sheet.Ranges()->AddFromA1Ref("A22:B22");
+    covered->MergeCells();
+    put(21, 0, 1);
+    put(11, 0, 2);
     sheet.Rows()->MoveRows(10, 12, 20);
-    TRangeRect rect;
-    between->GetRect(0, rect);
-    EXPECT_EQ(rect.RowFrom, 14);
-    EXPECT_EQ(rect.RowTo, 16);
+    EXPECT_EQ(rangeRectsText(*between), QStringLiteral("14-16/0-1"));
+    EXPECT_EQ(rangeRectsText(*covered), QString());
+    EXPECT_EQ(valueAt(21, 0), 2);
+    EXPECT_FALSE(cells().FindCell(21, 0)->Merged());
+}
+
+// Deleting rows or columns takes the merges of the deleted ones with them:
+// no merge is left on the cells that move into their place.
+TEST_F(SheetTest, DeletedRowsAndColumnsTakeTheirMergesWithThem)
+{
+    for (int row = 0; row <= 7; ++row)
+        for (int column = 0; column <= 6; ++column)
+            put(row, column, row * 10 + column);
+    TRange *inDeleted = sheet.Ranges()->AddFromA1Ref("A4:B4");     // row 3
+    TRange *after = sheet.Ranges()->AddFromA1Ref("D6:E7");         // rows 5 and 6
+    TRange *overFirst = sheet.Ranges()->AddFromA1Ref("G2:G3");     // rows 1 and 2
+    for (TRange *range : {inDeleted, after, overFirst})
+        range->MergeCells();
+    sheet.Rows()->DeleteRows(2, 3);
+    EXPECT_EQ(rangeRectsText(*inDeleted), QString());
+    EXPECT_EQ(rangeRectsText(*after), QStringLiteral("3-4/3-4"));
+    EXPECT_EQ(rangeRectsText(*overFirst), QStringLiteral("1-1/6-6"));
+    // Row 3 now holds the old row 5: only the cells of the moved merge are
+    // merged.
+    EXPECT_EQ(valueAt(3, 0), 50);
+    EXPECT_FALSE(cells().FindCell(3, 0)->Merged());
+    EXPECT_FALSE(cells().FindCell(3, 1)->Merged());
+    EXPECT_TRUE(cells().FindCell(3, 3)->Merged());
+    EXPECT_TRUE(cells().FindCell(4, 4)->Merged());
+
+    TRange *inDeletedColumn = sheet.Ranges()->AddFromA1Ref("C1:C2");  // column 2
+    TRange *rightOfIt = sheet.Ranges()->AddFromA1Ref("E1:F1");        // columns 4 and 5
+    inDeletedColumn->MergeCells();
+    rightOfIt->MergeCells();
+    sheet.Columns()->DeleteColumns(1, 2);
+    EXPECT_EQ(rangeRectsText(*inDeletedColumn), QString());
+    EXPECT_EQ(rangeRectsText(*rightOfIt), QStringLiteral("0-0/2-3"));
+    EXPECT_EQ(valueAt(0, 2), 4);
+    EXPECT_FALSE(cells().FindCell(1, 1)->Merged());
 }
 
 TEST_F(SheetTest, ColumnsMoveWithTheirCells)

@@ -334,14 +334,23 @@ TEST_F(Bytescope, OffsetsPastFourGibibytesDoNotWrap)
     EXPECT_GE(list.TopIndex() + list.RowsShown(), size - 3);
 }
 
-// The offsets grep lists, one a line as "offset:match".
-QList<int64_t> GrepOffsets(const QString &pattern, const QString &file)
+// The offsets grep -obUaF lists for the arguments, one a line as
+// "offset:match".
+QList<int64_t> GrepFoundOffsets(const QStringList &arguments)
 {
     QList<int64_t> offsets;
     const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
-    for (const QString &line : RunTool(grep, {QStringLiteral("-obUaF"), pattern, file}).split(u'\n', Qt::SkipEmptyParts))
+    for (const QString &line : RunTool(grep, QStringList{QStringLiteral("-obUaF")} + arguments).split(u'\n', Qt::SkipEmptyParts))
         offsets << line.section(u':', 0, 0).toLongLong();
     return offsets;
+}
+
+QList<int64_t> GrepOffsets(const QString &pattern, const QString &file) { return GrepFoundOffsets({pattern, file}); }
+
+// The same for a pattern of bytes (NULs too), handed to grep in a file.
+QList<int64_t> GrepByteOffsets(const QByteArray &pattern, const QString &file, const ScratchDir &dir)
+{
+    return GrepFoundOffsets({QStringLiteral("-f"), dir.write(QStringLiteral("pattern.bin"), pattern), file});
 }
 
 TEST_F(Bytescope, RepeatedSearchesWalkTheMatchesGrepFinds)
@@ -460,13 +469,24 @@ TEST_F(Bytescope, TextOutsideAsciiIsFoundByTheBytesTheFileIsShownFrom)
         int mode;          // radio item: 0 "1 byte", 1 "2 bytes"
         bool grepIsPeer;   // the offsets come from grep; otherwise from the bytes written here
         QByteArray needle;
+        QByteArray grepBytes;  // grep looks for these bytes rather than the text in UTF-8
     };
     const QString russian = QString::fromUtf8(words);
+    const QString line = QStringLiteral("line");
+    const QByteArray bigEndian = "\xFE\xFF" + testsupport::Utf16(QString::fromUtf8(utf8), false);
+    const QByteArray littleEndian = "\xFF\xFE" + testsupport::Utf16(QString::fromUtf8(utf8), true);
     const QList<Case> cases{
         {"UTF-8 without a mark", utf8, russian, 0, true, words},
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, russian, 0, true, words},
         {"UTF-8 seen as 16-bit units", utf8, russian, 1, true, words},
         {"code page 1252", cp1252, QString::fromUtf16(u"\u20AC"), 0, false, "\x80"},
+        // A UTF-16 text in its own byte order, whichever unit the rows show.
+        {"UTF-16 big-endian, 1 byte", bigEndian, russian, 0, true, {}, testsupport::Utf16(russian, false)},
+        {"UTF-16 big-endian, 2 bytes", bigEndian, russian, 1, true, {}, testsupport::Utf16(russian, false)},
+        {"UTF-16 big-endian, 1 byte, ASCII", bigEndian, line, 0, true, {}, testsupport::Utf16(line, false)},
+        {"UTF-16 big-endian, 2 bytes, ASCII", bigEndian, line, 1, true, {}, testsupport::Utf16(line, false)},
+        {"UTF-16 little-endian, 1 byte", littleEndian, russian, 0, true, {}, testsupport::Utf16(russian, true)},
+        {"UTF-16 little-endian, 2 bytes", littleEndian, line, 1, true, {}, testsupport::Utf16(line, true)},
     };
     const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
     for (const Case &c : cases) {
@@ -476,7 +496,7 @@ TEST_F(Bytescope, TextOutsideAsciiIsFoundByTheBytesTheFileIsShownFrom)
         if (c.grepIsPeer) {
             if (grep.isEmpty())
                 GTEST_SKIP() << "no grep";
-            expected = GrepOffsets(c.text, name);
+            expected = c.grepBytes.isEmpty() ? GrepOffsets(c.text, name) : GrepByteOffsets(c.grepBytes, name, dir);
         } else {
             for (qsizetype at = c.bytes.indexOf(c.needle); at >= 0; at = c.bytes.indexOf(c.needle, at + 1))
                 expected << at;
@@ -495,7 +515,26 @@ TEST_F(Bytescope, TextOutsideAsciiIsFoundByTheBytesTheFileIsShownFrom)
     EXPECT_EQ(ShownEncodingBytes(QStringLiteral("plain"), TTextEncoding::Utf8), QByteArray());
     EXPECT_EQ(ShownEncodingBytes(QString::fromUtf16(u"\u0436"), TTextEncoding::Ansi1252), QByteArray())
         << "a character the page lacks is not searched as \"?\"";
-    EXPECT_EQ(ShownEncodingBytes(QString::fromUtf16(u"\u0436"), TTextEncoding::Utf16LE), QByteArray());
+    EXPECT_EQ(ShownEncodingBytes(QString::fromUtf16(u"\u0436"), TTextEncoding::Utf16LE), QByteArray())
+        << "the \"1 byte\" pattern itself";
+    EXPECT_EQ(ShownEncodingBytes(QStringLiteral("ab"), TTextEncoding::Utf16LE), testsupport::hexBytes("61 00 62 00"));
+    EXPECT_EQ(ShownEncodingBytes(QString::fromUtf16(u"\u0436"), TTextEncoding::Utf16BE), testsupport::hexBytes("04 36"));
+}
+
+// In "2 bytes" a big-endian text shows its units in its own order, as the
+// characters they are.
+TEST_F(Bytescope, ABigEndianTextShowsItsUnitsInItsOwnOrder)
+{
+    TFormBytescope form;
+    form.ElSpinEditHexColumns->setValue(4);
+    notes.setAnswer(nbYes);
+    Show(form, dir.write(QStringLiteral("be.txt"), "\xFE\xFF" + testsupport::Utf16(QString::fromUtf16(u"a\u0436\nb"), false) + "c"));
+    ASSERT_EQ(form.delicacy, TDelicacy::as_words);
+    EXPECT_EQ(form.RowHexText(0), QStringLiteral("FEFF 0061"));
+    EXPECT_EQ(form.RowHexText(1), QStringLiteral("0436 000A"));
+    EXPECT_EQ(form.RowCharacterText(1), QString::fromUtf16(u"\u0436 "));
+    // The odd last byte is the high byte of a unit whose low byte is 0xFF.
+    EXPECT_EQ(form.RowHexText(2), QStringLiteral("0062 63FF"));
 }
 
 TEST_F(Bytescope, SearchFailedOffersHelp)

@@ -366,10 +366,17 @@ TEST(FormatmillConversion, ScramblingWithoutAScrambledFormSavesNothing)
 TEST(FormatmillConversion, InPlaceSaves)
 {
     TConversionRun run;
-    // Unicode asked for: UTF-16 with mark.
+    // Unicode asked for: the encoding it was read in, unless its 8-bit page
+    // lacks a character of the result, which then goes as UTF-16 with mark.
     const QString eightBit = run.source("latin.txt", "caf\xE9");
     ASSERT_TRUE(run.inPlace(eightBit, {TC_into_Unicode}));
-    EXPECT_EQ(ScratchDir::read(eightBit), utf16leWithMark(QString::fromUtf16(u"caf\u00e9\r\n")));
+    EXPECT_EQ(ScratchDir::read(eightBit), QByteArray("caf\xE9\r\n"));
+    const QString lacking = run.source("lacking.txt", "caf\xE9 &#1078;");
+    ASSERT_TRUE(run.inPlace(lacking, {TC_into_Unicode, TC_from_HTML_entities}));
+    EXPECT_EQ(ScratchDir::read(lacking), utf16leWithMark(QString::fromUtf16(u"caf\u00e9 \u0436\r\n")));
+    const QString plainUtf8 = run.source("plain-utf8.txt", "caf\xC3\xA9\n");
+    ASSERT_TRUE(run.inPlace(plainUtf8, {TC_into_Unicode}));
+    EXPECT_EQ(ScratchDir::read(plainUtf8), QByteArray("caf\xC3\xA9\r\n"));
     // Otherwise the encoding it was read in.
     const QString utf8 = run.source("utf8.txt", "\xEF\xBB\xBF" "caf\xC3\xA9\n");
     ASSERT_TRUE(run.inPlace(utf8, {TC_from_Unix}));
@@ -481,13 +488,15 @@ TEST(FormatmillCodePage, UnicodeTextsAreNotReReadInTheCodePage)
     const struct {
         const char *what;
         QByteArray bytes;
+        QByteArray overWritten;  // in its own encoding, its line ended
     } cases[] = {
-        {"UTF-8", utf8},
-        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8},
-        {"UTF-16 big-endian", "\xFE\xFF" + *iconvBytes("UTF-8", "UTF-16BE", utf8)},
+        {"UTF-8", utf8, utf8 + "\r\n"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, "\xEF\xBB\xBF" + utf8 + "\r\n"},
+        {"UTF-16 big-endian", "\xFE\xFF" + *iconvBytes("UTF-8", "UTF-16BE", utf8),
+         "\xFE\xFF" + *iconvBytes("UTF-8", "UTF-16BE", utf8 + "\r\n")},
     };
-    // Saved as Unicode, the characters as iconv reads the UTF-8 text.
-    const QByteArray expected = "\xFF\xFE" + *iconvBytes("UTF-8", "UTF-16LE", utf8 + "\r\n");
+    // Copied, saved as Unicode: the characters as iconv reads the UTF-8 text.
+    const QByteArray copied = "\xFF\xFE" + *iconvBytes("UTF-8", "UTF-16LE", utf8 + "\r\n");
     for (const auto &c : cases) {
         for (const bool inPlace : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (inPlace ? ", in place" : ", copied"));
@@ -495,7 +504,7 @@ TEST(FormatmillCodePage, UnicodeTextsAreNotReReadInTheCodePage)
             run.engine.SetWinCodepageConvert(1251);
             const QString path = run.source("u.txt", c.bytes);
             ASSERT_TRUE(inPlace ? run.inPlace(path, {TC_from_Codepage}) : run.toTarget(path, {TC_from_Codepage}));
-            EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), expected);
+            EXPECT_EQ(ScratchDir::read(run.engine.saved_filename), inPlace ? c.overWritten : copied);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -208,7 +209,7 @@ TEST(FormatmillSteps, LemmatisingWalksTheToolsLemmaListWithProgress)
 
 // ---------------------------------------------------------------- extraction
 
-TEST(FormatmillSteps, ExtractionTakesEachChunkThatHoldsTheRequiredTexts)
+TEST(FormatmillSteps, ExtractionTakesTheChunksBetweenTheMarkers)
 {
     const QString text = QStringLiteral("head <s>one cat</s> mid <s>two dogs</s> <s>cat and dog</s> tail");
     const struct {
@@ -220,16 +221,6 @@ TEST(FormatmillSteps, ExtractionTakesEachChunkThatHoldsTheRequiredTexts)
         {"every chunk", text, QStringLiteral("<s>"), QString(), QStringLiteral("</s>"), QStringLiteral("chunk"), true,
          QStringLiteral("<chunk 1><s>one cat</s></chunk>\r\n<chunk 2><s>two dogs</s></chunk>\r\n"
                         "<chunk 3><s>cat and dog</s></chunk>\r\n")},
-        // A chunk without the required text is skipped, although a later
-        // chunk holds it; the numbers count the chunks taken.
-        {"one required text", text, QStringLiteral("<s>"), QStringLiteral("dog"), QStringLiteral("</s>"),
-         QStringLiteral("<c>"), true,
-         QStringLiteral("<c 1><s>two dogs</s></c>\r\n<c 2><s>cat and dog</s></c>\r\n")},
-        {"two required texts, one per line, blank lines ignored", text, QStringLiteral("<s>"),
-         QStringLiteral("cat\r\n\r\ndog"), QStringLiteral("</s>"), QStringLiteral("c"), true,
-         QStringLiteral("<c 1><s>cat and dog</s></c>\r\n")},
-        {"a required text outside every chunk", text, QStringLiteral("<s>"), QStringLiteral("tail"),
-         QStringLiteral("</s>"), QStringLiteral("c"), false, QString()},
         {"no begin text", text, QStringLiteral("<p>"), QString(), QStringLiteral("</s>"), QStringLiteral("c"), false,
          QString()},
         {"a begin text without an end text", QStringLiteral("<s>a</s> <s>b"), QStringLiteral("<s>"), QString(),
@@ -256,6 +247,97 @@ TEST(FormatmillSteps, ExtractionTakesEachChunkThatHoldsTheRequiredTexts)
         EXPECT_EQ(found, made && c.found) << c.what;
         EXPECT_EQ(inPlace, found ? c.result : c.text) << c.what;
     }
+}
+
+
+// Step 11 rewritten in Python from its rule: each required text is looked for
+// from just after the chunk's begin to the end of the text, and the first
+// chunk from which one no longer occurs ends the step. Prints the result with
+// the marker "c".
+QString extractedByPython(const QString &text, const QString &begin, const QString &required, const QString &end)
+{
+    static const char script[] = R"(
+import sys
+text, begin, required, end = sys.argv[1:5]
+wanted = [r[:-1] if r.endswith('\r') else r for r in required.split('\n')]
+wanted = [r for r in wanted if r]
+out, position, number = [], 0, 0
+while True:
+    b = text.find(begin, position)
+    if b < 0:
+        break
+    position = b + 1
+    e = text.find(end, position)
+    if e < 0 or any(text.find(r, position) < 0 for r in wanted):
+        break
+    number += 1
+    out.append('<c %d>%s</c>\r\n' % (number, text[b:e + len(end)]))
+sys.stdout.buffer.write(''.join(out).encode('utf-8'))
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), text, begin, required, end});
+    EXPECT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QString::fromUtf8(python.readAllStandardOutput());
+}
+
+// Five chunks, the required texts in some of them: a chunk is taken while
+// each required text still occurs after its begin, in it or later, and the
+// first chunk after the last occurrence ends the step.
+TEST(FormatmillSteps, ExtractionTakesTheChunksUpToTheLastOccurrenceOfTheRequiredTexts)
+{
+    const QString whole = QStringLiteral(
+        "head <s>one cat</s> mid <s>two dogs</s> <s>three birds</s>\r\n<s>four dogs</s> <s>five \u00e9l\u00e8ves</s> tail");
+    const struct {
+        const char *required;
+        int chunks;  // taken, counted by hand
+    } cases[] = {
+        {"", 5},
+        {"dog", 4},          // the fifth begins after the last "dog"
+        {"cat", 1},          // only the first holds it, and none after
+        {"bird", 3},         // the first two are taken though they lack it
+        {"tail", 5},         // after every chunk: each is taken
+        {"dog\r\n\r\nbird", 3},  // the earlier of the two last places
+        {"zebra", 0},        // nowhere: no chunk, the step fails
+        {"one", 1},          // only in the first chunk
+        {"s>one", 1},        // from the first begin's second character, where the look starts
+        {"<s>one", 0},       // the first begin itself lies before it
+    };
+    // The text, and the text from its first chunk on (whose chunks are made
+    // in the text itself).
+    int madeInPlace = 0;
+    for (const QString &text : {whole, whole.mid(whole.indexOf(u'<'))}) {
+        for (const auto &c : cases) {
+            const QString required = QString::fromUtf8(c.required);
+            SCOPED_TRACE(c.required);
+            const QString begin = QStringLiteral("<s>"), end = QStringLiteral("</s>"), marker = QStringLiteral("c");
+            const QString expected = extractedByPython(text, begin, required, end);
+            EXPECT_EQ(expected.count(QStringLiteral("</c>")), c.chunks);
+            QString result = QStringLiteral("old");
+            EXPECT_EQ(ChunksExtracted(text, begin, required, end, marker, result), c.chunks > 0);
+            EXPECT_EQ(result, expected);
+            // In the text itself, or left for the chunks to be made beside it.
+            QString inPlace = text;
+            bool found = false;
+            const bool made = ChunksExtractedInPlace(inPlace, begin, required, end, marker, found);
+            madeInPlace += found ? 1 : 0;
+            EXPECT_EQ(found, made && c.chunks > 0);
+            EXPECT_EQ(inPlace, found ? expected : text);
+
+            // Through the engine's step, as a run hands it the settings.
+            TFormatmill engine(true, true, 0, nullptr);
+            InstallFormatmillSteps(engine);
+            engine.ExtractBegin = begin;
+            engine.ExtractContains = required;
+            engine.ExtractEnd = end;
+            engine.ExtractChunkMarker = marker;
+            engine.plain.StoreTextDirect(text);
+            EXPECT_EQ(engine.Steps.ExtractChunks(engine), c.chunks > 0);
+            if (c.chunks > 0)
+                EXPECT_EQ(engine.plain.Text(), expected);
+        }
+    }
+    EXPECT_GT(madeInPlace, 0);
 }
 
 // Chunks made back to front in the text itself: where a chunk's result
@@ -668,9 +750,9 @@ TEST(FormatmillSteps, InstalledStepsReadTheEngineSettings)
     engine.ExtractEnd = QStringLiteral("]");
     engine.ExtractContains = QStringLiteral("b");
     engine.ExtractChunkMarker = QStringLiteral("k");
-    engine.plain.StoreTextDirect(QStringLiteral("[a] [b]"));
+    engine.plain.StoreTextDirect(QStringLiteral("[a] [b] [c]"));
     EXPECT_TRUE(s.ExtractChunks(engine));
-    EXPECT_EQ(engine.plain.Text(), QStringLiteral("<k 1>[b]</k>\r\n"));
+    EXPECT_EQ(engine.plain.Text(), QStringLiteral("<k 1>[a]</k>\r\n<k 2>[b]</k>\r\n"));
     engine.plain.StoreTextDirect(QStringLiteral("[a]"));
     EXPECT_FALSE(s.ExtractChunks(engine));
     EXPECT_EQ(engine.plain.Text(), QStringLiteral("[a]\r\n"));

@@ -184,7 +184,12 @@ TEST_F(FilterTest, EmptyMissingOrUnwritableGiveFalseAndKeepTheSource)
     ASSERT_TRUE(writeFile(file, "cat"));
     // No target folder: nothing is written at the root.
     EXPECT_FALSE(filter(file, TFMove, false, false, false, QStringLiteral("cat"), TFFP_anywhere, QStringLiteral("")));
+    EXPECT_EQ(engine.failure_reason, QStringLiteral("no folder to copy or move it to"));
     EXPECT_TRUE(exists(file));
+    // A file that holds no text, or lacks the text, is not one the filter
+    // fails on: no reason.
+    EXPECT_FALSE(filter(empty, TFdelete));
+    EXPECT_TRUE(engine.failure_reason.isEmpty());
     // A target below a plain file cannot be made: the move keeps the source.
     const QString blocker = dir.path() + QStringLiteral("/blocker");
     ASSERT_TRUE(writeFile(blocker, "x"));
@@ -212,6 +217,7 @@ TEST_F(FilterTest, ReadOnlyFilesAreNeitherDeletedNorMoved)
         ASSERT_TRUE(writeFile(file, "cat"));
         ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
         EXPECT_FALSE(filter(file, action)) << action;
+        EXPECT_EQ(engine.failure_reason, QStringLiteral("read-only")) << action;
         EXPECT_EQ(readFile(file), QByteArray("cat")) << action;
         EXPECT_FALSE(exists(out() + QStringLiteral("/ro.txt"))) << action;
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -31,6 +31,7 @@
 #include <algorithm>
 
 #include <functional>
+#include <limits>
 
 using testsupport::HostileTree;
 using testsupport::ScratchDir;
@@ -257,6 +258,48 @@ TEST(FormatmillFilesKept, EveryConversionTouchesOnlyWhatItMay)
             const QList<TreeChange> changes =
                 tree.expectOnlyTouches([&] { ConvertTreeFiles(*engine, tree, row.actions, row.mode, batched); }, row.allowed);
             ExpectCreated(changes, row.mustCreate, row.what);
+        }
+    }
+}
+
+// Over-written with "into Unicode" (as the window ticks it), each text stays
+// in the encoding it was read in, byte for byte where no step changed it:
+// UTF-8, windows-1251 read as the 8-bit page, UTF-16 of either order. Only an
+// 8-bit text whose page lacks a character of the result (an entity turned
+// into one) goes as UTF-16, rather than losing it. Whole or in pieces, the
+// saves batched or not, the run touches only the texts it may.
+TEST(FormatmillFilesKept, OverWrittenTextsKeepTheEncodingTheyWereReadIn)
+{
+    const QString words = QString::fromUtf16(u"Gr\u00fc\u00dfe, \u043c\u0438\u0440\r\nzwei\r\n");
+    const QByteArray bigEndian = "\xFE\xFF" + testsupport::Utf16(words, false);
+    const QByteArray littleEndian = "\xFF\xFE" + testsupport::Utf16(words, true);
+    const QByteArray entity = "caf\xE9 &#1078; &amp;\r\n";  // windows-1252, and "\u0436" the page lacks
+    const QByteArray entityAsUnicode = "\xFF\xFE" + testsupport::Utf16(QString::fromUtf16(u"caf\u00e9 \u0436 &\r\n"), true);
+    for (const bool inPieces : {true, false}) {
+        for (const bool batched : {false, true}) {
+            SCOPED_TRACE(std::string(inPieces ? "in pieces" : "whole") + (batched ? ", saves batched" : ""));
+            ScratchDir scratch;
+            HostileTree tree(scratch);
+            tree.put("be.txt", bigEndian);
+            tree.put("le.txt", littleEndian);
+            tree.put("entity.txt", entity);
+            std::unique_ptr<TFormatmill> engine = NewFormatmillEngine(0);
+            if (!inPieces)
+                engine->StreamingFromBytes = std::numeric_limits<qint64>::max();
+            TreeAllowance allowed = OverWritten();
+            allowed.mayChange << "be.txt" << "le.txt" << "entity.txt";
+            tree.expectOnlyTouches(
+                [&] {
+                    ConvertTreeFiles(*engine, tree, {TC_into_Unicode, TC_from_HTML_entities}, KeptMode::OverWrite,
+                                     batched);
+                },
+                allowed);
+            EXPECT_EQ(tree.read("utf8.txt").toHex(' ').toStdString(), HostileTree::Utf8Text().toHex(' ').toStdString());
+            EXPECT_EQ(tree.read("sub/utf8.txt").toHex(' ').toStdString(), HostileTree::Utf8Text().toHex(' ').toStdString());
+            EXPECT_EQ(tree.read("cp1251.txt").toHex(' ').toStdString(), HostileTree::Cp1251Text().toHex(' ').toStdString());
+            EXPECT_EQ(tree.read("be.txt").toHex(' ').toStdString(), bigEndian.toHex(' ').toStdString());
+            EXPECT_EQ(tree.read("le.txt").toHex(' ').toStdString(), littleEndian.toHex(' ').toStdString());
+            EXPECT_EQ(tree.read("entity.txt").toHex(' ').toStdString(), entityAsUnicode.toHex(' ').toStdString());
         }
     }
 }

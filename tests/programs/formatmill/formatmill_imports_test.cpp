@@ -376,9 +376,10 @@ TEST(SpreadsheetImport, CellsRowByRowEmptyOnesLeftOut)
               QStringLiteral("a\r\nb\r\n7\r\nz\r\n"));
 }
 
-// A cell's own tab is a blank of its text: one cell is one line, however
-// many tabs it holds, beside cells without any.
-TEST(SpreadsheetImport, ATabInsideACellKeepsTheCellOnOneLine)
+// A cell's own tab or line break (CR LF, CR or LF, as a cell written with
+// Alt+Enter holds it) is a blank of its text: one cell is one line, however
+// many it holds, beside cells without any.
+TEST(SpreadsheetImport, ATabOrALineBreakInsideACellKeepsTheCellOnOneLine)
 {
     InstallXLSReader();
     InstallXLSWriter();
@@ -388,8 +389,10 @@ TEST(SpreadsheetImport, ATabInsideACellKeepsTheCellOnOneLine)
         int row, column;
         const char *value;
     } cells[] = {
-        {0, 0, "name\tvalue"}, {0, 1, "plain"}, {1, 0, "\tleading tab"}, {1, 2, "two\t\ttabs"},
-        {2, 1, "trailing\t"},  {3, 0, "\t"},
+        {0, 0, "name\tvalue"}, {0, 1, "plain"},       {1, 0, "\tleading tab"}, {1, 2, "two\t\ttabs"},
+        {2, 1, "trailing\t"},  {3, 0, "\t"},          {4, 0, "line\nfeed"},    {4, 1, "carriage\rreturn"},
+        {4, 2, "both\r\nends"}, {5, 0, "two\r\n\r\nbreaks"}, {5, 1, "\nleading"},  {5, 2, "trailing\r\n"},
+        {6, 0, "\r\n"},        {6, 1, "mixed\t\nend"},
     };
     {
         TXLSFile f;
@@ -400,7 +403,9 @@ TEST(SpreadsheetImport, ATabInsideACellKeepsTheCellOnOneLine)
     }
     QString text;
     ReadExcelAsText(name, text);
-    EXPECT_EQ(text, QStringLiteral("name value\r\nplain\r\nleading tab\r\ntwo  tabs\r\ntrailing\r\n"));
+    EXPECT_EQ(text, QStringLiteral("name value\r\nplain\r\nleading tab\r\ntwo  tabs\r\ntrailing\r\n"
+                                   "line feed\r\ncarriage return\r\nboth ends\r\ntwo  breaks\r\nleading\r\n"
+                                   "trailing\r\nmixed  end\r\n"));
 }
 
 TEST(SpreadsheetImport, TabbedLinesKeepSingleCharacterEnds)

@@ -1137,6 +1137,30 @@ TEST_F(FormatmillWindow, FilteredFilesAreDeletedAndNotConverted)
     EXPECT_EQ(ScratchDir::read(corpus + QStringLiteral("/sub/keep2.txt")), QByteArray("color again\r\n"));
 }
 
+// A file the filter was to delete and keeps gets a line that says why, as
+// the conversion's read-only line does; the closing line counts it as not
+// processed.
+TEST_F(FormatmillWindow, AReadOnlyFileTheFilterKeepsGetsAResultsLine)
+{
+    dir.write(QStringLiteral("corpus/drop.txt"), "a text marked SPAM here");
+    const QString readOnly = dir.write(QStringLiteral("corpus/locked.txt"), "more SPAM");
+    dir.write(QStringLiteral("corpus/keep.txt"), "a normal text");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    TFormTextConvert &f = Open();
+    Source(f, corpus, QStringLiteral("*.txt"));
+    f.PageControl1->setCurrentWidget(f.TabSheetFilters);
+    f.CheckBoxFilter->click();
+    f.ElComboBoxContaining->setEditText(QStringLiteral("SPAM"));
+    f.RadioButtonDelete->click();
+    f.ButtonOK->click();
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(ResultLines(f),
+              (QStringList{Format(MVXFiltered, {Quoted(corpus + QStringLiteral("/drop.txt"))}),
+                           QStringLiteral("\"%1\" not filtered: read-only").arg(readOnly),
+                           Format(MVNmanyProcessedOutOfNmany, {1.0, 3.0})}));
+    EXPECT_EQ(Snapshot(corpus).keys(), (QStringList{QStringLiteral("keep.txt"), QStringLiteral("locked.txt")}));
+}
+
 TEST_F(FormatmillWindow, AFilterOnlyRunEndsOnItsResultsAndClearsWhatTheLastRunLeft)
 {
     dir.write(QStringLiteral("corpus/drop.txt"), "a text marked SPAM here");
