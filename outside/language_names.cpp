@@ -1,5 +1,9 @@
 #include "language_names.h"
 
+#include "outside/locale_utilities.h"
+
+#include <unicode/uloc.h>
+
 #include <algorithm>
 
 QString TListOfAllNamesStringlist::Strings(int index) const
@@ -49,4 +53,15 @@ QString ShortenedSysLanguageName(const QString &name)
     }
     const QString shortened = name.left(cut).trimmed();
     return shortened.isEmpty() ? name.trimmed() : shortened;
+}
+
+QString EnglishLanguageName(uint32_t LCID)
+{
+    const QByteArray locale = QByteArray(LocaleEntryFor(LCID).localeName);
+    UChar buffer[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uloc_getDisplayLanguage(locale.constData(), "en", buffer, 128, &status);
+    if (U_FAILURE(status) || length <= 0)
+        return QStringLiteral("English");
+    return ShortenedSysLanguageName(QString(reinterpret_cast<const QChar *>(buffer), std::min(length, int32_t(128))));
 }

@@ -49,3 +49,8 @@ private:
 // ("Norwegian (Bokmal)" gives "Norwegian"). A name that would come out empty
 // stays as it is, trimmed.
 QString ShortenedSysLanguageName(const QString &name);
+
+// The English name of the LCID's language, shortened as above ("Russian"
+// for 1049, "Serbian" for 2074 and 3098); "English" for an LCID the locale
+// table does not know.
+QString EnglishLanguageName(uint32_t LCID);

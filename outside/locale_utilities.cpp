@@ -217,6 +217,17 @@ const char *sortOrderCollation(uint32_t LCID)
     return nullptr;
 }
 
+// The ICU script of a glibc locale modifier; empty for any other modifier
+// ("@euro", "@valencia").
+QString scriptOfModifier(const QString &modifier)
+{
+    if (modifier == QLatin1String("latin"))
+        return QStringLiteral("Latn");
+    if (modifier == QLatin1String("cyrillic"))
+        return QStringLiteral("Cyrl");
+    return QString();
+}
+
 uint32_t lcidOfSessionLocale()
 {
     static const uint32_t lcid = LocaleNameToLCID(QLocale::system().name());
@@ -370,12 +381,23 @@ uint32_t LocaleNameToLCID(QStringView name)
 {
     QString wanted = name.toString();
     wanted.replace(QLatin1Char('-'), QLatin1Char('_'));
+    QString modifier;
     int at = wanted.indexOf(QLatin1Char('@'));
-    if (at >= 0)
+    if (at >= 0) {
+        modifier = wanted.mid(at + 1).toLower();
         wanted.truncate(at);
+    }
     int dot = wanted.indexOf(QLatin1Char('.'));  // "en_US.UTF-8"
     if (dot >= 0)
         wanted.truncate(dot);
+    // glibc names the script of a language written two ways by a modifier
+    // ("sr_RS@latin", "uz_UZ@cyrillic"); the table by a middle part.
+    const QString script = scriptOfModifier(modifier);
+    if (!script.isEmpty() && !wanted.isEmpty()) {
+        const qsizetype underscore = wanted.indexOf(QLatin1Char('_'));
+        wanted = underscore < 0 ? wanted + u'_' + script
+                                : wanted.left(underscore) + u'_' + script + wanted.mid(underscore);
+    }
     if (wanted.isEmpty())
         return kLocales[0].LCID;
     for (const TLocaleEntry &e : kLocales)
@@ -403,6 +425,26 @@ uint32_t LocaleNameToLCID(QStringView name)
     if (primary)
         return primary->LCID;
     return first ? first->LCID : kLocales[0].LCID;
+}
+
+QString UserEnvironmentLocale()
+{
+    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (value.isEmpty())
+            continue;
+        const QString language = value.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+        if (language == QLatin1String("C") || language == QLatin1String("POSIX"))
+            return QString();
+        return value;
+    }
+    return QString();
+}
+
+uint32_t UserEnvironmentLCID()
+{
+    const QString locale = UserEnvironmentLocale();
+    return locale.isEmpty() ? kLocales[0].LCID : LocaleNameToLCID(locale);
 }
 
 uint32_t GetSystemDefaultLCID()

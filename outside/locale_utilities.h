@@ -57,8 +57,19 @@ bool LCIDUsesTurkicCasing(uint32_t LCID);
 // 0x10407.
 QString LCIDToLocaleName(uint32_t LCID);
 // The LCID of a locale name ("sv_SE", "sv-SE", or only "sv"); 1033 when the
-// table knows neither the locale nor its language.
+// table knows neither the locale nor its language. A POSIX name is taken
+// with its code set dropped ("ru_RU.UTF-8") and its script modifier read
+// ("sr_RS@latin" is Serbian in Latin letters, 2074).
 uint32_t LocaleNameToLCID(QStringView name);
+
+// The locale of the user's environment for the kind of characters, as
+// POSIX orders the variables: LC_ALL, then LC_CTYPE, then LANG, the first
+// that is set and not empty; empty when none is, and for "C" and "POSIX"
+// (with or without a code set), which name no language.
+QString UserEnvironmentLocale();
+// The LCID of that locale: 1033 when it is empty or its language is not in
+// the table.
+uint32_t UserEnvironmentLCID();
 
 // The locale of this session (QLocale::system()) through the table.
 uint32_t GetSystemDefaultLCID();

@@ -1,6 +1,8 @@
 #include "tokvault.h"
 #include "my_types.h"
 
+#include "language_names.h"
+#include "locale_utilities.h"
 #include "mdef.h"
 #include "tokvault_file.h"
 #include "tokvault_records.h"
@@ -220,16 +222,34 @@ void Put(int32_t tool, const QString &name, const QVariant &value)
 
 // ------------------------------------------------------------ record defaults
 
+// With no language stored, the language is the user's locale's (LC_ALL,
+// LC_CTYPE, LANG), as the code page of 8-bit texts follows the system's
+// locale where the suite's stored records come from: ru_RU gives Russian and
+// 1251, an unset or "C" locale English and 1252. A locale whose language
+// has no 8-bit page keeps 1252.
 fixed_lang_details_rec32 DefaultLangDetails()
 {
+    // Asked for with every text a run reads: made again only when the
+    // locale changes.
+    struct TMade {
+        QString locale;
+        fixed_lang_details_rec32 details;
+    };
+    thread_local std::optional<TMade> made;
+    const QString locale = UserEnvironmentLocale();
+    if (made && made->locale == locale)
+        return made->details;
+    const uint32_t lcid = UserEnvironmentLCID();
+    const uint32_t codePage = LCIDToCodePage(lcid);
     fixed_lang_details_rec32 details;
-    details.LCID = 1033;
-    details.codepage = 1252;
+    details.LCID = int32_t(lcid);
+    details.codepage = uint16_t(codePage != 0 ? codePage : 1252);
     details.hyphens_separate_words = false;
     SetWideText(details.allowed_in_words, QStringLiteral("'"));
     details.font.size = 10;
     SetWideText(details.font.name, QStringLiteral("Arial"));
-    SetWideText(details.language_name, QStringLiteral("English"));
+    SetWideText(details.language_name, EnglishLanguageName(lcid));
+    made = TMade{locale, details};
     return details;
 }
 

@@ -83,8 +83,10 @@ void GetProgressParams(TProgressParamsRec &params);
 // its serialiser; a record never set, or stored with the wrong size, reads as
 // the default described.
 
-// [TextSettings] Default: English (LCID 1033, code page 1252, "English"),
-// tags "<" ">", no section markers.
+// [TextSettings] Default: the language of the user's locale (LC_ALL, then
+// LC_CTYPE, then LANG: ru_RU.UTF-8 gives LCID 1049, code page 1251,
+// "Russian"), English (1033, 1252, "English") when none is set or it is "C";
+// tags "<" ">", no section markers. A stored language wins over the locale.
 void GetTextSettings(textsett_rec32 &settings);
 // The language name of the text settings, as sort messages show it.
 QString CurrentLanguageName();
@@ -121,7 +123,8 @@ void GetWordlistIndexSettings(wordlist_index_settings_rec &settings);
 void GetMovingWindowSettings(TMovingWindowSettingsRec &settings);
 // [DetailedConsistencySettings] Default: zeros.
 void GetDetailedConsistencySettings(TDetConsistSettings &settings);
-// [KeywordsSettings] Default: English details, p value 0.000001, minimum frequency 3.
+// [KeywordsSettings] Default: the language details of the text settings
+// default, p value 0.000001, minimum frequency 3.
 void GetKeywordsSettings(MV_keywords_settings_type32 &settings);
 // [KeywordsDatabaseSettings] Default: zeros.
 void GetKeywordsDatabaseSettings(TKeyWord_Database_settings &settings);

@@ -67,7 +67,26 @@ constexpr int kFolderPanel = 3;
 constexpr int kStatusPanels = 4;
 // What the results label says when there was nothing to count.
 const QString kNoFilesFound = QStringLiteral("No texts were found: no file in %s matches %s");
-const QString kNoTextsAmong = QStringLiteral("No texts were found: none of the %d files could be analysed");
+
+// How a run that analysed none of the files it found names each reason:
+// for one file, then for several.
+struct TNotAnalysedWording {
+    const char *one;
+    const char *several;
+};
+constexpr TNotAnalysedWording kNotAnalysedWording[] = {
+    {"is not a text", "are not texts"},
+    {"is empty", "are empty"},
+    {"is over 1 GiB", "are over 1 GiB"},
+    {"cannot be read", "cannot be read"},
+    {"is a member of a zip archive that cannot be read (damaged or locked)",
+     "are members of zip archives that cannot be read (damaged or locked)"},
+    {"was gone when it was to be read", "were gone when they were to be read"},
+    {"is not a regular file", "are not regular files"},
+};
+// Files the run never came to.
+constexpr TNotAnalysedWording kNotReachedWording = {"was not read: the run was stopped",
+                                                     "were not read: the run was stopped"};
 
 // The n-gram grid's columns.
 constexpr int kGramNumberColumn = 0;
@@ -545,6 +564,7 @@ void TFormGlyphcensus::ButtonAnalyseClick()
     work.merge_case = AdvOfficeCheckBoxCaseINsensitive->isChecked();
     LabelTotalCharacters->setText(_MVTotal);
     work.analysis = PageControl1->currentWidget() == AdvOfficePageCharGrams ? chargrams : characters;
+    notAnalysed_.fill(0);
     const int found = PrepareAndSearch();
     if (found > 0) {
         ProgressReporter->SetProgressStatusBar(statusPanels_.get());
@@ -595,14 +615,19 @@ void TFormGlyphcensus::FileAndDirIterator1FoundFile(const QString &name, const T
         if (rec.Size > kMaxTextBytes) {
             // Its archive says it inflates to more than a text may hold.
             TellOverTheCap(FileNameForDisplay(name));
-        } else if (QFileInfo(rec.ZipArchive).isFile() && ReadZipMember(rec.ZipArchive, rec.ZipEntry, kMaxTextBytes, bytes)
-                   && bytes.size() > 0) {
-            if (work.AnalyseBytes(bytes))
-                ++work.files_processed;
-            else
-                TellNotAText(FileNameForDisplay(name));
+            NotAnalysed(TNotAnalysed::OverTheCap);
+        } else if (!QFileInfo(rec.ZipArchive).isFile() || !ReadZipMember(rec.ZipArchive, rec.ZipEntry, kMaxTextBytes, bytes)) {
+            // Damaged, truncated and encrypted members are skipped without a
+            // box; the closing label counts them.
+            NotAnalysed(TNotAnalysed::UnreadableZipMember);
+        } else if (bytes.isEmpty()) {
+            NotAnalysed(TNotAnalysed::Empty);
+        } else if (work.AnalyseBytes(bytes)) {
+            ++work.files_processed;
+        } else {
+            TellNotAText(FileNameForDisplay(name));
+            NotAnalysed(TNotAnalysed::NotAText);
         }
-        // Damaged, truncated and encrypted members are skipped silently.
     } else {
         // By the name's own bytes: a name that is not valid UTF-8 is read too.
         int64_t size = 0;
@@ -610,30 +635,64 @@ void TFormGlyphcensus::FileAndDirIterator1FoundFile(const QString &name, const T
             QFile file;
             if (size == 0) {
                 FileIsEmpty(FileNameForDisplay(name));
+                NotAnalysed(TNotAnalysed::Empty);
             } else if (size > kMaxTextBytes) {
                 TellOverTheCap(FileNameForDisplay(name));
+                NotAnalysed(TNotAnalysed::OverTheCap);
             } else if (!OpenNamedFile(file, name, QIODevice::ReadOnly)) {
                 // A file that went between the search and now is not counted.
-                if (NamedFileIsRegular(name))
+                if (NamedFileIsRegular(name)) {
                     FailedToRead(FileNameForDisplay(name));
+                    NotAnalysed(TNotAnalysed::Unreadable);
+                } else {
+                    NotAnalysed(TNotAnalysed::Gone);
+                }
             } else if (file.size() == 0) {
                 FileIsEmpty(FileNameForDisplay(name));
+                NotAnalysed(TNotAnalysed::Empty);
             } else if (file.size() > kMaxTextBytes) {
                 TellOverTheCap(FileNameForDisplay(name));
+                NotAnalysed(TNotAnalysed::OverTheCap);
             } else {
                 // Read and counted block by block: the text is never held whole.
                 const bool text = work.AnalyseDevice(file);
-                if (file.error() != QFileDevice::NoError)
+                if (file.error() != QFileDevice::NoError) {
                     FailedToRead(FileNameForDisplay(name));
-                else if (text)
+                    NotAnalysed(TNotAnalysed::Unreadable);
+                } else if (text) {
                     ++work.files_processed;
-                else
+                } else {
                     TellNotAText(FileNameForDisplay(name));
+                    NotAnalysed(TNotAnalysed::NotAText);
+                }
             }
+        } else {
+            NotAnalysed(NamedFileExists(name) ? TNotAnalysed::NotARegularFile : TNotAnalysed::Gone);
         }
     }
     PCProgressBar1->setValue(PCProgressBar1->value() + 1);
     QCoreApplication::processEvents();
+}
+
+QString TFormGlyphcensus::NoneAnalysedText(int found) const
+{
+    QList<QPair<int, TNotAnalysedWording>> reasons;
+    int told = 0;
+    for (size_t k = 0; k < kNotAnalysedReasons; ++k) {
+        if (notAnalysed_[k] > 0)
+            reasons.append({notAnalysed_[k], kNotAnalysedWording[k]});
+        told += notAnalysed_[k];
+    }
+    if (found > told)
+        reasons.append({found - told, kNotReachedWording});
+    if (found == 1)
+        return QStringLiteral("1 file was found but could not be analysed: it ") +
+               QString::fromLatin1(reasons.value(0, {1, kNotReachedWording}).second.one);
+    QStringList parts;
+    for (const auto &[count, wording] : reasons)
+        parts << IntToDecStr(count) + u' ' + QString::fromLatin1(count == 1 ? wording.one : wording.several);
+    return IntToDecStr(found) + QStringLiteral(" files were found but none could be analysed: ") +
+           parts.join(QStringLiteral(", "));
 }
 
 void TFormGlyphcensus::SetFileLabels(int found)
@@ -643,7 +702,7 @@ void TFormGlyphcensus::SetFileLabels(int found)
         // Every file found was refused, empty or unreadable: no kind and no
         // count of texts would be true.
         LabelFileInfo->clear();
-        LabelResults->setText(Format(kNoTextsAmong, {found}));
+        LabelResults->setText(NoneAnalysedText(found));
         return;
     }
     if (work.files_processed == 1) {

@@ -14,6 +14,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -138,6 +139,13 @@ private:
     void FileAndDirIterator1FoundFile(const QString &name, const TMySearchRec &rec);
     // The labels after a run over `found` files.
     void SetFileLabels(int found);
+    // Why a file found was not analysed; a run that analysed none says how
+    // many went for each reason.
+    enum class TNotAnalysed { NotAText, Empty, OverTheCap, Unreadable, UnreadableZipMember, Gone, NotARegularFile };
+    static constexpr size_t kNotAnalysedReasons = 7;
+    void NotAnalysed(TNotAnalysed why) { ++notAnalysed_[size_t(why)]; }
+    // The results label of a run that found files and analysed none.
+    QString NoneAnalysedText(int found) const;
     void RefreshGrids();
     void FormResize();
     // Column widths from the grids' font: headings and cells whole.
@@ -154,4 +162,5 @@ private:
     bool closeWanted_ = false;
     bool saved_ = false;
     bool memoPending_ = false;
+    std::array<int, kNotAnalysedReasons> notAnalysed_{};
 };

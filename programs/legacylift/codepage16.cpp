@@ -7,6 +7,7 @@
 #include "resortlists16.h"
 
 #include "outside/dont_remind_me_dlg.h"
+#include "outside/myfilehandling.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -422,9 +423,11 @@ bool LoadLanguageInfo(uint8_t &Group)
     TLegacyUnitState &state = LegacyState();
     Group = LanguageGroupOf(state.current_language);
     // The file is looked for afresh each time: one copied into place during
-    // a session is found.
+    // a session is found. A file the user named is the only one read: its
+    // lines decide how their old files were coded.
+    const QStringList places = state.langinfo_named.isEmpty() ? state.langinfo_places : QStringList{state.langinfo_named};
     QFile file;
-    for (const QString &place : std::as_const(state.langinfo_places)) {
+    for (const QString &place : places) {
         if (!QFileInfo(place).isFile())
             continue;
         file.setFileName(place);
@@ -436,11 +439,15 @@ bool LoadLanguageInfo(uint8_t &Group)
     if (!file.isOpen()) {
         if (!state.langinfo_missing_told) {
             state.langinfo_missing_told = true;
-            ShowCouldntFind(state.langinfo_places.join(QStringLiteral("\ror\r")));
+            ShowCouldntFind(places.join(QStringLiteral("\ror\r")));
         }
         return false;
     }
     const QString fileName = state.langinfo_file_name;
+    // A run says which file its old lists were read by (once: the run keeps
+    // each note once).
+    if (state.note_sink)
+        state.note_sink(QStringLiteral("language information read from ") + FileNameForDisplay(fileName));
     const QByteArray name = language_names(state.current_language).toLatin1();
     QByteArray text;
     bool found = false;

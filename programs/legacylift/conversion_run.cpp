@@ -73,6 +73,16 @@ QStringList PossibleSavedNames(const QString &destination)
 
 void RunProblem(const QString &text) { NotifyMessage(TNoticeKind::Error, S("Error"), text); }
 
+// The closing line of a run that was stopped: who stopped it, and how many
+// of the listed files it converted before.
+QString StoppedOutcome(bool byUser, int converted, int listed)
+{
+    const QString who = byUser ? S("you pressed Stop") : S("the suite asked the run to stop");
+    return S("Escaped: ") + who + S(". ") + Count(converted) + S(" of ") + Count(listed) +
+           (listed == 1 ? S(" Morvelin file") : S(" Morvelin files")) + S(" converted, ") +
+           Count(listed - converted) + S(" not converted.");
+}
+
 }  // namespace
 
 // -------------------------------------------------------------------- run
@@ -112,8 +122,7 @@ void TConversionRun::Run(const QStringList &files, const QList<QPair<QString, QS
         const int items = int(listed_.size());
         const int converted = ConvertFiles();
         if (view.Stopped())
-            view.ShowOutcome(S("Escaped after converting ") + Count(converted) + S(" of ") + Count(items) +
-                             S(" Morvelin files"));
+            view.ShowOutcome(StoppedOutcome(view.StoppedByUser(), converted, items));
         else
             view.ShowOutcome(S("Found ") + Count(items) + S(" Morvelin files & converted ") + Count(converted) +
                              S("; ") + Count(notConverted_) + S(" of ") + Count(listed) + S(" files not converted"));

@@ -82,8 +82,10 @@ public:
     // Whether to stop before the next file: Stop was pressed, or the shell
     // or a calling program sent a stop (which then counts as Stop).
     virtual bool StopWanted() = 0;
-    // Whether Stop was pressed.
+    // Whether the run was stopped (Stop, or a stop the shell or a calling
+    // program sent), and whether it was the user's Stop.
     virtual bool Stopped() const = 0;
+    virtual bool StoppedByUser() const = 0;
     // Shows the run's top_10 and waits until the user chose a language for
     // the file (put into the run's language) or stopped. True when the user
     // chose it for every later list of the run that names the same language.

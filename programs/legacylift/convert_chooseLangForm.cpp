@@ -221,9 +221,22 @@ void TForm2::BuildChooseFilesPage()
     grid->addWidget(ButtonFindFiles, 3, 0);
     grid->addWidget(ButtonChosenFiles, 3, 1);
     grid->addWidget(CheckBoxCopy, 4, 0);
+    // Old word lists were coded by the lines of the language-information
+    // file of the version that made them: the user may name that file.
+    Label7 = Named(new QLabel(S("language file:"), TabSheetChooseFiles), "Label7");
+    ElFileNameEditLangInfo = Named(new TFileNameEdit(TabSheetChooseFiles), "ElFileNameEditLangInfo");
+    ElFileNameEditLangInfo->SetFilter(S("Language information (langinfo.txt)|langinfo.txt|Text files (*.txt)|*.txt|"
+                                        "All files (*.*)|*.*"));
+    ElFileNameEditLangInfo->LineEdit()->setPlaceholderText(S("the suite's own langinfo.txt"));
+    const QString why = S("The langinfo.txt of the old version that made the files: its lines decide how old word "
+                          "lists were coded. Left empty, the suite's own is read.");
+    Label7->setToolTip(why);
+    ElFileNameEditLangInfo->setToolTip(why);
     grid->addWidget(Label6, 5, 0);
     grid->addWidget(ElFolderNameEditCopyFolder, 5, 1);
-    grid->setRowStretch(6, 1);
+    grid->addWidget(Label7, 6, 0);
+    grid->addWidget(ElFileNameEditLangInfo, 6, 1);
+    grid->setRowStretch(7, 1);
 }
 
 void TForm2::BuildHelpPage()
@@ -568,6 +581,8 @@ void TForm2::ConvertThem()
     escaping = false;
     panic_mode = 0;
     closeAfterRun_ = false;
+    stopSent_ = false;
+    LegacyState().langinfo_named = ElFileNameEditLangInfo->Text().trimmed();
     TRunCursor cursor;
     run_.Run(FilesToConvert, skipped_, zipMembers_, Folders(), *this);
     FilesToConvert.clear();
@@ -646,8 +661,10 @@ void TForm2::ShowOutcome(const QString &text) { Label1->setText(text); }
 bool TForm2::StopWanted()
 {
     // A stop the shell or a calling program sent counts as Stop.
-    if (panic_mode > 0)
+    if (panic_mode > 0 && !escaping) {
         escaping = true;
+        stopSent_ = true;
+    }
     return escaping;
 }
 

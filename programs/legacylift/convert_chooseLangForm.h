@@ -53,6 +53,7 @@ class QPushButton;
 class QTabWidget;
 class QVBoxLayout;
 class QWidget;
+class TFileNameEdit;
 class TFolderNameEdit;
 class TMorvelinholder;
 
@@ -140,6 +141,10 @@ public:
     QCheckBox *CheckBoxCopy = nullptr;
     QLabel *Label6 = nullptr;
     TFolderNameEdit *ElFolderNameEditCopyFolder = nullptr;
+    // The language-information file the user's old version used; empty:
+    // the suite's own (or one put in a place it is looked for).
+    QLabel *Label7 = nullptr;
+    TFileNameEdit *ElFileNameEditLangInfo = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
     TFileAndDirIterator FileAndDirIterator1;
 
@@ -189,6 +194,7 @@ private:
     void ShowOutcome(const QString &text) override;
     bool StopWanted() override;
     bool Stopped() const override;
+    bool StoppedByUser() const override { return escaping && !stopSent_; }
     bool AskForLanguage(const QString &FileName) override;
     // Titles and widens the language question for the file named.
     void FitQuestion(const QString &name);
@@ -207,6 +213,7 @@ private:
     bool hosted_ = false;
     bool running_ = false;
     bool closeAfterRun_ = false;
+    bool stopSent_ = false;  // the run's stop came from the shell or a calling program
     bool centred_ = false;
     QList<QPair<QString, QString>> skipped_;  // names the folder walk could not use, and why
     QSet<QString> zipMembers_;                // names in FilesToConvert that are inside zip archives

@@ -89,15 +89,19 @@ struct TLegacyUnitState {
     // Where the language-information file is looked for, in order; the
     // first that is a file is read and becomes langinfo_file_name.
     QStringList langinfo_places;
+    // The file the user named (the one their old version used); when set it
+    // is the only one read, the places are not looked at.
+    QString langinfo_named;
     QString langinfo_file_name;
     // Whether the missing language-information file has been told; it is
     // told once until this is cleared (a conversion run clears it as it
     // starts).
     bool langinfo_missing_told = false;
 
-    // Where the units' notes (a code page reset, a missing or damaged
-    // language-information file) go while a conversion run is under way: one
-    // line each in the run's results instead of a box. Null: boxes.
+    // Where the units' notes (a code page reset, the language-information
+    // file read, or missing or damaged) go while a conversion run is under
+    // way: one line each in the run's results instead of a box. Null: boxes,
+    // and the file read is not told.
     std::function<void(const QString &note)> note_sink;
     // Why the last old file did not load: set by the stream and the loaders
     // at the first fault, emptied as each load starts. While a run takes the

@@ -75,5 +75,7 @@ bool ShowWrongFormat()
 QStringList DefaultLanguageInfoPlaces()
 {
     const QString name = QStringLiteral("langinfo.txt");
-    return {QDir(QCoreApplication::applicationDirPath()).filePath(name), QDir(UserReadWriteFolder()).filePath(name)};
+    const QDir program(QCoreApplication::applicationDirPath());
+    return {program.filePath(name), QDir(UserReadWriteFolder()).filePath(name),
+            program.filePath(QStringLiteral("instructions/") + name)};
 }

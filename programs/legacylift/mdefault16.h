@@ -42,6 +42,7 @@ bool ShowWrongFormat();
 // a box of the kind with the buttons and help context; returns the button.
 int TellOldNote(const QString &Text, TNoticeKind Kind, const QList<int> &Buttons, int32_t HelpContext);
 
-// The places of "langinfo.txt": the program's folder, then the suite's data
-// folder.
+// The places of "langinfo.txt": the program's folder and the suite's data
+// folder, where a user puts the file of their old version, then the
+// program's "instructions" folder, where the build puts the suite's own.
 QStringList DefaultLanguageInfoPlaces();

@@ -1,6 +1,7 @@
 #include "outside/code_pages.h"
 #include "outside/locale_utilities.h"
 #include "testsupport.h"
+#include "user_locale_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,10 @@ TEST(LcidTable, LocaleNamesMapBackToLcids)
         {"sv_SE", 1053}, {"sv-SE", 1053}, {"sv", 1053},       {"es", 3082},   {"es_ES", 3082},
         {"de_CH", 2055}, {"sr_RS", 3098}, {"pt", 1046},       {"en_US.UTF-8", 1033},
         {"C", 1033},     {"", 1033},      {"xx_YY", 1033},    {"fr_XX", 1036}, {"zh_TW", 1028},
+        // POSIX names: the code set goes, a script modifier counts, any
+        // other modifier goes.
+        {"ru_RU.KOI8-R", 1049}, {"sr_RS@latin", 2074}, {"sr_RS.UTF-8@latin", 2074}, {"uz_UZ@cyrillic", 2115},
+        {"ca_ES.UTF-8@valencia", 1027}, {"de_DE@euro", 1031},
     };
     for (const Case &c : cases)
         EXPECT_EQ(LocaleNameToLCID(QString::fromLatin1(c.name)), c.lcid) << c.name;
@@ -314,5 +319,33 @@ TEST(Collation, EqualUnitsAreEqualAndOnlyThey)
             EXPECT_EQ(CollatedCompare(1033, c.flags, c.a, c.b), c.result)
                 << c.flags << ": " << c.a.toString().toStdString() << " / " << c.b.toString().toStdString();
         }
+    }
+}
+
+TEST(UserLocale, TheVariablesCountInPosixOrder)
+{
+    struct Case {
+        const char *lcAll;
+        const char *lcCtype;
+        const char *lang;
+        const char *locale;  // what counts
+        uint32_t lcid;
+    } cases[] = {
+        {nullptr, nullptr, "ru_RU.UTF-8", "ru_RU.UTF-8", 1049},
+        {nullptr, "el_GR.UTF-8", "ru_RU.UTF-8", "el_GR.UTF-8", 1032},
+        {"pl_PL.UTF-8", "el_GR.UTF-8", "ru_RU.UTF-8", "pl_PL.UTF-8", 1045},
+        // Set but empty is not set.
+        {"", "", "tr_TR.UTF-8", "tr_TR.UTF-8", 1055},
+        // "C" and "POSIX" name no language, and still hide what follows.
+        {nullptr, nullptr, "C.UTF-8", "", 1033},
+        {"POSIX", "ru_RU.UTF-8", "ru_RU.UTF-8", "", 1033},
+        {nullptr, "C", "el_GR", "", 1033},
+        {nullptr, nullptr, nullptr, "", 1033},
+        {nullptr, nullptr, "xx_YY.UTF-8", "xx_YY.UTF-8", 1033},
+    };
+    for (const Case &c : cases) {
+        const TUserLocaleVariables variables(c.lcAll, c.lcCtype, c.lang);
+        EXPECT_EQ(UserEnvironmentLocale(), QString::fromLatin1(c.locale)) << c.locale;
+        EXPECT_EQ(UserEnvironmentLCID(), c.lcid) << c.locale;
     }
 }

@@ -6,6 +6,7 @@
 #include "address_space.h"
 #include "file_tree_check.h"
 #include "testsupport.h"
+#include "user_locale_fixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -149,8 +150,61 @@ TEST_F(TokvaultStore, TextsComeBackAsCopies)
     EXPECT_EQ(GetEndOfTextHeader(), QStringLiteral("</head>;<body>"));
 }
 
+// The code page of 8-bit texts follows the user's locale until a language
+// is stored, as it follows the system's locale where the records come from.
+TEST_F(TokvaultStore, WithNoLanguageStoredTheTextSettingsTakeTheUsersLocale)
+{
+    struct Case {
+        const char *lang;
+        int32_t lcid;
+        uint16_t codePage;
+        const char *name;
+    } cases[] = {
+        {"ru_RU.UTF-8", 1049, 1251, "Russian"},   {"el_GR.UTF-8", 1032, 1253, "Greek"},
+        {"pl_PL.UTF-8", 1045, 1250, "Polish"},    {"tr_TR.UTF-8", 1055, 1254, "Turkish"},
+        {"lt_LT.UTF-8", 1063, 1257, "Lithuanian"}, {"he_IL.UTF-8", 1037, 1255, "Hebrew"},
+        {"uk_UA", 1058, 1251, "Ukrainian"},       {"sr_RS@latin", 2074, 1250, "Serbian"},
+        {"sr_RS", 3098, 1251, "Serbian"},         {"de_AT.UTF-8", 3079, 1252, "German"},
+        {"fr_CA.UTF-8", 3084, 1252, "French"},    {"ja_JP.UTF-8", 1041, 932, "Japanese"},
+        // A language without an 8-bit page reads 8-bit texts as the system page.
+        {"hi_IN.UTF-8", 1081, 1252, "Hindi"},
+        {"C.UTF-8", 1033, 1252, "English"},       {nullptr, 1033, 1252, "English"},
+        {"xx_YY.UTF-8", 1033, 1252, "English"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lang ? c.lang : "no LANG");
+        const TUserLocaleVariables variables(nullptr, nullptr, c.lang);
+        textsett_rec32 settings;
+        GetTextSettings(settings);
+        EXPECT_EQ(settings.lang_details.LCID, c.lcid);
+        EXPECT_EQ(settings.lang_details.codepage, c.codePage);
+        EXPECT_EQ(WideText(settings.lang_details.language_name), QString::fromLatin1(c.name));
+        EXPECT_EQ(CurrentLanguageName(), QString::fromLatin1(c.name));
+        // The rest of the default stays as it was.
+        EXPECT_EQ(WideText(settings.lang_details.allowed_in_words), QStringLiteral("'"));
+        EXPECT_EQ(WideText(settings.default_tag_brackets.opening), QStringLiteral("<"));
+        MV_keywords_settings_type32 keywords;
+        GetKeywordsSettings(keywords);
+        EXPECT_EQ(keywords.lang_details.LCID, c.lcid);
+    }
+
+    // A stored language wins, whatever the locale says later.
+    const TUserLocaleVariables russian(nullptr, nullptr, "ru_RU.UTF-8");
+    fixed_lang_details_rec32 greek;
+    greek.LCID = 1032;
+    greek.codepage = 1253;
+    SetWideText(greek.language_name, QStringLiteral("Greek"));
+    SetLangDetails(greek);
+    const TUserLocaleVariables german(nullptr, nullptr, "de_DE.UTF-8");
+    textsett_rec32 settings;
+    GetTextSettings(settings);
+    EXPECT_EQ(settings.lang_details.LCID, 1032);
+    EXPECT_EQ(settings.lang_details.codepage, 1253);
+}
+
 TEST_F(TokvaultStore, RecordsDefaultAndRoundTripWhole)
 {
+    const TUserLocaleVariables english(nullptr, nullptr, "en_US.UTF-8");
     textsett_rec32 settings;
     GetTextSettings(settings);
     EXPECT_EQ(settings.lang_details.LCID, 1033);

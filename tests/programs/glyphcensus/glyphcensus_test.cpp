@@ -14,6 +14,7 @@
 #include "outside/suite_mutex.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
+#include "outside/tokvault_file.h"
 #include "shell/form_controls.h"
 #include "shell/multi_tool_base.h"
 #include "shell/suite_gui_startup.h"
@@ -22,6 +23,7 @@
 #include "address_space.h"
 #include "raw_named_files.h"
 #include "glyphcensus_zip_fixture.h"
+#include "tests/outside/user_locale_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -196,8 +198,9 @@ TEST_F(Glyphcensus, SettingsSurviveARestart)
 
 // The independent count: Python decodes each text as the program should and
 // counts its characters (code points; a lone surrogate stays one) with
-// collections.Counter. No byte-order mark is counted.
-std::map<int, int64_t> PythonCounts(const QString &folder)
+// collections.Counter. No byte-order mark is counted. A text that is not
+// UTF-8 is read in the 8-bit page named (Python's codec name).
+std::map<int, int64_t> PythonCounts(const QString &folder, const char *eightBitCodec = "cp1252")
 {
     const char *script = R"(
 import collections, json, os, sys, zipfile
@@ -213,9 +216,9 @@ def add(b):
         try:
             t = b.decode('utf-8')
             if t.isascii():
-                t = b.decode('cp1252', 'replace')
+                t = b.decode(sys.argv[2], 'replace')
         except UnicodeDecodeError:
-            t = b.decode('cp1252', 'replace')
+            t = b.decode(sys.argv[2], 'replace')
     if t[:1] == '\ufeff':
         t = t[1:]
     counts.update(ord(c) for c in t)
@@ -231,7 +234,8 @@ for n in sorted(os.listdir(sys.argv[1])):
 print(json.dumps({str(k): v for k, v in counts.items()}))
 )";
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), folder});
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(script), folder, QString::fromLatin1(eightBitCodec)});
     std::map<int, int64_t> counts;
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         ADD_FAILURE() << python.readAllStandardError().toStdString();
@@ -286,6 +290,40 @@ TEST_F(Glyphcensus, TextsOfSeveralBlocksCountAsPythonCountsThem)
     EXPECT_EQ(form.work.unicode_reversed_texts, 1);
 }
 
+// With no language stored, an 8-bit text is read in the code page of the
+// user's locale: a Russian text under ru_RU reads as Russian letters, not as
+// the Western page's.
+TEST_F(Glyphcensus, AnEightBitTextIsReadInTheCodePageOfTheUsersLocale)
+{
+    // A store of its own, in which no language was ever stored.
+    SetTokvaultFilename(dir.file("store.dat"));
+    // "Это только тест. Это тест." in windows-1251: no valid UTF-8.
+    const QByteArray russian("\xdd\xf2\xee \xf2\xee\xeb\xfc\xea\xee \xf2\xe5\xf1\xf2. "
+                             "\xdd\xf2\xee \xf2\xe5\xf1\xf2.\r\n");
+    testsupport::ScratchDir texts;
+    texts.write("russian.txt", russian.repeated(40));
+    const std::map<int, int64_t> expected = [&] {
+        std::map<int, int64_t> counts = PythonCounts(texts.path(), "cp1251");
+        counts.try_emplace(9, 0);
+        counts.try_emplace(13, 0);
+        return counts;
+    }();
+    ASSERT_EQ(expected.at(0x042D), 80);  // Э
+
+    const TUserLocaleVariables locale(nullptr, nullptr, "ru_RU.UTF-8");
+    TFormGlyphcensus form;
+    form.ElFolderNameEdit1->SetText(texts.path());
+    form.ButtonAnalyse->click();
+    EXPECT_EQ(form.work.files_processed, 1);
+    EXPECT_EQ(form.LabelFileInfo->text(), QString(_MVAnsi));
+    EXPECT_EQ(GridCounts(form), expected);
+    EXPECT_EQ(form.work.Count(0x042D), 80);   // Э
+    EXPECT_EQ(form.work.Count(0x0442), 280);  // т
+    EXPECT_EQ(form.work.Count(0x043E), 160);  // о
+    EXPECT_EQ(form.work.Count(0x00DD), 0);    // Ý, what the Western page makes of it
+    SetTokvaultFilename(QString());
+}
+
 // A named file of 2 GB is refused naming the cap, within 64 MB more address
 // space than the window has: nothing of it is read.
 TEST_F(Glyphcensus, ATextOverTheCapIsRefusedNamingItWithoutBeingRead)
@@ -303,7 +341,7 @@ TEST_F(Glyphcensus, ATextOverTheCapIsRefusedNamingItWithoutBeingRead)
     EXPECT_TRUE(testsupport::RunsWithinAddressSpace(64LL << 20, [&] {
         form.ButtonAnalyse->click();
         return NoticeTexts() == QStringList{huge + QStringLiteral(" not analysed: over 1 GiB")} &&
-               form.LabelResults->text() == QStringLiteral("No texts were found: none of the 1 files could be analysed");
+               form.LabelResults->text() == QStringLiteral("1 file was found but could not be analysed: it is over 1 GiB");
     }));
 }
 
@@ -510,13 +548,19 @@ TEST_F(Glyphcensus, ARunWithoutTextsSaysThatNoTextsWereFound)
     const QList<Case> cases{
         {"an empty folder", {}, false, "No texts were found: no file in %1 matches *.txt"},
         {"only other files", {{"notes.doc", "words"}}, false, "No texts were found: no file in %1 matches *.txt"},
+        // A file that was found is not "no text found": the label says it
+        // was found and why it was not analysed.
         {"a binary file named", {{"picture.txt", png}}, true,
-         "No texts were found: none of the 1 files could be analysed"},
+         "1 file was found but could not be analysed: it is not a text"},
         {"a binary and an empty file", {{"picture.txt", png}, {"empty.txt", ""}}, false,
-         "No texts were found: none of the 2 files could be analysed"},
+         "2 files were found but none could be analysed: 1 is not a text, 1 is empty"},
+        {"two binary files and an empty one", {{"a.txt", png}, {"b.txt", png}, {"empty.txt", ""}}, false,
+         "3 files were found but none could be analysed: 2 are not texts, 1 is empty"},
+        {"two empty files", {{"a.txt", ""}, {"b.txt", ""}}, false,
+         "2 files were found but none could be analysed: 2 are empty"},
         {"a file over the cap named", {{"huge.txt", ""}}, true,
-         "No texts were found: none of the 1 files could be analysed", (qint64(2) << 30)},
-        {"an empty file named", {{"empty.txt", ""}}, true, "No texts were found: none of the 1 files could be analysed"},
+         "1 file was found but could not be analysed: it is over 1 GiB", (qint64(2) << 30)},
+        {"an empty file named", {{"empty.txt", ""}}, true, "1 file was found but could not be analysed: it is empty"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.note);
@@ -536,6 +580,24 @@ TEST_F(Glyphcensus, ARunWithoutTextsSaysThatNoTextsWereFound)
         EXPECT_EQ(form.CharDataList.total_characters, 0);
         notes.notices.clear();
     }
+
+    // Members of zip archives that cannot be read, and a text that cannot be
+    // opened.
+    testsupport::ScratchDir folder;
+    WriteZip(folder.file("locked.zip"), {{"secret.txt", QByteArray("secret")}}, "password");
+    WriteZip(folder.file("locked too.zip"), {{"hidden.txt", QByteArray("hidden")}}, "password");
+    QString results = "2 files were found but none could be analysed: 2 are members of zip archives that cannot be "
+                      "read (damaged or locked)";
+    if (::geteuid() != 0) {
+        folder.write("closed.txt", QByteArray("closed"));
+        QFile::setPermissions(folder.file("closed.txt"), QFileDevice::Permissions());
+        results = "3 files were found but none could be analysed: 1 cannot be read, 2 are members of zip archives "
+                  "that cannot be read (damaged or locked)";
+    }
+    TFormGlyphcensus form;
+    form.ElFolderNameEdit1->SetText(folder.path());
+    form.ButtonAnalyse->click();
+    EXPECT_EQ(form.LabelResults->text().toStdString(), results.toStdString());
 }
 
 TEST_F(Glyphcensus, TheSourceTextPageShowsTheLastTextOfTheRun)

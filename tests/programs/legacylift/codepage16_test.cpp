@@ -7,9 +7,15 @@
 
 #include "outside/code_pages.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSet>
+
 #include <unicode/uchar.h>
 
 namespace {
+
+using testsupport::ScratchDir;
 
 class CodePages : public LegacyTest {
 protected:
@@ -366,6 +372,59 @@ TEST_F(CodePages, AMalformedLineIsWrongFormatAndLeavesEveryTableAsItWas)
         EXPECT_EQ(recorder.seen[0].notice.text, QStringLiteral("Wrong format in\r") + LegacyState().langinfo_file_name);
         EXPECT_EQ(recorder.seen[0].helpContext, 422);
         EXPECT_TRUE(tables() == before) << what;
+    }
+}
+
+// The file the build puts beside the programs has a line for every language
+// of the language table, in the Windows page of the language's group, whose
+// letters are upper-case letters of that page, each once.
+TEST_F(CodePages, TheSuitesOwnFileHasALineForEveryLanguage)
+{
+    const QString shipped = ShippedLanguageInfo();
+    ASSERT_TRUE(QFileInfo(shipped).isFile()) << shipped.toStdString();
+    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../../../programs/instructions/langinfo.txt");
+    EXPECT_EQ(ScratchDir::read(built), ScratchDir::read(shipped)) << "the build puts the file beside the programs";
+    for (int language = 0; language < language_count; ++language) {
+        SCOPED_TRACE(language_names(uint8_t(language)).toStdString());
+        ResetLegacyState();
+        LegacyState().langinfo_places = {shipped};
+        LegacyState().current_language = uint8_t(language);
+        recorder.seen.clear();
+        uint8_t group = 0;
+        ASSERT_TRUE(LoadLanguageInfo(group));
+        EXPECT_TRUE(recorder.seen.isEmpty());
+        const TLegacyUnitState &s = LegacyState();
+        const bool inTable = language != lt_unknown && language < Other1;
+        const uint16_t page = s.language_code_page;
+        EXPECT_EQ(page, inTable ? LanguageGroupCodePage(LanguageGroupOf(uint8_t(language))) : 1252);
+        EXPECT_TRUE(CodePageSuitsLanguage(page, uint8_t(language)));
+
+        auto isEquivalence = [&s](uint8_t c) {
+            for (int k = 0; k < s.equivalence_count; ++k)
+                if (s.equivalences[size_t(k)].ch == c)
+                    return true;
+            return false;
+        };
+        const TSortOrder &order = s.sort_orders[group];
+        QByteArray letters;
+        for (int p = 168; p <= 255 && order[size_t(p) - 1] != 0; ++p)
+            if (!isEquivalence(order[size_t(p) - 1]))
+                letters += char(order[size_t(p) - 1]);
+        ASSERT_GE(letters.size(), 26);
+        const QString text = MultiByteToWideChar(page, 0, letters);
+        ASSERT_EQ(text.size(), letters.size());
+        QSet<QChar> seen;
+        for (QChar c : text) {
+            EXPECT_TRUE(c.isLetter() && c.isUpper()) << QString(c).toStdString();
+            EXPECT_FALSE(seen.contains(c)) << QString(c).toStdString();
+            seen.insert(c);
+        }
+        for (int k = 0; k < s.special_count; ++k) {
+            const QString letterGroup = MultiByteToWideChar(page, 0, s.special_sorts[size_t(k)].w);
+            EXPECT_GE(letterGroup.size(), 2);
+            for (QChar c : letterGroup)
+                EXPECT_TRUE(c.isLetter() && c.isUpper()) << letterGroup.toStdString();
+        }
     }
 }
 

@@ -570,7 +570,9 @@ TEST_F(LegacyliftWindow, StopDuringTheQuestionConvertsTheFileAndEndsTheRun)
     Run(*form, QStringLiteral("*.lst"), true);
     EXPECT_EQ(answerer.asked, 1);
     EXPECT_EQ(labelAfterBuild, QStringLiteral("words: DIE DAS"));
-    EXPECT_EQ(form->Label1->text(), QStringLiteral("Escaped after converting 1 of 2 Morvelin files"));
+    // The closing line says plainly that the user stopped the run.
+    EXPECT_EQ(form->Label1->text(),
+              QStringLiteral("Escaped: you pressed Stop. 1 of 2 Morvelin files converted, 1 not converted."));
     ASSERT_EQ(log.conversions.size(), 1);
     EXPECT_EQ(log.conversions[0].second, 1);
     EXPECT_TRUE(QFileInfo::exists(copy + QStringLiteral("/a.lst")));
@@ -611,7 +613,9 @@ TEST_F(LegacyliftWindow, AStopFromTheShellEndsTheRunAfterTheFileInHand)
     });
     Run(*form, QStringLiteral("*.lst"), true);
     EXPECT_EQ(log.conversions.size(), 1);
-    EXPECT_EQ(form->Label1->text(), QStringLiteral("Escaped after converting 1 of 3 Morvelin files"));
+    EXPECT_EQ(form->Label1->text(),
+              QStringLiteral("Escaped: the suite asked the run to stop. 1 of 3 Morvelin files converted, 2 not "
+                             "converted."));
 }
 
 TEST_F(LegacyliftWindow, AFailedSaveKeepsTheOldFileAndTheRunGoesOn)

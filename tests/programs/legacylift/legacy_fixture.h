@@ -11,6 +11,7 @@
 #include "testsupport.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,13 @@ inline void RemoveTreeByRawName(const QByteArray &path)
             RemoveTreeByRawName(path + '/' + name);
     }
     ::rmdir(path.constData());
+}
+
+// The suite's own language-information file as the checkout holds it; the
+// build copies it into the programs' "instructions" folder.
+inline QString ShippedLanguageInfo()
+{
+    return QDir::cleanPath(testsupport::dataFile(QStringLiteral("../../programs/legacylift/instructions/langinfo.txt")));
 }
 
 struct TSeenNotice {

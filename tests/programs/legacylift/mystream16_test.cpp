@@ -302,11 +302,14 @@ TEST(MemStreamDeath, AReadOfNothingIsABugThatHaltsTheProgram)
         ::testing::ExitedWithCode(1), "sorry -- there's a bug \\(TmyMemStream\\): halting");
 }
 
-TEST(LanguageFileName, IsLookedForBesideTheProgramThenInTheDataFolder)
+// A user's own copy, beside the program or in the data folder, comes
+// before the suite's own, which the build puts in the instructions folder.
+TEST(LanguageFileName, IsLookedForBesideTheProgramThenInTheDataFolderThenTheSuitesOwn)
 {
     const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/langinfo.txt");
     const QString inData = UserReadWriteFolder() + QStringLiteral("/langinfo.txt");
-    EXPECT_EQ(DefaultLanguageInfoPlaces(), (QStringList{besideProgram, inData}));
+    const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/instructions/langinfo.txt");
+    EXPECT_EQ(DefaultLanguageInfoPlaces(), (QStringList{besideProgram, inData, shipped}));
 }
 
 }  // namespace
