@@ -11,8 +11,9 @@ TElidedLabel::TElidedLabel(QWidget *parent) : TElidedLabel(QString(), parent) {}
 TElidedLabel::TElidedLabel(const QString &text, QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
-    // The label takes the width it is given, however long its text.
-    setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    // The label asks for its capped width and takes what it is given,
+    // down to the "…" alone, however long its text.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     setText(text);
 }
 

@@ -804,12 +804,6 @@ void TFormTextConvert::ShowRunOutcome(int found)
     PageControl2->setCurrentWidget(AdvOfficePageResults);
 }
 
-QString TFormTextConvert::ShortenedForLabel(const QString &text) const
-{
-    const int width = qMax(40, GroupBoxFiles->width() - Label5->x());
-    return Label5->fontMetrics().elidedText(text, Qt::ElideMiddle, width);
-}
-
 void TFormTextConvert::AddResultLine(const QString &line, const QString &source, const QString &converted)
 {
     if (engine)
@@ -889,7 +883,7 @@ void TFormTextConvert::ShowFileUnderWay(const QString &text, bool now)
     if (!now && !statusDue_.Due())
         return;
     StatusFilesProgress->setValue(filesStarted_);
-    Label5->setText(ShortenedForLabel(text));
+    Label5->setText(text);
 }
 
 void TFormTextConvert::AddConversionLine(const TConversionOutcome &outcome)
@@ -919,7 +913,7 @@ void TFormTextConvert::AddConversionLine(const TConversionOutcome &outcome)
 
 void TFormTextConvert::FileAndDirIterator1FoundDir(const QString &DirName)
 {
-    Label5->setText(ShortenedForLabel(FileNameForDisplay(DirName)));
+    Label5->setText(FileNameForDisplay(DirName));
 }
 
 void TFormTextConvert::FileAndDirIterator1DirProgress(int dirnum) { Label5->setText(QString::number(dirnum)); }

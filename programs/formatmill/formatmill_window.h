@@ -24,6 +24,7 @@
 #include "programs/formatmill/file_conversionU.h"
 #include "programs/formatmill/file_convert_type.h"
 #include "programs/formatmill/file_filter_type.h"
+#include "shell/elided_label.h"
 #include "shell/tmsstyleablef.h"
 
 #include <QString>
@@ -178,7 +179,9 @@ public:
     TFolderNameEdit *ElFolderNameEditSource = nullptr;
     QComboBox *ELFilterCombo = nullptr;
     QCheckBox *SubDirsCheckBox = nullptr;
-    QLabel *Label5 = nullptr, *Label6 = nullptr;
+    // Shows the file or folder in hand, shortened in its middle to its room.
+    TElidedLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
     QLabel *LabelTitle = nullptr;  // "Formatmill"
 
     // Conversion page.
@@ -335,7 +338,6 @@ private:
     // The line of a converted file once it has its name, or of one that
     // was not converted.
     void AddConversionLine(const TConversionOutcome &outcome);
-    QString ShortenedForLabel(const QString &text) const;
     // The status line's file label and files progress, shown at most every
     // so often during a run (each is painted when it changes).
     void ShowFileUnderWay(const QString &text, bool now);

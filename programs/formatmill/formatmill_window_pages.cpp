@@ -78,7 +78,7 @@ void TFormTextConvert::BuildFilesPage()
     ELFilterCombo->setEditText(S("*.*"));
     SubDirsCheckBox = Named(new QCheckBox(S("process sub-folders too"), GroupBoxFiles), "SubDirsCheckBox");
     SubDirsCheckBox->setChecked(true);
-    Label5 = Named(new QLabel(GroupBoxFiles), "Label5");
+    Label5 = Named(new TElidedLabel(GroupBoxFiles), "Label5");
     Label6 = Named(new QLabel(GroupBoxFiles), "Label6");
     LabelTitle = Named(new QLabel(S("Formatmill"), GroupBoxFiles), "LabelTitle");
     QFont big = LabelTitle->font();

@@ -279,7 +279,7 @@ void TFormGlyphcensus::BuildTopPanel(QVBoxLayout *main)
 void TFormGlyphcensus::BuildProgressRow(QVBoxLayout *main)
 {
     auto *labels = new QHBoxLayout;
-    LabelResults = Named(new QLabel(this), "LabelResults");
+    LabelResults = Named(new TElidedLabel(this), "LabelResults");
     LabelFileInfo = Named(new QLabel(this), "LabelFileInfo");
     LabelTotalCharacters = Named(new QLabel(QStringLiteral("Total"), this), "LabelTotalCharacters");
     PCProgressBar1 = Named(new QProgressBar(this), "PCProgressBar1");

@@ -9,6 +9,7 @@
 #include "programs/glyphcensus/glyphcensus_analysis.h"
 #include "outside/my_types.h"
 #include "outside/myfilehandling.h"
+#include "shell/elided_label.h"
 #include "shell/tmsstyleablef.h"
 
 #include <QAbstractTableModel>
@@ -96,7 +97,9 @@ public:
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabSheetCharacters = nullptr, *AdvOfficePageCharGrams = nullptr, *TabSheetSettings = nullptr,
             *TabSheetHelp = nullptr;
-    QLabel *Label1 = nullptr, *LabelResults = nullptr, *LabelFileInfo = nullptr, *LabelTotalCharacters = nullptr;
+    QLabel *Label1 = nullptr, *LabelFileInfo = nullptr, *LabelTotalCharacters = nullptr;
+    // Names a folder or a run's summary: shortened, so that it never widens the window.
+    TElidedLabel *LabelResults = nullptr;
     TFolderNameEdit *ElFolderNameEdit1 = nullptr;
     QComboBox *ElComboBoxFileSpecs = nullptr;
     QCheckBox *CheckBoxZips = nullptr, *CheckBoxFolders = nullptr;

@@ -256,12 +256,12 @@ void TForm2::BuildProgressPanel(QVBoxLayout *main)
     PanelProgressbar = Named(new QWidget(this), "PanelProgressbar");
     auto *panel = new QGridLayout(PanelProgressbar);
     Label1 = Named(new QLabel(PanelProgressbar), "Label1");
-    Label2 = Named(new QLabel(PanelProgressbar), "Label2");
+    Label2 = Named(new TElidedLabel(PanelProgressbar), "Label2");
     Label3 = Named(new QLabel(PanelProgressbar), "Label3");
     LabelLang = Named(new QLabel(PanelProgressbar), "LabelLang");
-    // Long texts (a file's whole name, the words of the language question)
-    // are cut at the window's edge rather than widening it.
-    for (QLabel *label : {Label1, Label2, LabelLang})
+    // The words of the closing line and of the language question are cut at
+    // the window's edge rather than widening it.
+    for (QLabel *label : {Label1, LabelLang})
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // The closing line and the words of the language question wrap.
     Label1->setWordWrap(true);

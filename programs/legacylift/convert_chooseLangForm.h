@@ -26,6 +26,7 @@
 #include "outside/mdef.h"
 #include "outside/my_types.h"
 #include "outside/myfilehandling.h"
+#include "shell/elided_label.h"
 #include "shell/tmsstyleablef.h"
 
 #include <QEventLoop>
@@ -112,7 +113,8 @@ public:
     // --- controls
     QWidget *PanelProgressbar = nullptr;
     QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
+    // The file being converted, shortened in its middle to its room.
+    TElidedLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
     QLabel *LabelLang = nullptr;
     QProgressBar *ProgressBar1 = nullptr;

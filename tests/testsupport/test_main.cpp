@@ -92,6 +92,12 @@ int main(int argc, char **argv)
     setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
     setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
     setenv("TMPDIR", root.constData(), 1);
+    // The language of 8-bit texts follows the locale when none is stored, so
+    // every run starts from the same neutral one whatever the developer's;
+    // a test that wants a locale sets LANG itself.
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    setenv("LANG", "C.UTF-8", 1);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Qt's own event dispatcher, not GLib's: the crash table forks a test in

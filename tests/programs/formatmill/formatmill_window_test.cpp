@@ -17,6 +17,7 @@
 #include "shell/form_controls.h"
 #include "spreadsheet/XLSReader.h"
 #include "testsupport.h"
+#include "window_width.h"
 #include "unprivileged_run.h"
 #include "tests/programs/formatmill/pdf_fixture.h"
 
@@ -282,6 +283,16 @@ TEST_F(FormatmillWindow, EveryNamedControlExists)
     for (const char *name : names)
         EXPECT_EQ(f.findChildren<QWidget *>(QString::fromLatin1(name)).size(), 1) << name;
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Alter or filter lots of files"));
+}
+
+TEST_F(FormatmillWindow, ALongFolderNameKeepsTheWindowItsWidth)
+{
+    TFormTextConvert &f = Open();
+    const QString folder = testsupport::LongFolderPath(corpus);
+    testsupport::ExpectWidthKeptWhile(f, [&] { f.FileAndDirIterator1FoundDir(folder); });
+    EXPECT_EQ(f.Label5->text(), folder);
+    EXPECT_TRUE(f.Label5->shownText().contains(u'\u2026'));
+    EXPECT_EQ(f.Label5->toolTip(), folder);
 }
 
 TEST_F(FormatmillWindow, CaptionsAndTicksAreThoseOfANewUser)

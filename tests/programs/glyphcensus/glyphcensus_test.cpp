@@ -20,6 +20,7 @@
 #include "shell/suite_gui_startup.h"
 #include "shell/tool_data_module.h"
 #include "testsupport.h"
+#include "window_width.h"
 #include "address_space.h"
 #include "raw_named_files.h"
 #include "glyphcensus_zip_fixture.h"
@@ -418,6 +419,21 @@ TEST_F(Glyphcensus, OneFileGivesItsKindAndName)
     EXPECT_EQ(form.LabelFileInfo->text(), QString(_MVUnicodeBigEndian));
     EXPECT_EQ(form.LabelResults->text(), path);
     EXPECT_EQ(GridCounts(form), (std::map<int, int64_t>{{9, 0}, {13, 0}, {'x', 1}, {'y', 1}}));
+}
+
+TEST_F(Glyphcensus, ALongFolderNameKeepsTheWindowItsWidth)
+{
+    const QString folder = testsupport::LongFolderPath(dir.path());
+    const QString path = dir.write(folder.mid(dir.path().size() + 1) + QStringLiteral("/only.txt"), "xy");
+    TFormGlyphcensus form;
+    testsupport::ExpectWidthKeptWhile(form, [&] {
+        form.ElFolderNameEdit1->SetText(path);
+        form.ButtonAnalyse->click();
+    });
+    EXPECT_EQ(form.LabelResults->text(), path);
+    EXPECT_TRUE(form.LabelResults->shownText().contains(u'\u2026'))
+        << form.LabelResults->width() << " " << form.width() << " " << form.LabelResults->shownText().size();
+    EXPECT_EQ(form.LabelResults->toolTip(), path);
 }
 
 TEST_F(Glyphcensus, BadFilesAreToldOrSkippedAndTheRunGoesOn)

@@ -2,6 +2,7 @@
 // from their byte layouts, the list built, the run made, and what the check
 // list, the labels, the events and the converted files then hold.
 #include "window_fixture.h"
+#include "window_width.h"
 
 #include "programs/legacylift/convert_chooseLangForm.h"
 #include "programs/legacylift/mdefault16.h"
@@ -1153,6 +1154,22 @@ TEST_F(LegacyliftWindow, CodePageResetsAndTheMissingLanguageFileAreResultsNotBox
               QStringList{QStringLiteral("note: Codepage reset to 1251 to suit Russian")})
         << notes.join(u'\n').toStdString();
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Found 6 Morvelin files & converted 6; 0 of 6 files not converted"));
+}
+
+TEST_F(LegacyliftWindow, ALongFileNameKeepsTheWindowItsWidth)
+{
+    const QString folder = testsupport::LongFolderPath(QStringLiteral("long"));
+    Put(folder + QStringLiteral("/w.lst"), WordList16(EnglishList()));
+    auto form = NewForm();
+    QString shown, whole;
+    form->SetTellConversion([&](const QString &, int32_t) {
+        shown = form->Label2->shownText();
+        whole = form->Label2->text();
+        return true;
+    });
+    testsupport::ExpectWidthKeptWhile(*form, [&] { Run(*form, QStringLiteral("*.lst"), true); });
+    EXPECT_EQ(whole, base + QLatin1Char('/') + folder + QStringLiteral("/w.lst"));
+    EXPECT_TRUE(shown.contains(u'\u2026')) << shown.toStdString();
 }
 
 TEST_F(LegacyliftWindow, ProgressMovesFileByFile)
