@@ -46,10 +46,11 @@ public:
 
     // Words of letters; a "." after a word marks a sentence end. The
     // mark-up sections (tag, byte position) are handed over at the text's
-    // end, as the word-list maker does.
+    // end, as the word-list maker does, and the text is filed under the
+    // number the handler gives out.
     void Text(const QByteArray &text, const QList<QPair<QString, int64_t>> &sections = {})
     {
-        ++textNumber;
+        textNumber = h.NextTextNumber();
         h.SetRunningWordsAtFileStart(runningWords);
         qsizetype i = 0;
         while (i < text.size()) {

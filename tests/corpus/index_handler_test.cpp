@@ -59,15 +59,15 @@ QByteArray StandardHeadingsAndEmptyNotes()
 
 // Feeds texts the way the word-list maker does: words are runs of ASCII
 // letters and digits, numbered from 1 over the whole run, each with its
-// byte position; a word directly followed by "." ends a sentence, by "," is
-// followed by punctuation.
+// byte position and the text number the handler gives out; a word directly
+// followed by "." ends a sentence, by "," is followed by punctuation.
 class Feeder {
 public:
     explicit Feeder(TIndexHandler &handler) : h(handler) {}
 
     void Text(const QByteArray &text)
     {
-        ++textNumber;
+        textNumber = handNumber > 0 ? handNumber : h.NextTextNumber();
         h.SetRunningWordsAtFileStart(runningWords);
         qsizetype i = 0;
         while (i < text.size()) {
@@ -96,6 +96,9 @@ public:
     }
 
     TIndexHandler &h;
+    // A number every text is filed under, as makers of older versions gave
+    // each run's texts; 0 takes the handler's.
+    int32_t handNumber = 0;
     int32_t textNumber = 0;
     int32_t runningWords = 0;
     int32_t types = 0;
@@ -296,8 +299,8 @@ TEST(IndexHandler, AddingTextsContinuesTheChains)
         auto h = Handler(dir.file("grow"), imAddTexts);
         ASSERT_TRUE(h->LoadedTheFiles());
         Feeder feed(*h);
-        feed.textNumber = 2;
         feed.Text("the bird, the dog");
+        EXPECT_EQ(feed.textNumber, 3);
         wordlist_settings_rec settings;
         settings.running_words = feed.runningWords;
         ASSERT_TRUE(h->ProcessAfterWordHandling(1, settings, {QStringLiteral("third text")}));
@@ -318,6 +321,47 @@ TEST(IndexHandler, AddingTextsContinuesTheChains)
     EXPECT_TRUE(h->TypeFileStream()->fNotes.contains(QStringLiteral("third text")));
     EXPECT_TRUE(TypeRecIsPunctEnd(h->IndexTokenRecFromN(7).word_type_number));
     EXPECT_TRUE(TypeRecIsTextEnd(h->IndexTokenRecFromN(9).word_type_number));
+}
+
+// An index saved before added texts took numbers of their own filed each
+// run's texts from 1, its statistics rows from 0: opening it says so, once,
+// and texts added to it still go on after all its rows. One whose runs
+// numbered on is opened without a word.
+TEST(IndexHandler, AnIndexWhoseAddedTextsRepeatTheFirstNumbersIsToldOnOpening)
+{
+    ScratchDir dir;
+    const struct Case {
+        const char *what;
+        bool numbersGoOn;
+    } cases[] = {{"saved before the numbers went on", false}, {"numbered on", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = dir.file(QString::fromLatin1(c.what));
+        for (const QByteArray &text : {QByteArray("the cat sat"), QByteArray("the dog sat")}) {
+            auto h = Handler(name, imMakeNew);
+            ASSERT_TRUE(h->LoadedTheFiles());
+            Feeder feed(*h);
+            feed.handNumber = c.numbersGoOn ? 0 : 1;
+            feed.Text(text);
+            one_text_stats_rec row;
+            row.text_number = feed.textNumber - 1;
+            h->Stats()->AddStats(row);
+            wordlist_settings_rec settings;
+            settings.running_words = feed.runningWords;
+            ASSERT_TRUE(h->ProcessAfterWordHandling(1, settings, {}));
+        }
+        for (const TIndexFileOpeningMode mode : {imReadOnly, imAddTexts}) {
+            TRecordingNotifier notices;
+            TScopedNotifier scoped(notices);
+            auto h = Handler(name, mode);
+            ASSERT_TRUE(h->LoadedTheFiles());
+            EXPECT_EQ(h->TextNumbersRepeat(), !c.numbersGoOn);
+            EXPECT_EQ(h->NextTextNumber(), 3);
+            ASSERT_EQ(notices.notices.size(), c.numbersGoOn ? 0 : 1);
+            if (!c.numbersGoOn)
+                EXPECT_EQ(notices.notices[0].text, Format(IndexTextNumbersRepeatText, {name}));
+        }
+    }
 }
 
 TEST(IndexHandler, RunsThatNeverSaveOrFailLeaveTheIndexAsItWas)
@@ -881,9 +925,9 @@ TEST(IndexHandler, TypesOfASortedTextSaveIntoAShallowNumberTree)
 
 namespace {
 
-// Indexes the texts, numbered from firstText, in one run of h (made or
-// opened for adding) and saves it.
-void IndexAndSave(TIndexHandler &h, const QList<QStringList> &texts, int32_t firstText)
+// Indexes the texts, numbered as the handler gives out, in one run of h
+// (made or opened for adding) and saves it.
+void IndexAndSave(TIndexHandler &h, const QList<QStringList> &texts)
 {
     int32_t running = 0;
     int32_t types = 0;
@@ -893,7 +937,7 @@ void IndexAndSave(TIndexHandler &h, const QList<QStringList> &texts, int32_t fir
         for (const QString &word : texts[t]) {
             ++running;
             ASSERT_TRUE(h.HandleAWord(
-                types, word, QStringView(), int32_t(word.size()), 0, firstText + int32_t(t), at, running, 0, 0));
+                types, word, QStringView(), int32_t(word.size()), 0, h.NextTextNumber(), at, running, 0, 0));
             at += int32_t(word.toUtf8().size()) + 1;
         }
         ASSERT_TRUE(h.MakeLastEntryEOT());
@@ -964,7 +1008,7 @@ TEST(IndexHandler, AddingTextsGivesTheIndexOfAllTheTextsAtOnce)
         auto whole = Handler(dir.file("whole"), imMakeNew);
         ASSERT_TRUE(whole->LoadedTheFiles());
         whole->ConvertToUnicode();
-        IndexAndSave(*whole, texts, 1);
+        IndexAndSave(*whole, texts);
     }
     const std::string expected = TypesAndTokens(dir.file("whole"));
     ASSERT_TRUE(QString::fromStdString(expected).contains(QStringLiteral("\u03BB\u03CC\u03B3\u03BF\u03B9")))
@@ -989,7 +1033,7 @@ TEST(IndexHandler, AddingTextsGivesTheIndexOfAllTheTextsAtOnce)
             ASSERT_TRUE(h->LoadedTheFiles());
             if (next == 0)
                 h->ConvertToUnicode();
-            IndexAndSave(*h, texts.mid(next, count), int32_t(next) + 1);
+            IndexAndSave(*h, texts.mid(next, count));
             next += count;
         }
         EXPECT_EQ(TypesAndTokens(name), expected);
