@@ -849,9 +849,11 @@ struct TRowsOfTexts {
     void LaterPartners(const TKWDB_entry_rec &d, int32_t i, std::vector<int32_t> &partners)
     {
         partners.clear();
-        forEachPartner(d, i, [&](int32_t r) {
-            if (r > i)
+        forEachRowOfItsTexts(d, [&](int32_t r) {
+            if (r > i && seen[size_t(r)] != partnerStamp(i)) {
+                seen[size_t(r)] = partnerStamp(i);
                 partners.push_back(r);
+            }
         });
         std::sort(partners.begin(), partners.end());
     }
@@ -861,20 +863,14 @@ struct TRowsOfTexts {
     {
         int64_t partners = 0;
         int64_t laterShared = 0;
-        const int32_t count = std::min(d.n_files, int32_t(d.KWDB_file_numbers.size()));
-        for (int32_t k = 0; k < count; ++k) {
-            const auto group = std::lower_bound(texts.cbegin(), texts.cend(), d.KWDB_file_numbers[k]);
-            const size_t g = size_t(group - texts.cbegin());
-            for (int64_t p = starts[g]; p < starts[g + 1]; ++p) {
-                const int32_t r = rows[size_t(p)];
-                if (r > i)
-                    ++laterShared;
-                if (r != i && seen[size_t(r)] != stamp(i)) {
-                    seen[size_t(r)] = stamp(i);
-                    ++partners;
-                }
+        forEachRowOfItsTexts(d, [&](int32_t r) {
+            if (r > i)
+                ++laterShared;
+            if (r != i && seen[size_t(r)] != stamp(i)) {
+                seen[size_t(r)] = stamp(i);
+                ++partners;
             }
-        }
+        });
         return {partners, laterShared};
     }
 
@@ -882,19 +878,15 @@ private:
     // Counts and partner look-ups mark the rows met with stamps of their own.
     static int32_t stamp(int32_t i) { return 2 * i; }
     static int32_t partnerStamp(int32_t i) { return 2 * i + 1; }
-    template <class F> void forEachPartner(const TKWDB_entry_rec &d, int32_t i, F &&found)
+    // Every row of every text of d, the row of d included.
+    template <class F> void forEachRowOfItsTexts(const TKWDB_entry_rec &d, F &&visit) const
     {
         const int32_t count = std::min(d.n_files, int32_t(d.KWDB_file_numbers.size()));
         for (int32_t k = 0; k < count; ++k) {
             const auto group = std::lower_bound(texts.cbegin(), texts.cend(), d.KWDB_file_numbers[k]);
             const size_t g = size_t(group - texts.cbegin());
-            for (int64_t p = starts[g]; p < starts[g + 1]; ++p) {
-                const int32_t r = rows[size_t(p)];
-                if (r != i && seen[size_t(r)] != partnerStamp(i)) {
-                    seen[size_t(r)] = partnerStamp(i);
-                    found(r);
-                }
-            }
+            for (int64_t p = starts[g]; p < starts[g + 1]; ++p)
+                visit(rows[size_t(p)]);
         }
     }
 

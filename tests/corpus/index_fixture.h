@@ -93,6 +93,7 @@ inline std::unique_ptr<TIndexHandler> FixtureIndex(const testsupport::ScratchDir
         for (qsizetype t = 0; t < texts.size(); ++t) {
             feed.Text(texts[t], t < sections.size() ? sections[t] : QList<QPair<QString, int64_t>>{});
             one_text_stats_rec stats;
+            stats.text_number = feed.textNumber - 1;
             stats.file_name = QStringLiteral("/texts/%1.txt").arg(feed.textNumber);
             made.Stats()->AddStats(stats);
         }
@@ -104,6 +105,38 @@ inline std::unique_ptr<TIndexHandler> FixtureIndex(const testsupport::ScratchDir
     h->SetShuffleSeed(1);
     EXPECT_TRUE(h->LoadedTheFiles());
     return h;
+}
+
+// Every type (number, word, counts and places) and every token of an
+// opened index, one line each.
+inline QStringList TypesAndTokensOf(TIndexHandler &h)
+{
+    QStringList lines;
+    for (uint32_t n = 0; n < h.overall_index_types; ++n) {
+        const TIndexTypeRec *rec = h.PointerFromWordType(n);
+        if (!rec) {
+            lines << QStringLiteral("type %1 missing").arg(n);
+            continue;
+        }
+        lines << QStringLiteral("type %1 %2 freq %3 texts %4 places %5-%6 last %7")
+                     .arg(rec->word_type_num)
+                     .arg(rec->w)
+                     .arg(rec->freq)
+                     .arg(rec->n_texts)
+                     .arg(rec->first_token_place)
+                     .arg(rec->last_token_place)
+                     .arg(rec->last_running_word_count);
+    }
+    for (int32_t i = 0; i < h.TokenFileStream()->fTokenEntries; ++i) {
+        const TTokensFileRec token = h.IndexTokenRecFromN(i);
+        lines << QStringLiteral("token %1 type %2 next %3 text %4 at %5")
+                     .arg(i)
+                     .arg(token.word_type_number, 0, 16)
+                     .arg(token.next_known_token)
+                     .arg(token.file_number)
+                     .arg(token.file_byte_position);
+    }
+    return lines;
 }
 
 }  // namespace indexfixture

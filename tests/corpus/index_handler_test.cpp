@@ -947,38 +947,14 @@ void IndexAndSave(TIndexHandler &h, const QList<QStringList> &texts)
     ASSERT_TRUE(h.ProcessAfterWordHandling(int32_t(texts.size()), settings, {}));
 }
 
-// Every type (number, word, counts and places) and every token of the saved
-// index, one line each.
+// Every type and token of the saved index and its running words, one line
+// each.
 std::string TypesAndTokens(const QString &name)
 {
-    QStringList lines;
     auto h = Handler(name, imReadOnly);
     if (!h->LoadedTheFiles())
         return "not opened";
-    for (uint32_t n = 0; n < h->overall_index_types; ++n) {
-        const TIndexTypeRec *rec = h->PointerFromWordType(n);
-        if (!rec) {
-            lines << QStringLiteral("type %1 missing").arg(n);
-            continue;
-        }
-        lines << QStringLiteral("type %1 %2 freq %3 texts %4 places %5-%6 last %7")
-                     .arg(rec->word_type_num)
-                     .arg(rec->w)
-                     .arg(rec->freq)
-                     .arg(rec->n_texts)
-                     .arg(rec->first_token_place)
-                     .arg(rec->last_token_place)
-                     .arg(rec->last_running_word_count);
-    }
-    for (int32_t i = 0; i < h->TokenFileStream()->fTokenEntries; ++i) {
-        const TTokensFileRec token = h->IndexTokenRecFromN(i);
-        lines << QStringLiteral("token %1 type %2 next %3 text %4 at %5")
-                     .arg(i)
-                     .arg(token.word_type_number, 0, 16)
-                     .arg(token.next_known_token)
-                     .arg(token.file_number)
-                     .arg(token.file_byte_position);
-    }
+    QStringList lines = indexfixture::TypesAndTokensOf(*h);
     lines << QStringLiteral("running words %1").arg(h->IndexSettings.wordlist_settings.running_words);
     return lines.join(u'\n').toStdString();
 }

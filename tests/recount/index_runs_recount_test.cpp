@@ -16,6 +16,7 @@
 #include "outside/notifier.h"
 #include "outside/tokvault.h"
 #include "testsupport.h"
+#include "tests/corpus/index_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,30 +111,7 @@ protected:
                          .arg(scores);
         }
         lines.sort();
-        for (uint32_t n = 0; n < h.overall_index_types; ++n) {
-            const TIndexTypeRec *rec = h.PointerFromWordType(n);
-            if (!rec) {
-                lines << QStringLiteral("type %1 missing").arg(n);
-                continue;
-            }
-            lines << QStringLiteral("type %1 %2 freq %3 texts %4 places %5-%6 last %7")
-                         .arg(rec->word_type_num)
-                         .arg(rec->w)
-                         .arg(rec->freq)
-                         .arg(rec->n_texts)
-                         .arg(rec->first_token_place)
-                         .arg(rec->last_token_place)
-                         .arg(rec->last_running_word_count);
-        }
-        for (int32_t i = 0; i < h.TokenFileStream()->fTokenEntries; ++i) {
-            const TTokensFileRec token = h.IndexTokenRecFromN(i);
-            lines << QStringLiteral("token %1 type %2 next %3 text %4 at %5")
-                         .arg(i)
-                         .arg(token.word_type_number, 0, 16)
-                         .arg(token.next_known_token)
-                         .arg(token.file_number)
-                         .arg(token.file_byte_position);
-        }
+        lines << indexfixture::TypesAndTokensOf(h);
         for (int32_t i = 0; i < h.Stats()->Count(); ++i)
             lines << QStringLiteral("text %1 row %2").arg(h.Stats()->GetTextFilename(i)).arg(
                          h.Stats()->StatsEntry(i)->DataFormatted().text_number);
