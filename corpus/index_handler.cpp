@@ -576,6 +576,19 @@ bool TIndexHandler::OpenExistingIndex()
     TotalTokensInIndex = tokens - IndexSettings.uncounted_tokens;
     overall_index_types = uint32_t(fTypeFileStream->fTypeEntries);
     CountTheTextsAtOpen();
+    if (IndexModeWrites(fIndexMode)) {
+        // An index saved before the running words stored with it counted its
+        // last text's words holds fewer than its types' latest places: the
+        // next run's words go on from those places, so that a word met again
+        // in the first added text counts that text.
+        TokenIndexTree->Traverse([this](anything_ptr item) {
+            if (item->this_)
+                IndexSettings.running_words_at_open = std::max(IndexSettings.running_words_at_open,
+                                                               TBaseIndexTree::Rec(item)->last_running_word_count);
+        });
+        IndexSettings.wordlist_settings.running_words =
+            std::max(IndexSettings.wordlist_settings.running_words, IndexSettings.running_words_at_open);
+    }
     if (IndexModeWrites(fIndexMode) && !StartTokenWorkingCopy()) {
         fOk = false;
         NotifyFailure(Format(MVFailedToReadX, {TokenOrderFilename}));

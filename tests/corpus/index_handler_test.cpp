@@ -364,6 +364,43 @@ TEST(IndexHandler, AnIndexWhoseAddedTextsRepeatTheFirstNumbersIsToldOnOpening)
     }
 }
 
+// An index saved before its stored running words counted its last text's
+// words: texts added to it still count as texts of the words they share
+// with that last text.
+TEST(IndexHandler, TextsAddedToAnIndexWhoseRunningWordsLackItsLastTextCountAsTexts)
+{
+    ScratchDir dir;
+    const QString name = dir.file("short");
+    MakeTwoTextIndex(name);  // "the cat. the dog" and "the dog": 6 words
+    // As saved before: the running words where the last text began.
+    QFile tokens(name + QStringLiteral(".tokens"));
+    ASSERT_TRUE(tokens.open(QIODevice::ReadWrite));
+    const QByteArray bytes = tokens.readAll();
+    const int32_t count = Int32At(bytes, 57);
+    constexpr qint64 RunningWordsInBlock = 3220;
+    const qint64 at = 61 + 16 * qint64(count) + RunningWordsInBlock;
+    ASSERT_EQ(Int32At(bytes, at), 6);
+    ASSERT_TRUE(tokens.seek(at));
+    ASSERT_EQ(tokens.write(Int32Bytes(4)), 4);
+    tokens.close();
+    {
+        auto h = Handler(name, imAddTexts);
+        ASSERT_TRUE(h->LoadedTheFiles());
+        Feeder feed(*h);
+        feed.Text("the dog");
+        wordlist_settings_rec settings;
+        settings.running_words = feed.runningWords;
+        ASSERT_TRUE(h->ProcessAfterWordHandling(1, settings, {}));
+    }
+    auto h = Handler(name, imReadOnly);
+    ASSERT_TRUE(h->LoadedTheFiles());
+    const TIndexTypeRec *dog = h->PointerFromWordType(h->WordNumberFromWord(u"dog"));
+    ASSERT_NE(dog, nullptr);
+    EXPECT_EQ(dog->n_texts, 3);
+    EXPECT_EQ(dog->freq, 3);
+    EXPECT_EQ(h->IndexSettings.wordlist_settings.running_words, 8);
+}
+
 TEST(IndexHandler, RunsThatNeverSaveOrFailLeaveTheIndexAsItWas)
 {
     ScratchDir dir;
