@@ -2,8 +2,10 @@
 // Small word-list indexes made in a test: each text is split into words of
 // letters (a "." after a word marks a sentence end), indexed, saved and
 // opened again read-only.
+#include "core/chosenfilesbaseU_new.h"
 #include "core/mv_stats_list.h"
 #include "corpus/index_handler.h"
+#include "corpus/make_wordlist.h"
 #include "outside/mdef_section_starts.h"
 #include "outside/my_types.h"
 #include "outside/my_types_mini.h"
@@ -105,6 +107,27 @@ inline std::unique_ptr<TIndexHandler> FixtureIndex(const testsupport::ScratchDir
     h->SetShuffleSeed(1);
     EXPECT_TRUE(h->LoadedTheFiles());
     return h;
+}
+
+// Makes the index of the texts (files) in runs of the sizes given, the
+// first making it and each other adding to it, each run a word-list maker
+// and an index handler of its own, as a user runs them.
+inline void MakeIndexInRuns(const QString &name, const QStringList &texts, const QList<int> &runs)
+{
+    constexpr list_type IndexKind = ListTypeOf(TListKind::Index);
+    qsizetype next = 0;
+    for (const int count : runs) {
+        TMVFileDetails chosen(false, nullptr, 0);
+        for (const QString &path : texts.mid(next, count))
+            ASSERT_TRUE(chosen.ToolAddAFile(path)) << path.toStdString();
+        T_WholeWordlistHolder maker(nullptr, nullptr, nullptr, IndexKind, false, false, nullptr, nullptr);
+        ASSERT_TRUE(maker.StartAnIndexHandler(name, next == 0 ? imMakeNew : imAddTexts));
+        ASSERT_TRUE(maker.IndexHandler()->LoadedTheFiles());
+        int32_t converted = 0;
+        ASSERT_TRUE(maker.MakeWordlist(chosen, bmOneList, IndexKind, converted));
+        ASSERT_TRUE(maker.SaveToFile(name, 0, 0));
+        next += count;
+    }
 }
 
 // Every type (number, word, counts and places) and every token of an

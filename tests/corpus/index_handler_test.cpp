@@ -6,6 +6,7 @@
 #include "corpus/index_handler.h"
 #include "corpus/tree_seed_words.h"
 
+#include "core/batch_procedures.h"
 #include "core/mv_stats_list.h"
 #include "core/work_derived.h"
 #include "outside/generalruntime_const.h"
@@ -15,6 +16,7 @@
 #include "outside/notifier.h"
 #include "outside/run_context.h"
 #include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
 #include "index_fixture.h"
 #include "testsupport.h"
 
@@ -1051,4 +1053,25 @@ TEST(IndexHandler, AddingTextsGivesTheIndexOfAllTheTextsAtOnce)
         }
         EXPECT_EQ(TypesAndTokens(name), expected);
     }
+
+    // The same texts as files, indexed by the word-list maker in the same
+    // runs, each run the maker of its own that adds texts: its texts take
+    // the numbers it hands the index.
+    SetAllDefaults();
+    SetCurrentTool(0);
+    ResetBatchProcedures();
+    QStringList files;
+    for (qsizetype t = 0; t < texts.size(); ++t)
+        files << dir.write(QStringLiteral("text%1.txt").arg(t), texts[t].join(u' ').toUtf8());
+    indexfixture::MakeIndexInRuns(dir.file("made whole"), files, {3});
+    const std::string made = TypesAndTokens(dir.file("made whole"));
+    ASSERT_TRUE(QString::fromStdString(made).contains(QStringLiteral(" text 3 "))) << made;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = dir.file(QStringLiteral("made in runs%1").arg(&c - cases));
+        indexfixture::MakeIndexInRuns(name, files, c.runs);
+        EXPECT_EQ(TypesAndTokens(name), made);
+    }
+    ResetBatchProcedures();
+    SetAllDefaults();
 }

@@ -6,10 +6,8 @@
 // of two words side by side leads to. The two indexes agree type for type,
 // token for token and row for row of their statistics as well.
 #include "core/batch_procedures.h"
-#include "core/chosenfilesbaseU_new.h"
 #include "core/mv_stats_list.h"
 #include "corpus/index_handler.h"
-#include "corpus/make_wordlist.h"
 #include "corpus/mutual_info_list.h"
 #include "outside/my_types.h"
 #include "outside/mykpsmall.h"
@@ -55,24 +53,7 @@ protected:
         SetAllDefaults();
     }
 
-    // Makes the index of the texts in runs of the sizes given, each run a
-    // maker and an index handler of its own, as a user runs them.
-    void MakeInRuns(const QString &name, const QList<int> &runs)
-    {
-        qsizetype next = 0;
-        for (const int count : runs) {
-            auto chosen = std::make_unique<TMVFileDetails>(false, nullptr, 0);
-            for (const QString &path : texts.mid(next, count))
-                ASSERT_TRUE(chosen->ToolAddAFile(path)) << path.toStdString();
-            T_WholeWordlistHolder maker(nullptr, nullptr, nullptr, IndexKind, false, false, nullptr, nullptr);
-            ASSERT_TRUE(maker.StartAnIndexHandler(name, next == 0 ? imMakeNew : imAddTexts));
-            ASSERT_TRUE(maker.IndexHandler()->LoadedTheFiles());
-            int32_t converted = 0;
-            ASSERT_TRUE(maker.MakeWordlist(*chosen, bmOneList, IndexKind, converted));
-            ASSERT_TRUE(maker.SaveToFile(name, 0, 0));
-            next += count;
-        }
-    }
+    void MakeInRuns(const QString &name, const QList<int> &runs) { indexfixture::MakeIndexInRuns(name, texts, runs); }
 
     // The word pairs of the saved index (every column, one line each) and
     // the hits of the given two-word phrases (text name and byte).
@@ -127,7 +108,6 @@ protected:
 
     ScratchDir dir;
     QStringList texts;
-    static constexpr list_type IndexKind = ListTypeOf(TListKind::Index);
 };
 
 // The recount's lines: "pair W1 W2 TEXTS JOINT" and "hit W1 W2 TEXT BYTE".
