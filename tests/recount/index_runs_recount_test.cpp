@@ -29,7 +29,7 @@ namespace {
 
 constexpr int32_t PairSpan = 2;
 
-class IndexRuns : public ::testing::Test {
+class RecountIndexRuns : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -130,7 +130,7 @@ QList<QStringList> Recount(const QStringList &texts, QString &error)
 
 }  // namespace
 
-TEST_F(IndexRuns, ThreeRunsGiveTheIndexMadeAtOnceAndTheRecountsFigures)
+TEST_F(RecountIndexRuns, ThreeRunsGiveTheIndexMadeAtOnceAndTheRecountsFigures)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
         GTEST_SKIP() << "python3 is not installed";
