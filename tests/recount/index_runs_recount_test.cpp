@@ -17,6 +17,7 @@
 #include "tests/corpus/index_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -178,4 +179,35 @@ TEST_F(RecountIndexRuns, ThreeRunsGiveTheIndexMadeAtOnceAndTheRecountsFigures)
         hits.sort();
         EXPECT_EQ(hits, expectedHits);
     }
+}
+
+// A text that cannot be read (gone when its turn comes) gets no number: the
+// texts after it keep the numbers of their statistics rows, and their hits
+// lead to them.
+TEST_F(RecountIndexRuns, ATextThatCannotBeReadTakesNoNumber)
+{
+    const QString gone = dir.write(QStringLiteral("gone.txt"), "alpha beta\n");
+    TMVFileDetails chosen(false, nullptr, 0);
+    for (const QString &path : {texts[0], gone, texts[2]})
+        ASSERT_TRUE(chosen.ToolAddAFile(path)) << path.toStdString();
+    ASSERT_TRUE(QFile::remove(gone));
+    const QString name = dir.file(QStringLiteral("gone.idx"));
+    {
+        T_WholeWordlistHolder maker(nullptr, nullptr, nullptr, ListTypeOf(TListKind::Index), false, false, nullptr,
+                                    nullptr);
+        ASSERT_TRUE(maker.StartAnIndexHandler(name, imMakeNew));
+        ASSERT_TRUE(maker.IndexHandler()->LoadedTheFiles());
+        int32_t converted = 0;
+        maker.MakeWordlist(chosen, bmOneList, ListTypeOf(TListKind::Index), converted);
+        ASSERT_TRUE(maker.SaveToFile(name, 0, 0));
+    }
+    TIndexHandler h(nullptr, nullptr, name, imReadOnly, wordlist_settings_rec{});
+    ASSERT_TRUE(h.LoadedTheFiles());
+    ASSERT_EQ(h.Stats()->Count(), 2);
+    EXPECT_EQ(h.IndexTokenRecFromN(h.TokenFileStream()->fTokenEntries - 1).file_number, 2);
+    const auto jumps = h.AllContextsOf(u"GAMMA ALPHA");
+    ASSERT_EQ(jumps->Count(), 2);
+    EXPECT_EQ(h.View().TextName(jumps->Items(0).data.file_number), texts[0]);
+    EXPECT_EQ(h.View().TextName(jumps->Items(1).data.file_number), texts[2]);
+    EXPECT_EQ(jumps->Items(1).data.byte_position, 0u);
 }
