@@ -944,8 +944,8 @@ bool TKWDBList::AssociatesFitInMemory(int64_t pairs, int64_t sharedTexts)
         return true;
     NotifyMessage(TNoticeKind::Error, QString(MVError),
                   Format(QString(KWDBAssociatesTooLargeText),
-                         {NamesOfTexts(*fStatsFileList), double(2 * pairs), MegaBytes(bytes),
-                          double(KWDBAssociatesMemoryShare * 100.0), MegaBytes(allowed)}));
+                         {NamesOfTexts(*fStatsFileList), double(2 * pairs), MegaBytes(bytes), MegaBytes(allowed),
+                          double(KWDBAssociatesMemoryShare * 100.0)}));
     return false;
 }
 

@@ -392,7 +392,7 @@ private:
     void AddAssociatePair(int32_t i, int32_t j);
     // The bytes the associates would take, against the share of memory they
     // may take; false, with the user told, when they would pass it.
-    bool AssociatesFitInMemory(int64_t associates, int64_t sharedTexts);
+    bool AssociatesFitInMemory(int64_t pairs, int64_t sharedTexts);
     // Empties what the failed read filled: the rows and words, and the
     // statistics when the read got as far as them.
     void readFailed(bool statisticsReached);
@@ -408,12 +408,12 @@ private:
 };
 
 // The refusal of a database whose associates would pass that share: the
-// lists' names, the associates, their bytes, the share in per cent and the
-// bytes it allows.
+// lists' names, the associates, their bytes, the bytes the share allows and
+// the share in per cent.
 inline constexpr TResourceString KWDBAssociatesTooLargeText{
-    u"The key-word database of %s would have %.0n associates, which need %s: more than the %.0n%% "
-    u"of this machine's memory (%s) a database may take. Make it of fewer or shorter key-word lists, "
-    u"or with a higher minimum of texts per key word."};
+    u"The key-word database of %s would have %.0n associates, which need %s: more than the %s "
+    u"(%.0n%% of the memory this machine gives the program) a database may take. Make it of fewer "
+    u"or shorter key-word lists, or with a higher minimum of texts per key word."};
 
 // The share of the memory the machine gives the program (its physical
 // memory, or less under an address-space limit) that the associates of a

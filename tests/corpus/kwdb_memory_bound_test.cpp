@@ -94,7 +94,7 @@ TEST(KWDBMemoryBound, TwoLargeChineseListsAreRefusedBeforeTheirAssociatesAreMade
 {
     if (testsupport::SanitizedBuild())
         GTEST_SKIP() << "the sanitizers reserve address space of their own";
-    // 93,617,122 associates: some 1.9 GB, far past half of the child's room.
+    // 93,615,122 associates: some 1.8 GB, far past half of the child's room.
     const TTwoLists lists{8492, 5051, 2000};
     const bool held = BuildWithinTheBound(lists, [&](TKWDBList &db, bool made, const QStringList &notices) {
         const QString associates = Format(QStringLiteral("%.0n"), {double(2 * lists.Pairs())});
