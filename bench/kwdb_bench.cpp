@@ -1,7 +1,10 @@
 // The associates of a key-word database of 2,000 texts and 5,000 key words
-// (ComputeAssociates: an associate list for every row, every pair of rows,
-// their shared texts found by binary search, an associate for both rows of
-// each pair that shares one), against
+// (ComputeAssociates: the associates of every row counted through the rows
+// of each text, their room checked against the machine's memory and taken
+// once, then for every pair of rows that shares a text the shared texts
+// found by binary search and an associate for both rows; it prints the bytes
+// the associates hold against their stated bound and the peak memory),
+// against
 // a short Python script counting each pair's shared texts with set
 // intersection over the same data, in the same run. The number of pairs
 // sharing a text and the shared texts in all must agree, or the run fails.
@@ -126,15 +129,23 @@ void BM_ComputeAssociates(benchmark::State &state)
         state.PauseTiming();
         TPairCounts counts;
         for (int32_t i = 0; i < db.Count(); ++i) {
-            const TKWDBAssociateList &associates = *db.DBEntry(i)->data.associates;
-            counts.pairs += associates.Count();
-            for (int32_t a = 0; a < associates.Count(); ++a)
-                counts.shared += associates.AssociateEntry(a)->data.n_text_files;
+            const TKWDBEntry &row = *db.DBEntry(i);
+            counts.pairs += row.AssociateCount();
+            for (int32_t a = 0; a < row.AssociateCount(); ++a)
+                counts.shared += row.Associate(a).n_text_files;
         }
         counts.pairs /= 2;
         counts.shared /= 2;
         DatabaseCounts() = counts;
         state.counters["rows"] = double(db.Count());
+        // What the associates hold, and that against the bound the database
+        // states for them (18 bytes an associate, 2 for each text it shares).
+        const TKWDBAssociateStore &store = db.AssociateStore();
+        const double held = double(store.records.capacity() * sizeof(TKWDBAssociateSlot)
+                                   + store.linked.capacity() * sizeof(int32_t));
+        state.counters["associates_MB"] = held / 1e6;
+        state.counters["bound_MB"] = double(TKWDBAssociateStore::AssociateBytes(counts.pairs, counts.shared)) / 1e6;
+        state.counters["peak_MB"] = double(PeakMemoryBytes()) / 1e6;
         state.ResumeTiming();
     }
     state.counters["pairs_sharing"] = double(DatabaseCounts().pairs);

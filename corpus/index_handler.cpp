@@ -534,6 +534,8 @@ bool TIndexHandler::StartNewIndex()
     fTokenFileStream->SetRecordCount(0);
     fLinkedUpTo = 0;
     overall_index_types = 0;
+    fTextsIndexed = 0;
+    fTextNumbersRepeat = false;
     TokenIndexTree->fTotal_tokens = 0;
     for (TIndexFileStream *s : {static_cast<TIndexFileStream *>(fTypeFileStream.get()),
                                 static_cast<TIndexFileStream *>(fTokenFileStream.get())}) {
@@ -573,6 +575,20 @@ bool TIndexHandler::OpenExistingIndex()
     }
     TotalTokensInIndex = tokens - IndexSettings.uncounted_tokens;
     overall_index_types = uint32_t(fTypeFileStream->fTypeEntries);
+    CountTheTextsAtOpen();
+    if (IndexModeWrites(fIndexMode)) {
+        // An index saved before the running words stored with it counted its
+        // last text's words holds fewer than its types' latest places: the
+        // next run's words go on from those places, so that a word met again
+        // in the first added text counts that text.
+        TokenIndexTree->Traverse([this](anything_ptr item) {
+            if (item->this_)
+                IndexSettings.running_words_at_open = std::max(IndexSettings.running_words_at_open,
+                                                               TBaseIndexTree::Rec(item)->last_running_word_count);
+        });
+        IndexSettings.wordlist_settings.running_words =
+            std::max(IndexSettings.wordlist_settings.running_words, IndexSettings.running_words_at_open);
+    }
     if (IndexModeWrites(fIndexMode) && !StartTokenWorkingCopy()) {
         fOk = false;
         NotifyFailure(Format(MVFailedToReadX, {TokenOrderFilename}));
@@ -580,6 +596,31 @@ bool TIndexHandler::OpenExistingIndex()
     }
     fSortedWordsStale = true;
     return true;
+}
+
+void TIndexHandler::CountTheTextsAtOpen()
+{
+    // Each text read has its statistics row, numbered as the text was; the
+    // last token carries the number of the last text with words.
+    const int32_t rows = fStats ? fStats->Count() : 0;
+    int32_t lastNumber = 0;
+    if (const int32_t tokens = fTokenFileStream->fTokenEntries; tokens > 0) {
+        try {
+            lastNumber = IndexTokenRecFromN(tokens - 1).file_number;
+        } catch (const EIndexSeekError &) {
+            lastNumber = 0;
+        }
+    }
+    fTextsIndexed = std::max(rows, lastNumber);
+    // An added run that numbered its texts from 1 again gave its rows and
+    // tokens the numbers of the first ones: the last token names a text
+    // before the last row, and the rows' numbers start again where it began.
+    fTextNumbersRepeat = false;
+    for (int32_t i = 1; i < rows && lastNumber < rows && !fTextNumbersRepeat; ++i)
+        fTextNumbersRepeat =
+            fStats->StatsEntry(i)->DataFormatted().text_number <= fStats->StatsEntry(i - 1)->DataFormatted().text_number;
+    if (fTextNumbersRepeat)
+        NotifyMessage(TNoticeKind::Warning, MVError, Format(IndexTextNumbersRepeatText, {fFilename}));
 }
 
 bool TIndexHandler::ReadTokensAndSettings()
@@ -1042,6 +1083,7 @@ bool TIndexHandler::MakeLastEntryEOT()
         fRunFailed = true;
         return false;
     }
+    ++fTextsIndexed;
     return true;
 }
 
@@ -1134,6 +1176,15 @@ bool TIndexHandler::SaveWriting()
         || !tokens.seek(IndexBodyStart + qint64(tokens.fTokenEntries) * TTokensFileRec::Size))
         return false;
 
+    // The running words stored are where the next run's numbering goes on,
+    // so that a word's first place in an added text is told from its last
+    // in the text before: the latest running word of any type, the last
+    // text's words included.
+    TypeIndexTree->Traverse([this](anything_ptr item) {
+        if (item->this_)
+            IndexSettings.wordlist_settings.running_words = std::max(
+                IndexSettings.wordlist_settings.running_words, TBaseIndexTree::Rec(item)->last_running_word_count);
+    });
     IndexSettings.save_counter = std::max(IndexSettings.save_counter, 1);
     IndexSettings.mutual_info.version = 7;
     IndexSettings.text_settings = DocumentTextSettings();

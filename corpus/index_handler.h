@@ -215,6 +215,13 @@ struct TStringAndBooleanRec {
     bool b = false;
 };
 
+// The warning for an index whose added texts repeat the numbers of its
+// first ones; it takes the index's name.
+inline constexpr TResourceString IndexTextNumbersRepeatText{
+    u"Texts were added to the index %s by an earlier version, which filed them under the numbers of "
+    u"its first texts: the numbers of texts it gives for word pairs and clusters, and the text a hit "
+    u"leads to, are wrong. Make the index again from all its texts."};
+
 // --- the handler
 //
 // The members are defined in two units (both in corpus/), each group below
@@ -270,8 +277,18 @@ public:
     bool HandleAWord(int32_t &valid_type_token_ratio_types, QByteArrayView w, QByteArrayView tag, int32_t w_len,
                      int32_t defined_tag_chars, int32_t file_number, int64_t byte_position,
                      int32_t overall_running_word_count, int32_t text_running_word_count, uint8_t Textfeature);
-    // Marks the last token written as the end of its text.
+    // Marks the last token written as the end of its text; the text counts
+    // as indexed.
     bool MakeLastEntryEOT();
+    // The number the next text indexed is filed under: the texts of the
+    // index, those of earlier runs included, are numbered from 1 in the
+    // order they came, so that text k is row k - 1 of the statistics.
+    int32_t NextTextNumber() const { return fTextsIndexed + 1; }
+    // True for an index whose texts added in later runs were filed under
+    // the numbers of its first texts (as saved before texts took numbers
+    // that go on from the earlier runs'): its counts of texts are wrong
+    // until it is made again.
+    bool TextNumbersRepeat() const { return fTextNumbersRepeat; }
     void SetRunningWordsAtFileStart(int32_t n);
     void SetTotalTokensInIndex(int32_t n) { TotalTokensInIndex = n; }
     int32_t CurrentTokenIndexSize() const;
@@ -430,6 +447,10 @@ private:
     bool StartNewIndex();
     bool OpenExistingIndex();
     bool ReadTokensAndSettings();
+    // Takes the texts the index holds from its statistics and last token,
+    // and tells the user of an index whose added texts repeat the numbers
+    // of its first ones.
+    void CountTheTextsAtOpen();
     bool LoadStatsFiles(qint64 statsPosition);
     // Writes the statistics and the mark-up starts, each ending with the
     // stamp of the set they belong to.
@@ -502,6 +523,10 @@ private:
     // taken: those starts belong to it.
     int32_t fTextOfLastWord = 0;
     bool fWordsSinceSections = false;
+    // The texts in the index so far, and whether the opening found numbers
+    // that start again in an added run.
+    int32_t fTextsIndexed = 0;
+    bool fTextNumbersRepeat = false;
     textsett_rec32 fOwnTextSettings;
 
     // Working files of a run that writes; removed unless a save moved them.

@@ -12,13 +12,20 @@
 #include "outside/generalruntime_const.h"
 #include "outside/maths_routines.h"
 #include "outside/mykpsmall.h"
+#include "outside/notifier.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace kwlists;
 
@@ -154,10 +161,12 @@ int32_t TKWDBAssociateEntry::WordLength(bool) { return int32_t(Word().size()); }
 bool TKWDBAssociateEntry::WorthyOfDisplay() const
 {
     TKWDBList *db = database();
-    if (!db)
-        return false;
-    return data.n_text_files >= db->fSettings.min_associate_texts
-           && data.association_strength > db->fSettings.min_associate_strength;
+    return db && db->AssociateWorthyOfDisplay(data.n_text_files, data.association_strength);
+}
+
+bool TKWDBList::AssociateWorthyOfDisplay(int32_t n_text_files, float association_strength) const
+{
+    return n_text_files >= fSettings.min_associate_texts && association_strength > fSettings.min_associate_strength;
 }
 
 bool TKWDBAssociateEntry::SaveToStream(QIODevice &Stream, bool)
@@ -356,10 +365,19 @@ bool TKWDBEntry::SaveToStream(QIODevice &Stream, bool)
             writeNumbers(w, data.frequency_nums, n);
         if (!w.ok())
             return false;
-        if (data.associates)
-            return data.associates->SaveToStream(Stream);
-        TKWDBAssociateList none(db);
-        return none.SaveToStream(Stream);
+        // The associates go as the saved list they are read back as, made
+        // for the row alone and in the sort state its computation leaves.
+        TKWDBAssociateList associates(db);
+        for (int32_t k = 0; db && k < data.associates.count; ++k)
+            associates.Add(CreateEntry<TKWDBAssociateEntry>(&associates, true, db->Associate(data, k)));
+        if (associates.Count() > 1) {
+            // Sorted by strength, as computed; they are written in their
+            // order, not sorted again.
+            associates.SetSort(KWDB_ass_by_strength);
+            associates.SortSettings.sort_is_alph_ascending =
+                associates.SortSettings.main_sort_is_alphabetical && associates.SortSettings.ascending_orders[0];
+        }
+        return associates.SaveToStream(Stream);
     } catch (const std::exception &) {
         return false;
     }
@@ -372,7 +390,6 @@ bool TKWDBEntry::ReadFromStream(QIODevice &Stream, bool)
         TKWDBList *db = database();
         const int32_t version = db ? db->GetVersionNumber() : KWDBCurrentVersion;
         data.related_clusters = std::make_shared<TMySaveStringList>();
-        data.associates = db ? db->NewAssociateList() : std::make_shared<TKWDBAssociateList>(nullptr);
         TBinaryReader r(Stream);
         if (!r.need(TKWDB_entry_rec::FixedBytes))
             return false;
@@ -393,16 +410,32 @@ bool TKWDBEntry::ReadFromStream(QIODevice &Stream, bool)
         } else {
             data.frequency_nums = QList<int32_t>(data.n_files, 0);
         }
-        return data.associates->ReadFromStream(Stream);
+        // Read as the saved list they were written as, then held as numbers.
+        TKWDBAssociateList associates(db);
+        if (!associates.ReadFromStream(Stream))
+            return false;
+        QList<TKWDBAssociate_rec> read;
+        read.reserve(associates.Count());
+        for (int32_t k = 0; k < associates.Count(); ++k)
+            read << associates.AssociateEntry(k)->data;
+        if (db)
+            db->SetAssociates(data, read);
+        return true;
     } catch (const std::exception &) {
         return false;
     }
 }
 
-void TKWDBEntry::ComputeAssociateMatchesIn(TKWDBEntry &Another)
+TKWDBAssociate_rec TKWDBEntry::Associate(int32_t k) const
 {
-    TKWDB_entry_rec &a = data;
-    TKWDB_entry_rec &b = Another.data;
+    TKWDBList *db = database();
+    return db ? db->Associate(data, k) : TKWDBAssociate_rec();
+}
+
+void TKWDBList::AddAssociatePair(int32_t i, int32_t j)
+{
+    TKWDB_entry_rec &a = DBEntry(i)->data;
+    TKWDB_entry_rec &b = DBEntry(j)->data;
     if (a.n_files <= 0 || b.n_files <= 0 || b.KWDB_file_numbers.isEmpty())
         return;
     // The shared texts of two ascending arrays: each text of the shorter one
@@ -418,11 +451,13 @@ void TKWDBEntry::ComputeAssociateMatchesIn(TKWDBEntry &Another)
         return;
     const int32_t longFirst = longer[0];
     const int32_t longLast = longer[longCount - 1];
-    TKWDBAssociate_rec forA;
+    std::vector<int32_t> &linked = fAssociates.linked;
+    const size_t linkedStart = linked.size();
+    linked.push_back(0);
     auto from = longer.cbegin();
     const auto longEnd = longer.cbegin() + longCount;
-    for (int32_t i = 0; i < shortCount; ++i) {
-        const int32_t t = shorter[i];
+    for (int32_t k = 0; k < shortCount; ++k) {
+        const int32_t t = shorter[k];
         if (t < longFirst)
             continue;
         if (t > longLast)
@@ -431,32 +466,59 @@ void TKWDBEntry::ComputeAssociateMatchesIn(TKWDBEntry &Another)
         if (from == longEnd)
             break;
         if (*from == t) {
-            forA.linked_numbers.append(t);
+            linked.push_back(t);
             ++from;
         }
     }
-    const int32_t count = int32_t(forA.linked_numbers.size());
-    if (count == 0)
+    const int32_t count = int32_t(linked.size() - linkedStart - 1);
+    if (count == 0) {
+        linked.pop_back();
         return;
-    TKWDBList *db = database();
-    const int32_t total = db ? db->fSettings.n_texts_in_database : 0;
+    }
+    linked[linkedStart] = count;
+    const int32_t total = fSettings.n_texts_in_database;
     double score = 0;
-    switch (db ? db->fSettings.associate_procedure : uint8_t(mip_dice)) {
+    switch (fSettings.associate_procedure) {
     case mip_specific_MI: score = SpecificMutualInformation(a.n_files, b.n_files, count, total); break;
     case mip_MI3: score = MI3(a.n_files, b.n_files, count, total); break;
     case mip_log_likelihood: score = Log_Likelihood_SameCorpus_Classic(a.n_files, b.n_files, count, total); break;
     case mip_t_score: score = T_Score(a.n_files, b.n_files, count, total); break;
     default: break;
     }
-    forA.n_text_files = count;
-    forA.association_strength = float(score);
-    TKWDBAssociate_rec forB = forA;
-    forA.parent_base_word_entry_number = b.base_word_entry_number;
-    forB.parent_base_word_entry_number = a.base_word_entry_number;
-    if (a.associates)
-        a.associates->Add(CreateEntry<TKWDBAssociateEntry>(a.associates.get(), true, forA));
-    if (b.associates)
-        b.associates->Add(CreateEntry<TKWDBAssociateEntry>(b.associates.get(), true, forB));
+    const TKWDBAssociateSlot forA{b.base_word_entry_number, count, float(score), uint32_t(linkedStart)};
+    const TKWDBAssociateSlot forB{a.base_word_entry_number, count, float(score), uint32_t(linkedStart)};
+    fAssociates.records[size_t(a.associates.first + a.associates.count++)] = forA;
+    fAssociates.records[size_t(b.associates.first + b.associates.count++)] = forB;
+}
+
+TKWDBAssociate_rec TKWDBList::Associate(const TKWDB_entry_rec &rec, int32_t k) const
+{
+    TKWDBAssociate_rec a;
+    if (k < 0 || k >= rec.associates.count)
+        return a;
+    const TKWDBAssociateSlot &slot = fAssociates.records[size_t(rec.associates.first + k)];
+    a.parent_base_word_entry_number = slot.word;
+    a.n_text_files = slot.n_text_files;
+    a.association_strength = slot.association_strength;
+    const auto linked = fAssociates.linked.cbegin() + qsizetype(slot.linked);
+    a.linked_numbers = QList<int32_t>(linked + 1, linked + 1 + *linked);
+    return a;
+}
+
+void TKWDBList::SetAssociates(TKWDB_entry_rec &rec, const QList<TKWDBAssociate_rec> &associates)
+{
+    // A row given associates anew takes slots at the end; the ones it held
+    // stay unused until the associates are computed again.
+    rec.associates = {int64_t(fAssociates.records.size()), 0};
+    for (const TKWDBAssociate_rec &a : associates) {
+        if (fAssociates.linked.size() + size_t(a.linked_numbers.size()) >= std::numeric_limits<uint32_t>::max())
+            throw std::length_error("the associates' shared texts pass their 32-bit places");
+        const uint32_t linked = uint32_t(fAssociates.linked.size());
+        fAssociates.linked.push_back(int32_t(a.linked_numbers.size()));
+        fAssociates.linked.insert(fAssociates.linked.end(), a.linked_numbers.cbegin(), a.linked_numbers.cend());
+        fAssociates.records.push_back({a.parent_base_word_entry_number, a.n_text_files, a.association_strength, linked});
+        ++rec.associates.count;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -506,11 +568,6 @@ void TKWDBList::SetStatsFileList(TMVStatsList *AStatsList)
     fStatsFileList = AStatsList;
     fStatsFileList->SetGridHeadings(MakeGridHeaderListForListType(StatsListType, GetTimeLinePlotBase(),
                                                                   GetTimeLinePlotBaseRounding() != 0));
-}
-
-std::shared_ptr<TKWDBAssociateList> TKWDBList::NewAssociateList()
-{
-    return std::make_shared<TKWDBAssociateList>(this);
 }
 
 QString TKWDBList::BaseWord(int32_t n) const { return n >= 0 && n < BaseWords.size() ? BaseWords[n] : QString(); }
@@ -753,49 +810,206 @@ void TKWDBList::DropTheAddedWords() { fAddedWords.reset(); }
 bool TKWDBList::FinishedTheDatabase(int32_t total_texts)
 {
     MakeRowsOfTheAddedWords();
-    const bool result = Count() > 0 && total_texts > 0;
+    bool result = Count() > 0 && total_texts > 0;
     if (result)
-        ComputeAssociates(total_texts);
+        result = ComputeAssociates(total_texts);
     ProgressReporter->ProgressLongMessage(Format(QString(_MVXKWsInDatabase), {double(Count())}));
     return result;
 }
 
-void TKWDBList::ComputeAssociates(int32_t total_texts)
+namespace {
+
+// For every row, the other rows it shares a text with, found through the
+// rows of each text rather than by trying every pair.
+struct TRowsOfTexts {
+    explicit TRowsOfTexts(const TKWDBList &db)
+    {
+        const int32_t n = db.Count();
+        std::vector<std::pair<int32_t, int32_t>> places;
+        for (int32_t i = 0; i < n; ++i) {
+            const TKWDB_entry_rec &d = db.DBEntry(i)->data;
+            const int32_t count = std::min(d.n_files, int32_t(d.KWDB_file_numbers.size()));
+            for (int32_t k = 0; k < count; ++k)
+                places.emplace_back(d.KWDB_file_numbers[k], i);
+        }
+        std::sort(places.begin(), places.end());
+        rows.reserve(places.size());
+        for (size_t k = 0; k < places.size(); ++k) {
+            if (k == 0 || places[k].first != places[k - 1].first) {
+                texts.push_back(places[k].first);
+                starts.push_back(int64_t(k));
+            }
+            rows.push_back(places[k].second);
+        }
+        starts.push_back(int64_t(places.size()));
+        seen.assign(size_t(n), -1);
+    }
+
+    // The rows after row i that share a text with it, ascending.
+    void LaterPartners(const TKWDB_entry_rec &d, int32_t i, std::vector<int32_t> &partners)
+    {
+        partners.clear();
+        forEachRowOfItsTexts(d, [&](int32_t r) {
+            if (r > i && seen[size_t(r)] != partnerStamp(i)) {
+                seen[size_t(r)] = partnerStamp(i);
+                partners.push_back(r);
+            }
+        });
+        std::sort(partners.begin(), partners.end());
+    }
+    // The number of other rows row i shares a text with, and the number of
+    // texts it shares with the later ones.
+    std::pair<int64_t, int64_t> Counts(const TKWDB_entry_rec &d, int32_t i)
+    {
+        int64_t partners = 0;
+        int64_t laterShared = 0;
+        forEachRowOfItsTexts(d, [&](int32_t r) {
+            if (r > i)
+                ++laterShared;
+            if (r != i && seen[size_t(r)] != stamp(i)) {
+                seen[size_t(r)] = stamp(i);
+                ++partners;
+            }
+        });
+        return {partners, laterShared};
+    }
+
+private:
+    // Counts and partner look-ups mark the rows met with stamps of their own.
+    static int32_t stamp(int32_t i) { return 2 * i; }
+    static int32_t partnerStamp(int32_t i) { return 2 * i + 1; }
+    // Every row of every text of d, the row of d included.
+    template <class F> void forEachRowOfItsTexts(const TKWDB_entry_rec &d, F &&visit) const
+    {
+        const int32_t count = std::min(d.n_files, int32_t(d.KWDB_file_numbers.size()));
+        for (int32_t k = 0; k < count; ++k) {
+            const auto group = std::lower_bound(texts.cbegin(), texts.cend(), d.KWDB_file_numbers[k]);
+            const size_t g = size_t(group - texts.cbegin());
+            for (int64_t p = starts[g]; p < starts[g + 1]; ++p)
+                visit(rows[size_t(p)]);
+        }
+    }
+
+    std::vector<int32_t> texts;
+    std::vector<int64_t> starts;
+    std::vector<int32_t> rows;
+    std::vector<int32_t> seen;
+};
+
+// "a.kws, b.kws and 3 more": the texts of the database by their names.
+QString NamesOfTexts(const TMVStatsList &stats)
+{
+    constexpr int32_t Named = 3;
+    QStringList names;
+    for (int32_t i = 0; i < stats.Count() && i < Named; ++i)
+        names << QFileInfo(stats.GetTextFilename(i)).fileName();
+    QString text = names.join(QStringLiteral(", "));
+    if (stats.Count() > Named)
+        text += QStringLiteral(" and %1 more").arg(stats.Count() - Named);
+    return text;
+}
+
+QString MegaBytes(int64_t bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 0) + QStringLiteral(" MB"); }
+
+}  // namespace
+
+int64_t MemoryForThisProgram()
+{
+    static const int64_t physical = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGE_SIZE);
+        return pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize : int64_t(0);
+    }();
+    int64_t memory = physical > 0 ? physical : std::numeric_limits<int64_t>::max();
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        int64_t used = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            long long pages = 0;
+            if (std::fscanf(statm, "%lld", &pages) == 1)
+                used = int64_t(pages) * sysconf(_SC_PAGE_SIZE);
+            std::fclose(statm);
+        }
+        memory = std::min(memory, std::max<int64_t>(int64_t(limit.rlim_cur) - used, 0));
+    }
+    return memory;
+}
+
+bool TKWDBList::AssociatesFitInMemory(int64_t pairs, int64_t sharedTexts)
+{
+    const int64_t bytes = TKWDBAssociateStore::AssociateBytes(pairs, sharedTexts);
+    const int64_t allowed = int64_t(double(MemoryForThisProgram()) * KWDBAssociatesMemoryShare);
+    // The shared texts are found through 32-bit places.
+    if (bytes <= allowed && pairs + sharedTexts <= int64_t(std::numeric_limits<uint32_t>::max()))
+        return true;
+    NotifyMessage(TNoticeKind::Error, QString(MVError),
+                  Format(QString(KWDBAssociatesTooLargeText),
+                         {NamesOfTexts(*fStatsFileList), double(2 * pairs), MegaBytes(bytes), MegaBytes(allowed),
+                          double(KWDBAssociatesMemoryShare * 100.0)}));
+    return false;
+}
+
+bool TKWDBList::ComputeAssociates(int32_t total_texts)
 {
     fSettings.showing_related_clusters = 0;
     UpdateSettingsFromTextbuf(-1);
     const int32_t n = Count();
-    for (int32_t i = 0; i < n; ++i) {
-        TKWDBEntry *e = DBEntry(i);
-        if (!e->data.associates)
-            e->data.associates = NewAssociateList();
-        e->data.associates->Clear();
-        e->data.associates->SetCapacity(KWDBAssociateRoom);
-        e->data.associates->fpatrao = this;
-    }
+    fAssociates.Clear();
+    for (int32_t i = 0; i < n; ++i)
+        DBEntry(i)->data.associates = {};
     DoAlphabeticalAscendingSort();
+
+    // Every associate's room is counted, and checked against the memory,
+    // before any is made.
+    TRowsOfTexts rowsOfTexts(*this);
+    int64_t associates = 0;
+    int64_t sharedTexts = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i % WordsBetweenYields == 0)
+            MyYieldProcess();
+        TKWDB_entry_rec &d = DBEntry(i)->data;
+        const auto [partners, laterShared] = rowsOfTexts.Counts(d, i);
+        d.associates.first = associates;
+        associates += partners;
+        sharedTexts += laterShared;
+    }
+    if (!AssociatesFitInMemory(associates / 2, sharedTexts)) {
+        for (int32_t i = 0; i < n; ++i)
+            DBEntry(i)->data.associates = {};
+        return false;
+    }
+    fAssociates.records.resize(size_t(associates));
+    fAssociates.linked.reserve(size_t(associates / 2 + sharedTexts));
+
     const int32_t threshold = std::max(int32_t(std::nearbyint(total_texts / 200.0)), 2);
+    std::vector<int32_t> partners;
     for (int32_t i = 0; i < n && panic_mode <= 1; ++i) {
         MyYieldProcess();
         TKWDBEntry *a = DBEntry(i);
         if (a->data.n_files > threshold)
             ProgressReporter->ProgressLongMessage(a->Word());
-        for (int32_t j = i + 1; j < n; ++j) {
+        rowsOfTexts.LaterPartners(a->data, i, partners);
+        for (const int32_t j : partners) {
             MyYieldProcess();
-            a->ComputeAssociateMatchesIn(*DBEntry(j));
+            AddAssociatePair(i, j);
         }
-        TKWDBAssociateList &associates = *a->data.associates;
-        associates.Pack();
-        associates.SetCapacity(associates.Count());
-        if (associates.Count() > 1) {
-            associates.SetSort(KWDB_ass_by_strength);
-            associates.DoASort(-1, 0, associates.Count() - 1, false);
-        }
+        // The row's associates are all made: those of earlier rows, then its
+        // own, strongest first, ties by word.
+        const TKWDBAssociateSpan span = a->data.associates;
+        const auto first = fAssociates.records.begin() + span.first;
+        std::stable_sort(first, first + span.count, [this](const TKWDBAssociateSlot &x, const TKWDBAssociateSlot &y) {
+            // A score that is no number goes after every other.
+            const auto strength = [](float v) { return std::isnan(v) ? -std::numeric_limits<float>::infinity() : v; };
+            if (strength(x.association_strength) != strength(y.association_strength))
+                return strength(x.association_strength) > strength(y.association_strength);
+            return CompareKWDBWords(BaseWord(x.word), BaseWord(y.word)) < 0;
+        });
     }
     SetSort(kwdb_N_Texts);
     while (SortLevelAscends(0))
         ToggleMainSortAscends();
     DoASort(-1, 0, Count() - 1, false);
+    return true;
 }
 
 void TKWDBList::ComputeRelatedClusters()
@@ -852,8 +1066,12 @@ bool TKWDBList::MergeWith(TMVBaseList &AnotherList)
         MyYieldProcess();
         ReportPercent(percentOf(k, m));
         TKWDBEntry *e = Another.DBEntry(k);
-        if (e->data.associates)
-            e->data.associates->fpatrao = this;
+        // Its associates come into this database's store, still naming the
+        // other's words until they are computed again.
+        QList<TKWDBAssociate_rec> associates;
+        for (int32_t a = 0; a < e->data.associates.count; ++a)
+            associates << Another.Associate(e->data, a);
+        SetAssociates(e->data, associates);
         for (int32_t &t : e->data.KWDB_file_numbers)
             t += shift;
         const auto found = wordIndex.constFind(Another.BaseWord(e->data.base_word_entry_number));
@@ -1020,12 +1238,12 @@ drawgrid_data_rec TKWDBList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_
         if (ShowingRelatedClusters()) {
             if (rec.related_clusters)
                 words = *rec.related_clusters;
-        } else if (rec.associates) {
-            const int32_t examined = std::min<int32_t>(rec.associates->Count(), KWDBAssociatesShown);
+        } else {
+            const int32_t examined = std::min<int32_t>(rec.associates.count, KWDBAssociatesShown);
             for (int32_t i = 0; i < examined; ++i) {
-                const TKWDBAssociateEntry *a = rec.associates->AssociateEntry(i);
-                if (a->WorthyOfDisplay())
-                    words << a->Word();
+                const TKWDBAssociateSlot &a = fAssociates.records[size_t(rec.associates.first + i)];
+                if (AssociateWorthyOfDisplay(a.n_text_files, a.association_strength))
+                    words << BaseWord(a.word);
             }
         }
         d.Text = words.join(QChar(KWDBWordSeparator));
@@ -1079,10 +1297,8 @@ bool TKWDBList::storedNumbersSound() const
                 return false;
             previous = t;
         }
-        if (!d.associates)
-            continue;
-        for (int32_t a = 0; a < d.associates->Count(); ++a) {
-            const int32_t n = d.associates->AssociateEntry(a)->data.parent_base_word_entry_number;
+        for (int64_t a = 0; a < d.associates.count; ++a) {
+            const int32_t n = fAssociates.records[size_t(d.associates.first + a)].word;
             if (n < 0 || n >= words)
                 return false;
         }
@@ -1093,6 +1309,7 @@ bool TKWDBList::storedNumbersSound() const
 void TKWDBList::readFailed(bool statisticsReached)
 {
     ClearButNotGridHeadings();
+    fAssociates.Clear();
     if (statisticsReached)
         EmptyStatistics(*fStatsFileList);
     BaseWords.clear();
@@ -1107,6 +1324,7 @@ bool TKWDBList::ReadFromStream(QIODevice &Stream)
     try {
         fcurrentsort = {};
         BaseWords.clear();
+        fAssociates.Clear();
         TBinaryReader r(Stream);
         const uint8_t sortKind = r.u8();
         result = r.ok() && fSettings.LoadFrom(r);

@@ -26,6 +26,7 @@
 //   BaseWords as a string list
 
 #include "core/work_base.h"
+#include "outside/generalruntime_const.h"
 #include "outside/mdef.h"
 #include "outside/useful_classes.h"
 
@@ -36,6 +37,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TKeyWordList;
 class TMorvelinholder;
@@ -113,6 +115,45 @@ struct TKWDBAssociate_rec {
 
 class TKWDBAssociateList;
 
+// One associate of a row, as the database holds it: 16 bytes. The texts
+// the two words share are held once for the pair, among the database's
+// linked numbers: at `linked` their count, then the texts.
+struct TKWDBAssociateSlot {
+    int32_t word = 0;
+    int32_t n_text_files = 0;
+    float association_strength = 0;
+    uint32_t linked = 0;
+};
+static_assert(sizeof(TKWDBAssociateSlot) == 16);
+
+// Where a row's associates lie among the database's slots.
+struct TKWDBAssociateSpan {
+    int64_t first = 0;
+    int32_t count = 0;
+};
+
+// The associates of every row of a database, in flat arrays of numbers and
+// nothing per associate beyond them: each associate is a 16-byte slot and
+// each pair of words (two associates) one count and its shared texts, 4
+// bytes each, so 18 bytes an associate and 2 for every text it shares.
+struct TKWDBAssociateStore {
+    static constexpr int64_t BytesPerAssociate = sizeof(TKWDBAssociateSlot);
+    static constexpr int64_t BytesPerNumber = sizeof(int32_t);
+    // The bytes of the associates of `pairs` pairs that share sharedTexts
+    // texts in all.
+    static int64_t AssociateBytes(int64_t pairs, int64_t sharedTexts)
+    {
+        return 2 * pairs * BytesPerAssociate + (pairs + sharedTexts) * BytesPerNumber;
+    }
+    std::vector<TKWDBAssociateSlot> records;
+    std::vector<int32_t> linked;
+    void Clear()
+    {
+        records = {};
+        linked = {};
+    }
+};
+
 // A database row's data; an associate list keeps a copy of the row it shows.
 struct TKWDB_entry_rec {
     static constexpr int FixedBytes = 12;
@@ -120,7 +161,8 @@ struct TKWDB_entry_rec {
     int32_t n_files = 0;
     int32_t overall_freq = 0;
     std::shared_ptr<TMySaveStringList> related_clusters;
-    std::shared_ptr<TKWDBAssociateList> associates;
+    // Among the database's associates (TKWDBList::Associate).
+    TKWDBAssociateSpan associates;
     QList<int32_t> KWDB_file_numbers;
     QList<int32_t> frequency_nums;
 };
@@ -210,10 +252,10 @@ public:
     TStoredWord ThisListsMainWord() override;
     int32_t WordLength(bool use_Unicode) override;
 
-    // Adds an associate to both rows when they share a text.
-    void ComputeAssociateMatchesIn(TKWDBEntry &Another);
     QString Word() const;
-    int32_t AssociateCount() const { return data.associates ? data.associates->Count() : 0; }
+    int32_t AssociateCount() const { return data.associates.count; }
+    // Associate k of the row (0 .. AssociateCount() - 1).
+    TKWDBAssociate_rec Associate(int32_t k) const;
     int32_t RelatedClusterCount() const { return data.related_clusters ? int32_t(data.related_clusters->size()) : 0; }
 
     TKWDB_entry_rec data;
@@ -288,8 +330,20 @@ public:
     // Forgets what was gathered since BeganTheDatabase, making no rows.
     void DropTheAddedWords();
     bool FinishedTheDatabase(int32_t total_texts);
-    void ComputeAssociates(int32_t total_texts);
+    // False, with every row left without associates and the user told, when
+    // the associates would take more than KWDBAssociatesMemoryShare of the
+    // memory the machine gives the program (found before any is made).
+    bool ComputeAssociates(int32_t total_texts);
     void ComputeRelatedClusters();
+
+    // The associates of the rows: associate k of row rec, and the row's
+    // associates replaced by those given (in their order).
+    TKWDBAssociate_rec Associate(const TKWDB_entry_rec &rec, int32_t k) const;
+    void SetAssociates(TKWDB_entry_rec &rec, const QList<TKWDBAssociate_rec> &associates);
+    const TKWDBAssociateStore &AssociateStore() const { return fAssociates; }
+    // Shares at least min_associate_texts texts and scores above
+    // min_associate_strength.
+    bool AssociateWorthyOfDisplay(int32_t n_text_files, float association_strength) const;
 
     TKWDBEntry *DBEntry(int32_t i) const { return static_cast<TKWDBEntry *>(GetEntry(i)); }
     TKWDB_entry_rec KWDBData(int32_t ARow) const;
@@ -305,7 +359,6 @@ public:
     TKWDBClumpsList &ClumpsList() const { return *fClumpsList; }
     TKWDBAssociateList &AssociateList() const { return *fAssociatesList; }
     bool ShowingRelatedClusters() const { return fSettings.showing_related_clusters != 0; }
-    std::shared_ptr<TKWDBAssociateList> NewAssociateList();
 
     // The associate view and the text export
     // Fills the display list with the associates of row n that are worthy
@@ -334,6 +387,12 @@ private:
     struct TAddedWords;
 
     bool storedNumbersSound() const;
+    // The texts rows i and j share, appended to the linked numbers, and
+    // their pair's associates written into both rows' spans.
+    void AddAssociatePair(int32_t i, int32_t j);
+    // The bytes the associates would take, against the share of memory they
+    // may take; false, with the user told, when they would pass it.
+    bool AssociatesFitInMemory(int64_t pairs, int64_t sharedTexts);
     // Empties what the failed read filled: the rows and words, and the
     // statistics when the read got as far as them.
     void readFailed(bool statisticsReached);
@@ -345,7 +404,24 @@ private:
     // The words gathered between BeganTheDatabase and the making of the
     // rows; null outside that time.
     std::unique_ptr<TAddedWords> fAddedWords;
+    TKWDBAssociateStore fAssociates;
 };
+
+// The refusal of a database whose associates would pass that share: the
+// lists' names, the associates, their bytes, the bytes the share allows and
+// the share in per cent.
+inline constexpr TResourceString KWDBAssociatesTooLargeText{
+    u"The key-word database of %s would have %.0n associates, which need %s: more than the %s "
+    u"(%.0n%% of the memory this machine gives the program) a database may take. Make it of fewer "
+    u"or shorter key-word lists, or with a higher minimum of texts per key word."};
+
+// The share of the memory the machine gives the program (its physical
+// memory, or less under an address-space limit) that the associates of a
+// key-word database may take.
+constexpr double KWDBAssociatesMemoryShare = 0.5;
+// That memory in bytes: the physical memory is read once, the room left
+// under an address-space limit at every call.
+int64_t MemoryForThisProgram();
 
 // Empties a statistics list (rows, folders, the overall record) and keeps
 // its headings.

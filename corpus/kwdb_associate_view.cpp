@@ -17,14 +17,13 @@ int32_t TKWDBList::CopyAssociates(int32_t n)
     display.ClearButNotGridHeadings();
     display.SetUnicode(OperatingInUnicode());
     display.Base_KWDB_entry_rec = DBEntry(n)->data;
-    const std::shared_ptr<TKWDBAssociateList> associates = display.Base_KWDB_entry_rec.associates;
-    if (associates)
-        for (int32_t i = 0; i < associates->Count(); ++i) {
-            MyYieldProcess();
-            const TKWDBAssociateEntry *a = associates->AssociateEntry(i);
-            if (a->WorthyOfDisplay())
-                display.Add(CreateEntry<TKWDBAssociateEntry>(&display, OperatingInUnicode(), a->data));
-        }
+    const TKWDB_entry_rec &row = display.Base_KWDB_entry_rec;
+    for (int32_t i = 0; i < row.associates.count; ++i) {
+        MyYieldProcess();
+        const TKWDBAssociateSlot &a = fAssociates.records[size_t(row.associates.first + i)];
+        if (AssociateWorthyOfDisplay(a.n_text_files, a.association_strength))
+            display.Add(CreateEntry<TKWDBAssociateEntry>(&display, OperatingInUnicode(), Associate(row, i)));
+    }
     return display.Count();
 }
 

@@ -322,7 +322,10 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(int32_t c, int32_t out_of, int32
     (void)out_of;
     TBatchProceduresRec &batch = BatchProcedures();
     const TBatchMode mode = type_of_list == WordListKind ? batch.mode : TBatchMode(bmOneList);
-    const int32_t n = c + 1;
+    // An index numbers its texts on from those it already holds, so that
+    // texts added in a later run keep numbers of their own.
+    const bool indexing = type_of_list == IndexKind && fIndexHandler;
+    const int32_t n = indexing ? fIndexHandler->NextTextNumber() : c + 1;
     const QString fullName = FullNameOfChosenText(d);
 
     // Preparing the text.
@@ -336,7 +339,7 @@ bool T_WholeWordlistHolder::MadeOneFileWordlist(int32_t c, int32_t out_of, int32
     ATempSetOfWDCounts = {overall.tokens_used, overall.sentences, overall.paragraphs, overall.headings,
                           overall.sections};
     TheTree.Clearables.file_number = n;
-    if (type_of_list == IndexKind && fIndexHandler)
+    if (indexing)
         fIndexHandler->SetRunningWordsAtFileStart(WordlistSettings.running_words);
 
     try {
@@ -392,7 +395,9 @@ void T_WholeWordlistHolder::RecordTextStatistics(int32_t c, list_type type_of_li
     one_text_stats_rec &t = tree.ftemp_stats;
     one_text_stats_rec &all = tree.fOverall_Stats;
     const std::array<int32_t, 5> &wd = tree.Clearables.wd_contagems;
-    t.text_number = c;
+    // The row's number is its text's (from 0), which for an index goes on
+    // from the texts of earlier runs.
+    t.text_number = type_of_list == IndexKind && fIndexHandler ? tree.Clearables.file_number - 1 : c;
     t.text_size = int32_t(uint32_t(uint64_t(processor.FileHandledInfo.size) & 0xFFFFFFFFu));
     t.tokens_used = wd[0];
     all.tokens_used = snapshot[0] + wd[0];

@@ -6,6 +6,7 @@
 #include "corpus/index_handler.h"
 #include "corpus/tree_seed_words.h"
 
+#include "core/batch_procedures.h"
 #include "core/mv_stats_list.h"
 #include "core/work_derived.h"
 #include "outside/generalruntime_const.h"
@@ -15,6 +16,7 @@
 #include "outside/notifier.h"
 #include "outside/run_context.h"
 #include "outside/sysutils_format.h"
+#include "outside/tokvault.h"
 #include "index_fixture.h"
 #include "testsupport.h"
 
@@ -59,15 +61,15 @@ QByteArray StandardHeadingsAndEmptyNotes()
 
 // Feeds texts the way the word-list maker does: words are runs of ASCII
 // letters and digits, numbered from 1 over the whole run, each with its
-// byte position; a word directly followed by "." ends a sentence, by "," is
-// followed by punctuation.
+// byte position and the text number the handler gives out; a word directly
+// followed by "." ends a sentence, by "," is followed by punctuation.
 class Feeder {
 public:
     explicit Feeder(TIndexHandler &handler) : h(handler) {}
 
     void Text(const QByteArray &text)
     {
-        ++textNumber;
+        textNumber = handNumber > 0 ? handNumber : h.NextTextNumber();
         h.SetRunningWordsAtFileStart(runningWords);
         qsizetype i = 0;
         while (i < text.size()) {
@@ -96,6 +98,9 @@ public:
     }
 
     TIndexHandler &h;
+    // A number every text is filed under, as makers of older versions gave
+    // each run's texts; 0 takes the handler's.
+    int32_t handNumber = 0;
     int32_t textNumber = 0;
     int32_t runningWords = 0;
     int32_t types = 0;
@@ -296,8 +301,8 @@ TEST(IndexHandler, AddingTextsContinuesTheChains)
         auto h = Handler(dir.file("grow"), imAddTexts);
         ASSERT_TRUE(h->LoadedTheFiles());
         Feeder feed(*h);
-        feed.textNumber = 2;
         feed.Text("the bird, the dog");
+        EXPECT_EQ(feed.textNumber, 3);
         wordlist_settings_rec settings;
         settings.running_words = feed.runningWords;
         ASSERT_TRUE(h->ProcessAfterWordHandling(1, settings, {QStringLiteral("third text")}));
@@ -318,6 +323,84 @@ TEST(IndexHandler, AddingTextsContinuesTheChains)
     EXPECT_TRUE(h->TypeFileStream()->fNotes.contains(QStringLiteral("third text")));
     EXPECT_TRUE(TypeRecIsPunctEnd(h->IndexTokenRecFromN(7).word_type_number));
     EXPECT_TRUE(TypeRecIsTextEnd(h->IndexTokenRecFromN(9).word_type_number));
+}
+
+// An index saved before added texts took numbers of their own filed each
+// run's texts from 1, its statistics rows from 0: opening it says so, once,
+// and texts added to it still go on after all its rows. One whose runs
+// numbered on is opened without a word.
+TEST(IndexHandler, AnIndexWhoseAddedTextsRepeatTheFirstNumbersIsToldOnOpening)
+{
+    ScratchDir dir;
+    const struct Case {
+        const char *what;
+        bool numbersGoOn;
+    } cases[] = {{"saved before the numbers went on", false}, {"numbered on", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = dir.file(QString::fromLatin1(c.what));
+        for (const QByteArray &text : {QByteArray("the cat sat"), QByteArray("the dog sat")}) {
+            auto h = Handler(name, imMakeNew);
+            ASSERT_TRUE(h->LoadedTheFiles());
+            Feeder feed(*h);
+            feed.handNumber = c.numbersGoOn ? 0 : 1;
+            feed.Text(text);
+            one_text_stats_rec row;
+            row.text_number = feed.textNumber - 1;
+            h->Stats()->AddStats(row);
+            wordlist_settings_rec settings;
+            settings.running_words = feed.runningWords;
+            ASSERT_TRUE(h->ProcessAfterWordHandling(1, settings, {}));
+        }
+        for (const TIndexFileOpeningMode mode : {imReadOnly, imAddTexts}) {
+            TRecordingNotifier notices;
+            TScopedNotifier scoped(notices);
+            auto h = Handler(name, mode);
+            ASSERT_TRUE(h->LoadedTheFiles());
+            EXPECT_EQ(h->TextNumbersRepeat(), !c.numbersGoOn);
+            EXPECT_EQ(h->NextTextNumber(), 3);
+            ASSERT_EQ(notices.notices.size(), c.numbersGoOn ? 0 : 1);
+            if (!c.numbersGoOn)
+                EXPECT_EQ(notices.notices[0].text, Format(IndexTextNumbersRepeatText, {name}));
+        }
+    }
+}
+
+// An index saved before its stored running words counted its last text's
+// words: texts added to it still count as texts of the words they share
+// with that last text.
+TEST(IndexHandler, TextsAddedToAnIndexWhoseRunningWordsLackItsLastTextCountAsTexts)
+{
+    ScratchDir dir;
+    const QString name = dir.file("short");
+    MakeTwoTextIndex(name);  // "the cat. the dog" and "the dog": 6 words
+    // As saved before: the running words where the last text began.
+    QFile tokens(name + QStringLiteral(".tokens"));
+    ASSERT_TRUE(tokens.open(QIODevice::ReadWrite));
+    const QByteArray bytes = tokens.readAll();
+    const int32_t count = Int32At(bytes, 57);
+    constexpr qint64 RunningWordsInBlock = 3220;
+    const qint64 at = 61 + 16 * qint64(count) + RunningWordsInBlock;
+    ASSERT_EQ(Int32At(bytes, at), 6);
+    ASSERT_TRUE(tokens.seek(at));
+    ASSERT_EQ(tokens.write(Int32Bytes(4)), 4);
+    tokens.close();
+    {
+        auto h = Handler(name, imAddTexts);
+        ASSERT_TRUE(h->LoadedTheFiles());
+        Feeder feed(*h);
+        feed.Text("the dog");
+        wordlist_settings_rec settings;
+        settings.running_words = feed.runningWords;
+        ASSERT_TRUE(h->ProcessAfterWordHandling(1, settings, {}));
+    }
+    auto h = Handler(name, imReadOnly);
+    ASSERT_TRUE(h->LoadedTheFiles());
+    const TIndexTypeRec *dog = h->PointerFromWordType(h->WordNumberFromWord(u"dog"));
+    ASSERT_NE(dog, nullptr);
+    EXPECT_EQ(dog->n_texts, 3);
+    EXPECT_EQ(dog->freq, 3);
+    EXPECT_EQ(h->IndexSettings.wordlist_settings.running_words, 8);
 }
 
 TEST(IndexHandler, RunsThatNeverSaveOrFailLeaveTheIndexAsItWas)
@@ -881,9 +964,9 @@ TEST(IndexHandler, TypesOfASortedTextSaveIntoAShallowNumberTree)
 
 namespace {
 
-// Indexes the texts, numbered from firstText, in one run of h (made or
-// opened for adding) and saves it.
-void IndexAndSave(TIndexHandler &h, const QList<QStringList> &texts, int32_t firstText)
+// Indexes the texts, numbered as the handler gives out, in one run of h
+// (made or opened for adding) and saves it.
+void IndexAndSave(TIndexHandler &h, const QList<QStringList> &texts)
 {
     int32_t running = 0;
     int32_t types = 0;
@@ -893,7 +976,7 @@ void IndexAndSave(TIndexHandler &h, const QList<QStringList> &texts, int32_t fir
         for (const QString &word : texts[t]) {
             ++running;
             ASSERT_TRUE(h.HandleAWord(
-                types, word, QStringView(), int32_t(word.size()), 0, firstText + int32_t(t), at, running, 0, 0));
+                types, word, QStringView(), int32_t(word.size()), 0, h.NextTextNumber(), at, running, 0, 0));
             at += int32_t(word.toUtf8().size()) + 1;
         }
         ASSERT_TRUE(h.MakeLastEntryEOT());
@@ -903,38 +986,14 @@ void IndexAndSave(TIndexHandler &h, const QList<QStringList> &texts, int32_t fir
     ASSERT_TRUE(h.ProcessAfterWordHandling(int32_t(texts.size()), settings, {}));
 }
 
-// Every type (number, word, counts and places) and every token of the saved
-// index, one line each.
+// Every type and token of the saved index and its running words, one line
+// each.
 std::string TypesAndTokens(const QString &name)
 {
-    QStringList lines;
     auto h = Handler(name, imReadOnly);
     if (!h->LoadedTheFiles())
         return "not opened";
-    for (uint32_t n = 0; n < h->overall_index_types; ++n) {
-        const TIndexTypeRec *rec = h->PointerFromWordType(n);
-        if (!rec) {
-            lines << QStringLiteral("type %1 missing").arg(n);
-            continue;
-        }
-        lines << QStringLiteral("type %1 %2 freq %3 texts %4 places %5-%6 last %7")
-                     .arg(rec->word_type_num)
-                     .arg(rec->w)
-                     .arg(rec->freq)
-                     .arg(rec->n_texts)
-                     .arg(rec->first_token_place)
-                     .arg(rec->last_token_place)
-                     .arg(rec->last_running_word_count);
-    }
-    for (int32_t i = 0; i < h->TokenFileStream()->fTokenEntries; ++i) {
-        const TTokensFileRec token = h->IndexTokenRecFromN(i);
-        lines << QStringLiteral("token %1 type %2 next %3 text %4 at %5")
-                     .arg(i)
-                     .arg(token.word_type_number, 0, 16)
-                     .arg(token.next_known_token)
-                     .arg(token.file_number)
-                     .arg(token.file_byte_position);
-    }
+    QStringList lines = indexfixture::TypesAndTokensOf(*h);
     lines << QStringLiteral("running words %1").arg(h->IndexSettings.wordlist_settings.running_words);
     return lines.join(u'\n').toStdString();
 }
@@ -964,7 +1023,7 @@ TEST(IndexHandler, AddingTextsGivesTheIndexOfAllTheTextsAtOnce)
         auto whole = Handler(dir.file("whole"), imMakeNew);
         ASSERT_TRUE(whole->LoadedTheFiles());
         whole->ConvertToUnicode();
-        IndexAndSave(*whole, texts, 1);
+        IndexAndSave(*whole, texts);
     }
     const std::string expected = TypesAndTokens(dir.file("whole"));
     ASSERT_TRUE(QString::fromStdString(expected).contains(QStringLiteral("\u03BB\u03CC\u03B3\u03BF\u03B9")))
@@ -989,9 +1048,30 @@ TEST(IndexHandler, AddingTextsGivesTheIndexOfAllTheTextsAtOnce)
             ASSERT_TRUE(h->LoadedTheFiles());
             if (next == 0)
                 h->ConvertToUnicode();
-            IndexAndSave(*h, texts.mid(next, count), int32_t(next) + 1);
+            IndexAndSave(*h, texts.mid(next, count));
             next += count;
         }
         EXPECT_EQ(TypesAndTokens(name), expected);
     }
+
+    // The same texts as files, indexed by the word-list maker in the same
+    // runs, each run the maker of its own that adds texts: its texts take
+    // the numbers it hands the index.
+    SetAllDefaults();
+    SetCurrentTool(0);
+    ResetBatchProcedures();
+    QStringList files;
+    for (qsizetype t = 0; t < texts.size(); ++t)
+        files << dir.write(QStringLiteral("text%1.txt").arg(t), texts[t].join(u' ').toUtf8());
+    indexfixture::MakeIndexInRuns(dir.file("made whole"), files, {3});
+    const std::string made = TypesAndTokens(dir.file("made whole"));
+    ASSERT_TRUE(QString::fromStdString(made).contains(QStringLiteral(" text 3 "))) << made;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = dir.file(QStringLiteral("made in runs%1").arg(&c - cases));
+        indexfixture::MakeIndexInRuns(name, files, c.runs);
+        EXPECT_EQ(TypesAndTokens(name), made);
+    }
+    ResetBatchProcedures();
+    SetAllDefaults();
 }

@@ -56,6 +56,7 @@ bool IndexTexts(const QString &name, const char *prefix, int words, int texts)
     for (int t = 0; t < texts; ++t) {
         feed.Text(TextOf(prefix, words / texts, t), QList<QPair<QString, int64_t>>{{QStringLiteral("<s%1>").arg(t), int64_t(0)}});
         one_text_stats_rec stats;
+        stats.text_number = feed.textNumber - 1;
         stats.file_name = QStringLiteral("/texts/%1%2.txt").arg(QLatin1String(prefix)).arg(t);
         h.Stats()->AddStats(stats);
     }

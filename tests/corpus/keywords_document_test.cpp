@@ -93,7 +93,6 @@ void AddDBRow(TKWDBList &db, const QString &word, QList<int32_t> texts)
     rec.frequency_nums = QList<int32_t>(texts.size(), 2);
     rec.overall_freq = 2 * rec.n_files;
     rec.related_clusters = std::make_shared<TMySaveStringList>();
-    rec.associates = db.NewAssociateList();
     db.Add(CreateEntry<TKWDBEntry>(&db, true, rec));
 }
 
@@ -404,7 +403,8 @@ TEST_F(KeyWordsDocumentTest, MergedDocumentsHoldBothDocumentsLists)
     EXPECT_EQ(doc->KWDBList().KWDBData(1).KWDB_file_numbers, (QList<int32_t>{2}));
     // Associates are recomputed: CAT and EMU share text 2.
     ASSERT_EQ(doc->KWDBList().DBEntry(1)->AssociateCount(), 1);
-    EXPECT_EQ(doc->KWDBList().DBEntry(1)->data.associates->AssociateEntry(0)->Word(), QStringLiteral("CAT"));
+    EXPECT_EQ(doc->KWDBList().BaseWord(doc->KWDBList().DBEntry(1)->Associate(0).parent_base_word_entry_number),
+              QStringLiteral("CAT"));
     EXPECT_TRUE(doc->MainNotes().join('\n').contains(QStringLiteral("other.kws")));
 }
 

@@ -53,7 +53,6 @@ inline void AddRow(TKWDBList &db, const Row &r)
     for (int32_t f : rec.frequency_nums)
         rec.overall_freq += f;
     rec.related_clusters = std::make_shared<TMySaveStringList>();
-    rec.associates = db.NewAssociateList();
     db.Add(CreateEntry<TKWDBEntry>(&db, true, rec));
 }
 
@@ -65,8 +64,12 @@ inline void AddAssociate(TKWDBList &db, int32_t row, int32_t word, int32_t texts
     a.n_text_files = texts;
     a.association_strength = strength;
     a.linked_numbers = std::move(linked);
-    TKWDBAssociateList &list = *db.DBEntry(row)->data.associates;
-    list.Add(CreateEntry<TKWDBAssociateEntry>(&list, true, a));
+    TKWDB_entry_rec &rec = db.DBEntry(row)->data;
+    QList<TKWDBAssociate_rec> associates;
+    for (int32_t k = 0; k < rec.associates.count; ++k)
+        associates << db.Associate(rec, k);
+    associates << a;
+    db.SetAssociates(rec, associates);
 }
 
 inline void AddTextRows(TMVStatsList &stats, int n, const QString &prefix = QStringLiteral("t"))

@@ -443,10 +443,10 @@ TEST_F(KWDBFromFilesTest, ADatabaseOfBatchSavedFilesSavesAndReadsBackEqual)
         EXPECT_EQ(y.overall_freq, x.overall_freq);
         EXPECT_EQ(y.KWDB_file_numbers, x.KWDB_file_numbers);
         EXPECT_EQ(y.frequency_nums, x.frequency_nums);
-        ASSERT_EQ(y.associates->Count(), x.associates->Count());
-        for (int32_t k = 0; k < x.associates->Count(); ++k) {
-            const TKWDBAssociate_rec &p = x.associates->AssociateEntry(k)->data;
-            const TKWDBAssociate_rec &q = y.associates->AssociateEntry(k)->data;
+        ASSERT_EQ(y.associates.count, x.associates.count);
+        for (int32_t k = 0; k < x.associates.count; ++k) {
+            const TKWDBAssociate_rec p = a.Associate(x, k);
+            const TKWDBAssociate_rec q = b.Associate(y, k);
             EXPECT_EQ(q.parent_base_word_entry_number, p.parent_base_word_entry_number);
             EXPECT_EQ(q.n_text_files, p.n_text_files);
             EXPECT_FLOAT_EQ(q.association_strength, p.association_strength);

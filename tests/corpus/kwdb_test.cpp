@@ -55,9 +55,9 @@ protected:
     QStringList AssociatesOf(int32_t row) const
     {
         QStringList w;
-        const TKWDBAssociateList &a = *db->DBEntry(row)->data.associates;
-        for (int32_t i = 0; i < a.Count(); ++i)
-            w << a.AssociateEntry(i)->Word();
+        const TKWDBEntry &e = *db->DBEntry(row);
+        for (int32_t i = 0; i < e.AssociateCount(); ++i)
+            w << db->BaseWord(e.Associate(i).parent_base_word_entry_number);
         return w;
     }
 
@@ -85,10 +85,10 @@ TEST_F(KWDBTest, TextsOfTwoKeyWordListsAndTheirAssociates)
     EXPECT_TRUE(AssociatesOf(0).contains("B") && AssociatesOf(0).contains("C"));
     EXPECT_EQ(AssociatesOf(1), QStringList{"A"});
     EXPECT_EQ(AssociatesOf(2), QStringList{"A"});
-    const TKWDBAssociate_rec &ab = db->DBEntry(1)->data.associates->AssociateEntry(0)->data;
+    const TKWDBAssociate_rec ab = db->DBEntry(1)->Associate(0);
     EXPECT_EQ(ab.n_text_files, 1);
     EXPECT_EQ(ab.linked_numbers, (QList<int32_t>{1}));
-    EXPECT_EQ(db->DBEntry(2)->data.associates->AssociateEntry(0)->data.linked_numbers, (QList<int32_t>{2}));
+    EXPECT_EQ(db->DBEntry(2)->Associate(0).linked_numbers, (QList<int32_t>{2}));
 }
 
 TEST_F(KWDBTest, MinimumTextsPerWordKeepsOnlyTheWordsOfEnoughTexts)
@@ -217,10 +217,10 @@ TEST_F(KWDBTest, AssociateStrengthsFollowTheProcedure)
         SetUp();
         Build({{{"A"}, {"B"}}, {{"A"}, {"B"}}, {{"A"}}, {{"Z"}}}, 1, c.procedure);
         ASSERT_EQ(Words().first(), QStringLiteral("A")) << int(c.procedure);
-        const TKWDBAssociateList &assoc = *db->DBEntry(0)->data.associates;
-        ASSERT_EQ(assoc.Count(), 1) << int(c.procedure);
-        EXPECT_FLOAT_EQ(assoc.AssociateEntry(0)->data.association_strength, float(c.expected)) << int(c.procedure);
-        EXPECT_EQ(assoc.AssociateEntry(0)->data.n_text_files, 2);
+        const TKWDBEntry &a = *db->DBEntry(0);
+        ASSERT_EQ(a.AssociateCount(), 1) << int(c.procedure);
+        EXPECT_FLOAT_EQ(a.Associate(0).association_strength, float(c.expected)) << int(c.procedure);
+        EXPECT_EQ(a.Associate(0).n_text_files, 2);
     }
 }
 
@@ -230,8 +230,7 @@ TEST_F(KWDBTest, AssociatesRunStrongestFirstAndTheDatabaseByTexts)
     Build({{{"A"}, {"B"}, {"C"}}, {{"A"}, {"B"}}, {{"A"}, {"B"}}, {{"D"}}, {{"D"}}, {{"A"}}}, 1, mip_MI3);
     EXPECT_EQ(Words(), (QStringList{"A", "B", "D", "C"}));
     EXPECT_EQ(AssociatesOf(0), (QStringList{"B", "C"}));
-    EXPECT_GT(db->DBEntry(0)->data.associates->AssociateEntry(0)->data.association_strength,
-              db->DBEntry(0)->data.associates->AssociateEntry(1)->data.association_strength);
+    EXPECT_GT(db->DBEntry(0)->Associate(0).association_strength, db->DBEntry(0)->Associate(1).association_strength);
 }
 
 TEST_F(KWDBTest, FindTextNumberFindsEveryPosition)
@@ -267,9 +266,13 @@ TEST_F(KWDBTest, AssociatesColumnShowsWorthyAssociatesOnlyAmongTheFirstEight)
     const QString sep{QChar(KWDBWordSeparator)};
     EXPECT_EQ(Cell(*db, kwdbcol_associates, 0).Text,
               QStringList({"W2", "W4", "W5", "W6", "W7", "W8"}).join(sep));
-    EXPECT_FALSE(db->DBEntry(0)->data.associates->AssociateEntry(0)->WorthyOfDisplay());
-    EXPECT_TRUE(db->DBEntry(0)->data.associates->AssociateEntry(1)->WorthyOfDisplay());
-    EXPECT_FALSE(db->DBEntry(0)->data.associates->AssociateEntry(2)->WorthyOfDisplay());
+    const auto worthy = [&](int32_t k) {
+        const TKWDBAssociate_rec a = db->DBEntry(0)->Associate(k);
+        return db->AssociateWorthyOfDisplay(a.n_text_files, a.association_strength);
+    };
+    EXPECT_FALSE(worthy(0));
+    EXPECT_TRUE(worthy(1));
+    EXPECT_FALSE(worthy(2));
 
     db->fSettings.min_associate_texts = 0;
     db->fSettings.min_associate_strength = 0.0f;
@@ -343,7 +346,10 @@ TEST_F(KWDBTest, RowBytesOfEachVersion)
     AddAssociate(*db, 0, 1, 1, 2.5f, {2});
     db->DBEntry(0)->data.related_clusters->append(QStringLiteral("A B"));
     TKWDBEntry &row = *db->DBEntry(0);
-    const QByteArray associates = Bytes([&](QIODevice &d) { return row.data.associates->SaveToStream(d); });
+    // The associates as a saved list of their own, written out by the list.
+    TKWDBAssociateList byHand(db.get());
+    byHand.Add(CreateEntry<TKWDBAssociateEntry>(&byHand, true, TKWDBAssociate_rec{1, 1, 2.5f, {2}}));
+    const QByteArray associates = Bytes([&](QIODevice &d) { return byHand.SaveToStream(d); });
 
     db->SetVersionNumber(KWDBCurrentVersion);
     const QByteArray saved = Bytes([&](QIODevice &d) { return row.SaveToStream(d, true); });
@@ -388,7 +394,7 @@ TEST_F(KWDBTest, RowBytesOfEachVersion)
         EXPECT_EQ(back.RelatedClusterCount(), c.relatedClusters) << c.version;
         EXPECT_EQ(back.data.frequency_nums, c.freqs) << c.version;
         ASSERT_EQ(back.AssociateCount(), 1);
-        EXPECT_EQ(back.data.associates->AssociateEntry(0)->data.linked_numbers, (QList<int32_t>{2}));
+        EXPECT_EQ(back.Associate(0).linked_numbers, (QList<int32_t>{2}));
         for (int cut : {0, 11, 14, int(c.bytes.size()) - 1}) {
             TKWDBEntry shortRow(db.get(), true);
             EXPECT_FALSE(ReadBack(c.bytes.left(cut), [&](QIODevice &d) { return shortRow.ReadFromStream(d, true); }))
@@ -462,8 +468,9 @@ TEST_F(KWDBTest, ListStreamAndReadBack)
         EXPECT_EQ(a.KWDB_file_numbers, b.KWDB_file_numbers);
         EXPECT_EQ(a.frequency_nums, b.frequency_nums);
         EXPECT_EQ(*a.related_clusters, *b.related_clusters);
-        ASSERT_EQ(a.associates->Count(), 1);
-        EXPECT_EQ(a.associates->AssociateEntry(0)->Word(), b.associates->AssociateEntry(0)->Word());
+        ASSERT_EQ(a.associates.count, 1);
+        EXPECT_EQ(back.BaseWord(back.Associate(a, 0).parent_base_word_entry_number),
+                  db->BaseWord(db->Associate(b, 0).parent_base_word_entry_number));
     }
     // A database read with related clusters shows them in the associates
     // column.
@@ -552,7 +559,7 @@ TEST_F(KWDBTest, MergeNumbersTheOtherTextsAfterThisDatabasesOwn)
     EXPECT_EQ(db->KWDBData(2).KWDB_file_numbers, (QList<int32_t>{4, 5}));
     EXPECT_EQ(db->BaseWords.size(), 3);
     EXPECT_EQ(AssociatesOf(2), QStringList{"A"});
-    EXPECT_EQ(db->DBEntry(2)->data.associates->AssociateEntry(0)->data.linked_numbers, (QList<int32_t>{4}));
+    EXPECT_EQ(db->DBEntry(2)->Associate(0).linked_numbers, (QList<int32_t>{4}));
     EXPECT_FALSE(db->ShowingRelatedClusters());
 }
 

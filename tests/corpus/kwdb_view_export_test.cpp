@@ -157,9 +157,10 @@ TEST_F(KWDBViewExportTest, PercentageOfAListWithoutABaseRowIsZero)
     AddTextRows(*stats, 2);
     AddRow(*db, {0, {1, 2}, {}});
     AddAssociate(*db, 0, 1, 2, 3.0f, {1, 2});
-    // Every row's own associate list, and the view before any row was
-    // copied, have a base of 0 texts.
-    TKWDBAssociateList &own = *db->DBEntry(0)->data.associates;
+    // An associate list given no row (as a row's associates are written
+    // and read) has a base of 0 texts.
+    TKWDBAssociateList own(db.get());
+    own.Add(CreateEntry<TKWDBAssociateEntry>(&own, true, db->DBEntry(0)->Associate(0)));
     EXPECT_FLOAT_EQ(own.NumericalData(kwdbasscol_texts_percent, 0), 0.0f);
     EXPECT_FLOAT_EQ(own.NumericalData(kwdbasscol_texts, 0), 2.0f);
     EXPECT_FLOAT_EQ(own.AssociateEntry(0)->GetAValueAsSingle(0, kwdbasscol_texts_percent), 0.0f);
