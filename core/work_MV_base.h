@@ -1113,14 +1113,16 @@ public:
     struct TEntryCellStyle {
         TPercentColourPart PercentPart = TPercentColourPart::Text;
         TPercentRounding Rounding = TPercentRounding::HalfAwayFromZero;
+        // The list shows its own value in the row-number column too.
+        bool FillsRowNumbers = false;
     };
     // Whether the cell d that the base made for entry row ARow is the list's
     // to fill: it lies on one of ARows rows of entries (the overall rows
     // included where the list shows them) and in an entry's own column, past
     // the row numbers. The base has filled every other cell.
-    static bool IsEntryCell(const drawgrid_data_rec &d, int32_t ARow, int32_t ARows)
+    static bool IsEntryCell(const drawgrid_data_rec &d, int32_t ARow, int32_t ARows, bool AWithRowNumbers = false)
     {
-        return d.InRange && ARow >= 0 && ARow < ARows && d.Column > 0;
+        return d.InRange && ARow >= 0 && ARow < ARows && (d.Column > 0 || AWithRowNumbers);
     }
     // The part of DrawgridDataRec most lists share: an entry cell shows
     // NumericalData when its heading is numeric, and otherwise is a text
@@ -1128,7 +1130,7 @@ public:
     template <class TFillText>
     void FillEntryCell(drawgrid_data_rec &d, int32_t ARow, int32_t ARows, TEntryCellStyle AStyle, TFillText AFillText)
     {
-        if (!IsEntryCell(d, ARow, ARows))
+        if (!IsEntryCell(d, ARow, ARows, AStyle.FillsRowNumbers))
             return;
         if (d.heading.IsNumeric) {
             SetNumericCell(d, NumericalData(d.Column, ARow), AStyle.PercentPart, AStyle.Rounding);

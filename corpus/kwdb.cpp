@@ -1222,48 +1222,42 @@ float TKWDBList::NumericalData(int32_t ACol, int32_t ARow)
 drawgrid_data_rec TKWDBList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count() || d.Column == kwdbcol_N)
-        return d;
-    const int32_t kind = d.Column;
-    if (d.heading.IsNumeric) {
-        SetNumericCell(d, NumericalData(kind, ARow), TPercentColourPart::Text, TPercentRounding::HalfToEven);
-        return d;
-    }
-    d.DataType = TextCellDataType;
-    const TKWDB_entry_rec rec = KWDBData(ARow);
-    if (kind == kwdbcol_word) {
-        d.Text = BaseWord(rec.base_word_entry_number);
-    } else if (kind == kwdbcol_associates) {
-        QStringList words;
-        if (ShowingRelatedClusters()) {
-            if (rec.related_clusters)
-                words = *rec.related_clusters;
-        } else {
-            const int32_t examined = std::min<int32_t>(rec.associates.count, KWDBAssociatesShown);
-            for (int32_t i = 0; i < examined; ++i) {
-                const TKWDBAssociateSlot &a = fAssociates.records[size_t(rec.associates.first + i)];
-                if (AssociateWorthyOfDisplay(a.n_text_files, a.association_strength))
-                    words << BaseWord(a.word);
-            }
-        }
-        d.Text = words.join(QChar(KWDBWordSeparator));
-    } else if (kind >= kwdbcol_set) {
-        d.Text = GetACategoryString(ARow, kind);
-    }
+    FillEntryCell(d, ARow, Count(), {TPercentColourPart::Text, TPercentRounding::HalfToEven},
+                  [&](drawgrid_data_rec &cell, int32_t kind) { cell.Text = EntryCellText(ARow, kind); });
     return d;
+}
+
+QString TKWDBList::EntryCellText(int32_t ARow, int32_t AKind)
+{
+    const TKWDB_entry_rec rec = KWDBData(ARow);
+    if (AKind == kwdbcol_word)
+        return BaseWord(rec.base_word_entry_number);
+    if (AKind >= kwdbcol_set)
+        return GetACategoryString(ARow, AKind);
+    if (AKind != kwdbcol_associates)
+        return {};
+    QStringList words;
+    if (ShowingRelatedClusters()) {
+        if (rec.related_clusters)
+            words = *rec.related_clusters;
+    } else {
+        const int32_t examined = std::min<int32_t>(rec.associates.count, KWDBAssociatesShown);
+        for (int32_t i = 0; i < examined; ++i) {
+            const TKWDBAssociateSlot &a = fAssociates.records[size_t(rec.associates.first + i)];
+            if (AssociateWorthyOfDisplay(a.n_text_files, a.association_strength))
+                words << BaseWord(a.word);
+        }
+    }
+    return words.join(QChar(KWDBWordSeparator));
 }
 
 TWordFreqAndSourceRec TKWDBList::GetNextCloudDatum()
 {
-    TWordFreqAndSourceRec result;
-    const int32_t n = nextWordCloudNum;
-    if (n >= 0 && n < Count()) {
-        result.word = DBEntry(n)->Word();
-        result.freq = DBEntry(n)->data.overall_freq;
-        result.source = n + 1;
-    }
-    ++nextWordCloudNum;
-    return result;
+    return NextCloudDatum([this](int32_t row, TWordFreqAndSourceRec &datum) {
+        datum.word = DBEntry(row)->Word();
+        datum.freq = DBEntry(row)->data.overall_freq;
+        return true;
+    });
 }
 
 // --- streams

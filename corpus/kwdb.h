@@ -384,6 +384,10 @@ public:
     TLanguageStringlist BaseWords;
 
 private:
+    // The text of a row's text column: its word, its associates (or related
+    // clusters) worth showing, or its category.
+    QString EntryCellText(int32_t ARow, int32_t AKind);
+
     struct TAddedWords;
 
     bool storedNumbersSound() const;

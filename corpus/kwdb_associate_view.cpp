@@ -62,30 +62,21 @@ float TKWDBAssociateList::NumericalData(int32_t ACol, int32_t ARow)
 drawgrid_data_rec TKWDBAssociateList::DrawgridDataRec(int32_t ACol, int32_t &ARow, uint8_t aGridKind, bool textOnly)
 {
     drawgrid_data_rec d = TMVBaseList::DrawgridDataRec(ACol, ARow, aGridKind, textOnly);
-    if (!d.InRange || d.TopLeft || ARow < 0 || ARow >= Count())
-        return d;
-    const int32_t kind = d.Column;
-    if (d.heading.IsNumeric) {
-        SetNumericCell(d, NumericalData(kind, ARow), TPercentColourPart::Text, TPercentRounding::HalfToEven);
-        return d;
-    }
-    d.DataType = TextCellDataType;
-    if (kind == kwdbasscol_word)
-        d.Text = AssociateEntry(ARow)->Word();
-    else if (kind >= kwdbasscol_set)
-        d.Text = GetACategoryString(ARow, kind);
+    FillEntryCell(d, ARow, Count(), {TPercentColourPart::Text, TPercentRounding::HalfToEven, true},
+                  [&](drawgrid_data_rec &cell, int32_t kind) {
+                      if (kind == kwdbasscol_word)
+                          cell.Text = AssociateEntry(ARow)->Word();
+                      else if (kind >= kwdbasscol_set)
+                          cell.Text = GetACategoryString(ARow, kind);
+                  });
     return d;
 }
 
 TWordFreqAndSourceRec TKWDBAssociateList::GetNextCloudDatum()
 {
-    TWordFreqAndSourceRec result;
-    const int32_t n = nextWordCloudNum;
-    if (n >= 0 && n < Count()) {
-        result.word = AssociateEntry(n)->Word();
-        result.freq = AssociateEntry(n)->data.n_text_files;
-        result.source = n + 1;
-    }
-    ++nextWordCloudNum;
-    return result;
+    return NextCloudDatum([this](int32_t row, TWordFreqAndSourceRec &datum) {
+        datum.word = AssociateEntry(row)->Word();
+        datum.freq = AssociateEntry(row)->data.n_text_files;
+        return true;
+    });
 }
