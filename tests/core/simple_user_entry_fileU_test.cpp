@@ -23,13 +23,17 @@ protected:
     }
 };
 
+bool LoadedFrom(TSimpleUserTextFileReader &reader, QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return reader.LoadedFromStream(buffer);
+}
+
 QStringList ItemsOf(const QByteArray &bytes, bool *result = nullptr)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
     TItemRecorder reader;
-    const bool loaded = reader.LoadedFromStream(buffer);
+    const bool loaded = LoadedFrom(reader, bytes);
     if (result)
         *result = loaded;
     return reader.items;
@@ -107,11 +111,8 @@ TEST(SimpleUserTextFile, TrimmingTakesOnlyBlanksAndControlCharacters)
         EXPECT_EQ(ItemsOf(c.bytes), c.items) << c.name;
 
     // The entity list reads that line as &nbsp; for U+00A0.
-    QByteArray line(" &nbsp;\t\xA0\r\n");
-    QBuffer buffer(&line);
-    buffer.open(QIODevice::ReadOnly);
     TEntityRecList entities;
-    ASSERT_TRUE(entities.LoadedFromStream(buffer));
+    ASSERT_TRUE(LoadedFrom(entities, QByteArray(" &nbsp;\t\xA0\r\n")));
     ASSERT_EQ(entities.Count(), 1);
     EXPECT_EQ(entities.Items(0)->data.human, QStringLiteral("&nbsp;"));
     EXPECT_EQ(entities.Items(0)->data.char_num, 0xA0);
