@@ -6,6 +6,9 @@
 #                               named with commas between them
 #   ./fuzz.sh all SECONDS       every target for SECONDS each
 #   ./fuzz.sh --build           build only
+#   ./fuzz.sh --replay [TARGET] build, then run every target (or those named)
+#                               once over its stored corpus, with the limits
+#                               below and writing nothing: what CI runs
 #   ./fuzz.sh --merge [TARGET]  shrink the stored corpora to the inputs that
 #                               reach new code (named inputs, the seeds and
 #                               the failures, are always kept)
@@ -36,8 +39,13 @@ fi
 
 export CCACHE_BASEDIR="$here" CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_NOHASHDIR=1
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -gline-tables-only"
-if [ ! -f "$build/build.ninja" ]; then
+# Without precompiled headers: every unit then compiles with what it
+# includes itself, so one that leans on a header the others' precompiled
+# header brings fails here (CI builds this); with clang the build takes
+# about as long. A build folder made with them is configured again.
+if [ ! -f "$build/build.ninja" ] || ! grep -q '^CMAKE_DISABLE_PRECOMPILE_HEADERS:BOOL=ON' "$build/CMakeCache.txt"; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DTEXTWORK_FUZZ=ON \
+    -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
     -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_CXX_FLAGS_FUZZ=-O1" "-DCMAKE_CXX_FLAGS=$flags" \
     "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
 fi
@@ -47,8 +55,12 @@ if [ "${1-}" = "--build" ]; then
   exit 0
 fi
 merge=0
+replay=0
 if [ "${1-}" = "--merge" ]; then
   merge=1
+  shift
+elif [ "${1-}" = "--replay" ]; then
+  replay=1
   shift
 fi
 chosen=${1:-all}
@@ -73,7 +85,14 @@ fi
 # after free counts in the process's memory: 32 MB of it (not its default
 # 256), so the limit is what an input takes.
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=32"
-export LSAN_OPTIONS="suppressions=$here/tests/sanitize/leaks.supp:print_suppressions=0"
+# A target's leak suppressions: its own tests/sanitize/fuzz_TARGET.supp where
+# it keeps memory of outside libraries past its end (as its replay test
+# reads them, see fuzz/CMakeLists.txt), else the suite's.
+leak_options() {
+  local own="$here/tests/sanitize/fuzz_$1.supp"
+  [ -f "$own" ] || own="$here/tests/sanitize/leaks.supp"
+  echo "suppressions=$own:print_suppressions=0"
+}
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Copies every file of FROM that TO lacks into TO, each written under a
 # temporary name and renamed, so a reader of TO sees it whole or not at all.
@@ -92,7 +111,7 @@ if [ $merge -eq 1 ]; then
   for t in $targets; do
     corpus="$here/tests/data/fuzz/$t"
     merged=$(mktemp -d)
-    if "$build/fuzz/fuzz_$t" -merge=1 -timeout=20 $limits "$merged" "$corpus" >"$build/merge_$t.log" 2>&1; then
+    if LSAN_OPTIONS=$(leak_options "$t") "$build/fuzz/fuzz_$t" -merge=1 -timeout=20 $limits "$merged" "$corpus" >"$build/merge_$t.log" 2>&1; then
       before=$(ls "$corpus" | wc -l)
       # The kept inputs go in first; then the SHA-1-named inputs (libFuzzer's
       # names) that the merge did not keep go.
@@ -110,6 +129,20 @@ if [ $merge -eq 1 ]; then
   done
   exit $status
 fi
+# Runs one target once over every input of its stored corpus: -runs=0 reads
+# and runs the corpus and makes no input of its own, and a failing input is
+# written beside the log, so nothing is written in the checkout. A failure's
+# report goes to the output whole, for a CI log.
+replay_target() {
+  local t=$1 log="$build/replay_$t.log"
+  if LSAN_OPTIONS=$(leak_options "$t") "$build/fuzz/fuzz_$t" -runs=0 $limits -timeout=20 \
+      -artifact_prefix="$build/replay_$t-" "$here/tests/data/fuzz/$t" >"$log" 2>&1; then
+    echo "$t: $(ls "$here/tests/data/fuzz/$t" | wc -l) inputs replayed"
+  else
+    { echo "== $t: FAILED"; grep -v -e '^INFO:' -e '^#' "$log"; } >&2
+    return 1
+  fi
+}
 # Runs one target; its report (and the last line of coverage) is printed
 # whole once it ends, so targets that run side by side do not mix lines.
 run_target() {
@@ -123,7 +156,7 @@ run_target() {
   # Whole documents and archives of them are larger than one list.
   max_len=65536
   [ "$t" = documents ] && max_len=262144
-  if ! "$build/fuzz/fuzz_$t" "$scratch" "$corpus" -max_total_time="$seconds" $limits -timeout=20 \
+  if ! LSAN_OPTIONS=$(leak_options "$t") "$build/fuzz/fuzz_$t" "$scratch" "$corpus" -max_total_time="$seconds" $limits -timeout=20 \
       -max_len="$max_len" -artifact_prefix="$scratch/" -print_final_stats=1 >"$log" 2>&1; then
     failed=1
   fi
@@ -137,15 +170,21 @@ run_target() {
   }
   return $failed
 }
-# TEXTWORK_FUZZ_JOBS=N runs N targets side by side (1 unless set).
+# TEXTWORK_FUZZ_JOBS=N runs N targets side by side (1 unless set; a replay
+# takes one per core unless set).
+run=run_target
 jobs=${TEXTWORK_FUZZ_JOBS:-1}
+if [ $replay -eq 1 ]; then
+  run=replay_target
+  jobs=${TEXTWORK_FUZZ_JOBS:-$(nproc)}
+fi
 running=0
 for t in $targets; do
   if [ "$running" -ge "$jobs" ]; then
     wait -n || status=1
     running=$((running - 1))
   fi
-  run_target "$t" &
+  $run "$t" &
   running=$((running + 1))
 done
 while [ "$running" -gt 0 ]; do

@@ -23,6 +23,15 @@ bool searchWordFirst(const T_WholeConcordHolder *doc) { return doc && doc->plot_
 int32_t ordered(int32_t a, int32_t b) { return a == b ? 0 : (a > b ? 1 : -1); }
 int32_t orderedF(float a, float b) { return a == b ? 0 : (a > b ? 1 : -1); }
 
+// The overall row of a new list: no hits yet.
+TVersion21PlotEntryRec NewOverallRow()
+{
+    TVersion21PlotEntryRec row;
+    row.IsOverallEntry = 1;
+    row.general_PlotEntryList = std::make_shared<TGeneralPlotDataList>(0, OldPlotDivisions);
+    return row;
+}
+
 }  // namespace
 
 float PlotHitsPer1000(const TVersion21PlotEntryRec &d)
@@ -183,9 +192,7 @@ TConcPlotList::TConcPlotList(TMVBaseListObjectClass TheEntriesClass, T_WholeConc
     : TMVPlottingList(TheEntriesClass, patrao, signature, in_unicode, codepg, anLCID, ListType, AbaseGridKind),
       fdocument(patrao)
 {
-    TVersion21PlotEntryRec zero;
-    zero.general_PlotEntryList = std::make_shared<TGeneralPlotDataList>(0, OldPlotDivisions);
-    OverallPlotEntry = std::make_unique<TConcordancePlotEntry>(this, in_unicode, zero, true);
+    OverallPlotEntry = std::make_unique<TConcordancePlotEntry>(this, in_unicode, NewOverallRow(), true);
     SetSort(disp_by_filename);
 }
 
@@ -370,6 +377,9 @@ bool TConcPlotList::SaveToStream(QIODevice &Stream)
 
 bool TConcPlotList::ReadFromStream(QIODevice &Stream)
 {
+    // A list older than the overall row holds none: the row is then a new
+    // list's, never the one an earlier read left (or half read).
+    OverallPlotEntry->data = NewOverallRow();
     if (!TMVPlottingList::ReadFromStream(Stream))
         return false;
     const int32_t version = GetVersionNumber();

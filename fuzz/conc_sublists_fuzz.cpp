@@ -15,7 +15,8 @@ using fuzzing::RunConcordanceDocument;
 
 bool FuzzRead(const QByteArray &input)
 {
-    const auto lists = Sublists(RunConcordanceDocument());
+    const auto doc = fuzzing::NewConcordanceDocument();
+    const auto lists = Sublists(*doc);
     const auto chosen = fuzzing::Chosen(input, lists.size());
     if (!chosen)
         return false;

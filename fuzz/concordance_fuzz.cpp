@@ -27,7 +27,8 @@ bool FuzzRead(const QByteArray &input)
         return false;
     const TForm form = chosen->kind;
     const QByteArray &bytes = chosen->rest;
-    T_WholeConcordHolder &doc = RunConcordanceDocument();
+    const auto fresh = fuzzing::NewConcordanceDocument();
+    T_WholeConcordHolder &doc = *fresh;
     TMVBaseList &list = form == Lines ? static_cast<TMVBaseList &>(doc.ConcordanceList())
                                       : static_cast<TMVBaseList &>(doc.Filenames());
     fuzzing::Reaching(form == Lines ? "TConcordanceList::ReadFromStream" : "TConcordFilenamelist::ReadFromStream");

@@ -1,11 +1,12 @@
 #pragma once
-// One concordance document for the whole run, its lists read into input
-// after input: making a document reads the settings store, too slow to do
-// for each of millions of inputs. It starts from the stored concordance
-// settings of a new user.
+// The concordance documents of the concordance targets, made from the
+// stored concordance settings of a new user: one for the whole run, which
+// writes the seeds, and a new one for each input.
 #include "corpus/concordance_document.h"
 #include "outside/mdef.h"
 #include "outside/tokvault.h"
+
+#include <memory>
 
 namespace fuzzing {
 
@@ -17,6 +18,15 @@ inline T_WholeConcordHolder &RunConcordanceDocument()
         return new T_WholeConcordHolder;
     }();
     return *doc;
+}
+
+// A document of its own for one input, so that nothing an earlier input
+// left in a list (a row, a version, the overall row of a plot) can change
+// how this one reads; made from the same settings as the run's document.
+inline std::unique_ptr<T_WholeConcordHolder> NewConcordanceDocument()
+{
+    RunConcordanceDocument();
+    return std::make_unique<T_WholeConcordHolder>();
 }
 
 }  // namespace fuzzing

@@ -27,11 +27,13 @@ bool FuzzRead(const QByteArray &input)
     fuzzing::Reaching("TSimpleUserTextFileReader::LoadedFromFile");
     const bool ok = list.LoadedFromFile(fuzzing::WriteInput(input, QStringLiteral(".txt")));
     // An item takes at least one byte and its end another; none is empty
-    // or a comment.
+    // or a comment. Trimming takes the blanks and control characters (codes
+    // up to 32) off its ends and nothing else: a no-break space is the
+    // character an entity line such as "&nbsp;", tab, U+00A0 gives.
     FUZZ_CHECK(list.items.size() <= input.size() / 2 + 1);
     for (const QString &item : list.items) {
         FUZZ_CHECK(!item.isEmpty() && !item.startsWith(u';'));
-        FUZZ_CHECK(item == item.trimmed());
+        FUZZ_CHECK(item.front().unicode() > u' ' && item.back().unicode() > u' ');
         FUZZ_CHECK(item.size() <= input.size());
     }
     if (input.size() < 2)

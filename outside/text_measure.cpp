@@ -1,5 +1,6 @@
 #include "outside/text_measure.h"
 
+#include <QList>
 #include <QMutex>
 #include <QMutexLocker>
 

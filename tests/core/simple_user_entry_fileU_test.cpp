@@ -1,4 +1,5 @@
 #include "core/simple_user_entry_fileU.h"
+#include "core/html_utils.h"
 #include "outside/rtl_exceptions.h"
 #include "testsupport.h"
 
@@ -22,13 +23,17 @@ protected:
     }
 };
 
+bool LoadedFrom(TSimpleUserTextFileReader &reader, QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return reader.LoadedFromStream(buffer);
+}
+
 QStringList ItemsOf(const QByteArray &bytes, bool *result = nullptr)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
     TItemRecorder reader;
-    const bool loaded = reader.LoadedFromStream(buffer);
+    const bool loaded = LoadedFrom(reader, bytes);
     if (result)
         *result = loaded;
     return reader.items;
@@ -82,6 +87,35 @@ TEST(SimpleUserTextFile, Utf16EitherByteOrder)
     // An odd final byte is no code unit.
     EXPECT_EQ(ItemsOf(Utf16(QStringLiteral("ab"), false) + 'c'), QStringList{"ab"});
     EXPECT_EQ(ItemsOf(QByteArray("\xFF\xFE", 2)), QStringList{});
+}
+
+TEST(SimpleUserTextFile, TrimmingTakesOnlyBlanksAndControlCharacters)
+{
+    // Codes up to 32 go from both ends; the no-break space and the other
+    // spaces above ASCII are characters of the item: an entity line maps
+    // &nbsp; to the no-break space after its tab.
+    const QChar nbsp(0x00A0);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QStringList items;
+    } cases[] = {
+        {"8-bit no-break spaces kept", QByteArray("\xA0word\xA0\n"), {nbsp + QStringLiteral("word") + nbsp}},
+        {"entity line keeps its character", QByteArray(" &nbsp;\t\xA0\r\n"), {QStringLiteral("&nbsp;\t") + nbsp}},
+        {"blanks around a no-break space", QByteArray("\x01 \xA0 \x1F"), {QString(nbsp)}},
+        {"UTF-16 spaces above ASCII kept",
+         Utf16(QString::fromUtf8("\u2000out \u3000,\u2007\u202F\t"), false),
+         {QString::fromUtf8("\u2000out \u3000"), QString::fromUtf8("\u2007\u202F")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ItemsOf(c.bytes), c.items) << c.name;
+
+    // The entity list reads that line as &nbsp; for U+00A0.
+    TEntityRecList entities;
+    ASSERT_TRUE(LoadedFrom(entities, QByteArray(" &nbsp;\t\xA0\r\n")));
+    ASSERT_EQ(entities.Count(), 1);
+    EXPECT_EQ(entities.Items(0)->data.human, QStringLiteral("&nbsp;"));
+    EXPECT_EQ(entities.Items(0)->data.char_num, 0xA0);
 }
 
 TEST(SimpleUserTextFile, ShortStreamGivesFalse)

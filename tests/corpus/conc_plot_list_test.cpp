@@ -131,6 +131,50 @@ TEST(PlotList, ListStreamCarriesTheOverallEntryAndSettings)
     EXPECT_EQ(g.list().OverallPlotEntry->data.IsOverallEntry, 1);
 }
 
+TEST(PlotList, AListOlderThanTheOverallRowReadsAsANewListWhateverWasReadBefore)
+{
+    // A version 15 list stream of no rows: no overall row, no settings. The
+    // saver writes version 21 at least, so the version field is set back
+    // where two saves of other versions differ.
+    TPlotFixture old;
+    const auto savedAt = [&](int32_t version) {
+        old.list().SetVersionNumber(version);
+        return Written([&](QIODevice &s) { EXPECT_TRUE(old.list().TMVBaseList::SaveToStream(s)); });
+    };
+    QByteArray oldStream = savedAt(40);
+    const QByteArray other = savedAt(41);
+    ASSERT_EQ(oldStream.size(), other.size());
+    qsizetype versionAt = 0;
+    while (versionAt < oldStream.size() && oldStream[versionAt] == other[versionAt])
+        ++versionAt;
+    ASSERT_EQ(uint8_t(oldStream[versionAt]), 40);
+    oldStream[versionAt] = char(15);
+
+    TPlotFixture current;
+    current.AddRow(1, 0, 100, {5});
+    current.list().OverallPlotEntry->data = SamplePlot();
+    const QByteArray withOverallRow = Written([&](QIODevice &s) { EXPECT_TRUE(current.list().SaveToStream(s)); });
+
+    // A newer list read whole or cut in its settings or its overall row,
+    // then the old list into the same list.
+    for (qsizetype cut : {withOverallRow.size() - 60, withOverallRow.size() - 80, withOverallRow.size()}) {
+        TPlotFixture reused;
+        TReadStream first(withOverallRow.left(cut));
+        reused.list().ReadFromStream(first.device());
+        TReadStream again(oldStream);
+        ASSERT_TRUE(reused.list().ReadFromStream(again.device())) << cut;
+
+        TPlotFixture fresh;
+        TReadStream once(oldStream);
+        ASSERT_TRUE(fresh.list().ReadFromStream(once.device()));
+        EXPECT_EQ(reused.list().OverallPlotEntry->data.IsOverallEntry, 1) << cut;
+        EXPECT_EQ(reused.list().OverallPlotEntry->data.general_PlotEntryList->Count(), 0) << cut;
+        const QByteArray reusedSaved = Written([&](QIODevice &s) { EXPECT_TRUE(reused.list().SaveToStream(s)); });
+        const QByteArray freshSaved = Written([&](QIODevice &s) { EXPECT_TRUE(fresh.list().SaveToStream(s)); });
+        EXPECT_TRUE(reusedSaved == freshSaved) << cut;
+    }
+}
+
 TEST(PlotList, OverallRowAppearsForSeveralTextsOrSearchWords)
 {
     {
