@@ -23,6 +23,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,22 +77,77 @@ QFile &SavedFile(TAtomicSave &save) { return static_cast<QFile &>(save.device())
 // while the next bytes are read and checked.
 constexpr int64_t kWriteBehindBytes = int64_t(8) << 20;
 
+// Hands a file's bytes to the disk as they are written, from a thread of its
+// own: handing them over is work (the system walks the pages and queues
+// their writes, and waits where the queue is full) done beside the writing
+// rather than in its way. The thread starts with the first window and is
+// joined when the object ends, which must come before the file is closed.
 class TWriteBehind {
 public:
-    TWriteBehind(int fd, int64_t from) : fd_(fd), started_(from) {}
+    TWriteBehind(int fd, int64_t from) : fd_(fd), posted_(from), handed_(from), upTo_(from) {}
+    TWriteBehind(const TWriteBehind &) = delete;
+    TWriteBehind &operator=(const TWriteBehind &) = delete;
+    ~TWriteBehind()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
     // The file holds its bytes up to `upTo`.
     void Wrote(int64_t upTo)
     {
-        if (upTo - started_ < kWriteBehindBytes)
+        if (upTo - posted_ < kWriteBehindBytes)
             return;
-        // Only a hint: where it is refused, the sync before the name writes them all.
-        ::sync_file_range(fd_, off_t(started_), off_t(upTo - started_), SYNC_FILE_RANGE_WRITE);
-        started_ = upTo;
+        posted_ = upTo;
+        {
+            const std::lock_guard lock(mutex_);
+            upTo_ = upTo;
+        }
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { HandOver(); });
+            } catch (const std::system_error &) {
+                // No thread to be had: handed over here, as the writing goes.
+                ::sync_file_range(fd_, off_t(handed_), off_t(upTo - handed_), SYNC_FILE_RANGE_WRITE);
+                handed_ = upTo;
+                return;
+            }
+        }
+        wake_.notify_one();
     }
 
 private:
+    void HandOver()
+    {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stop_ || upTo_ > handed_; });
+            if (stop_)
+                return;
+            const int64_t from = handed_;
+            handed_ = upTo_;
+            const int64_t count = handed_ - from;
+            lock.unlock();
+            // Only a hint: where it is refused, the sync before the name
+            // writes them all.
+            ::sync_file_range(fd_, off_t(from), off_t(count), SYNC_FILE_RANGE_WRITE);
+            lock.lock();
+        }
+    }
+
     int fd_;
-    int64_t started_;
+    int64_t posted_;  // the writer's own: what it last handed to the thread
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int64_t handed_;  // under mutex_ from here on
+    int64_t upTo_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 // Begins the save of a file that must be new: the name is never taken from
@@ -1023,7 +1081,8 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     uint32_t crc = 0;
     int64_t total = 0;
     QByteArray block(qsizetype(kBlock), Qt::Uninitialized);
-    TWriteBehind writeBehind(out.handle(), 0);
+    // Ended before the file is named, which closes it.
+    std::optional<TWriteBehind> writeBehind(std::in_place, out.handle(), 0);
     const TRestoreProgress progress = [&](int64_t done, int64_t chunk) {
         Progress(done, manifest.size, chunk, manifest.chunks);
     };
@@ -1034,10 +1093,10 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         std::optional<QString> why;
         if (inKernel) {
             why = CopyChunkInKernel(plan, number, out, outShown, crc, total, progress, OnChunkCopiedInKernel,
-                                    writeBehind);
+                                    *writeBehind);
             inKernel = why.has_value();
         }
-        ErrorText = why ? *why : CopyChunk(plan, number, out, outShown, block, crc, total, progress, writeBehind);
+        ErrorText = why ? *why : CopyChunk(plan, number, out, outShown, block, crc, total, progress, *writeBehind);
         if (!ErrorText.isEmpty())
             return false;
     }
@@ -1045,6 +1104,7 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         ErrorText = QStringLiteral("the chunks of %1 do not make the file whole").arg(manifest.name);
         return false;
     }
+    writeBehind.reset();
     if (!PutRestoredFileInPlace(save, plan))
         return false;
     // The restored file's name is on the disk before the run is over, and
