@@ -11,7 +11,7 @@
 // only when they end. Each peer is therefore measured twice: alone, and
 // followed by a sync of the files it wrote and of their folder (sync FILES
 // FOLDER). Each side prints its wall time, its processor time (threads and
-// child processes) and its speed, the fastest of three runs, the sides
+// child processes) and its speed, the fastest of five runs, the sides
 // taking turns; the ratios ours/peer are printed against both, the goal (1x)
 // against the synced peer. Each chunk must equal split's piece of the same
 // number, and the restored file (copied in the kernel and through memory)
@@ -84,7 +84,7 @@ double SecondsOf(const std::function<void()> &work)
 // times and its fastest run counts. `before` clears the way for a run
 // (outside the time): our side refuses to write over what it wrote.
 constexpr int kSearchRuns = 9;
-constexpr int kCopyRuns = 3;
+constexpr int kCopyRuns = 5;
 double FastestOf(const std::function<void()> &work, int runs = kSearchRuns, const std::function<void()> &before = {})
 {
     double fastest = 0;
