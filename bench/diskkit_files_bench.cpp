@@ -2,17 +2,21 @@
 // 300 by default) against the system's own tools in the same run: comparing
 // two copies that differ near the end against cmp, cutting the file into
 // 50 MB chunks against split -b, and restoring it against cat of the chunks.
-// The file's name is not ASCII. One run each; the counter peak_rss_MB is the
-// process's peak resident size after the run, which stays flat however large
-// the file is, as everything is streamed in blocks. Each chunk must equal
-// split's piece of the same number, and the restored file the original and
-// cat's (the run fails otherwise). Chunking and restoring print their speed
-// against split and cat ("ratio ours/peer speed", goal 1x, the fastest of
-// three runs of each; for restoring, runs of ours and cat's take turns);
-// both verify a CRC-32 that the peers do not compute. Restoring copies
-// inside the kernel (copy_file_range) as cat does, while a second thread
-// checks the chunks; its speed through memory, where the kernel cannot copy,
-// is printed beside it.
+// The file's name is not ASCII. The counter peak_rss_MB is the process's
+// peak resident size after the run, which stays flat however large the file
+// is, as everything is streamed in blocks.
+//
+// Each chunk is on the disk before it is named, and the restored file before
+// it takes its name; split's and cat's files may be in the system's cache
+// only when they end. Each peer is therefore measured twice: alone, and
+// followed by a sync of the files it wrote and of their folder (sync FILES
+// FOLDER). Each side prints its wall time, its processor time (threads and
+// child processes) and its speed, the fastest of five runs, the sides
+// taking turns; the ratios ours/peer are printed against both, the goal (1x)
+// against the synced peer. Each chunk must equal split's piece of the same
+// number, and the restored file (copied in the kernel and through memory)
+// the original and cat's, by cmp; the run fails otherwise. Ours also checks
+// a CRC-32 of the whole file that the peers do not compute.
 //
 // The duplicate finder on generated trees of 10,000 and 100,000 files, 25 a
 // folder, by name and by name and size, against jdupes -r and fdupes -r
@@ -64,9 +68,6 @@ namespace {
 constexpr int64_t kChunk = 50 * 1000 * 1000;
 constexpr double kSpeedGoal = 1.0;
 
-// Seconds of our side of each pair, for the peer's run to print the ratio.
-double chunkSeconds = 0;
-
 // Each side starts with no dirty pages waiting to be written: what the last
 // run wrote is flushed first, outside the time, so that neither side pays
 // for the other's writes.
@@ -83,7 +84,7 @@ double SecondsOf(const std::function<void()> &work)
 // times and its fastest run counts. `before` clears the way for a run
 // (outside the time): our side refuses to write over what it wrote.
 constexpr int kSearchRuns = 9;
-constexpr int kCopyRuns = 3;
+constexpr int kCopyRuns = 5;
 double FastestOf(const std::function<void()> &work, int runs = kSearchRuns, const std::function<void()> &before = {})
 {
     double fastest = 0;
@@ -175,19 +176,56 @@ void BM_Compare_cmp(benchmark::State &state)
         RunPeer(QStringLiteral("cmp"), {QStringLiteral("-s"), f.original, f.copy});
 }
 
-void BM_Chunk_TFileChunker(benchmark::State &state)
+// One run of a side: its wall time and the processor time it took (this
+// process's threads and the children it waited for).
+struct TRunTimes {
+    double wall = 0;
+    double cpu = 0;
+};
+
+TRunTimes TimesOf(const std::function<void()> &work)
 {
-    TFixture &f = Fixture();
-    for (auto _ : state) {
-        TFileChunker chunker;
-        chunkSeconds = FastestOf(
-            [&] {
-                if (chunker.MakeChunkFiles(f.original, kChunk, f.in("ours"), false) <= 0)
-                    state.SkipWithError("chunking failed");
-            },
-            kCopyRuns, [&f] { EmptyFolder(f.in("ours")); });
-    }
-    state.counters["peak_rss_MB"] = PeakRssMB();
+    const double cpuBefore = ProcessCpuSeconds() + ChildrenCpuSeconds();
+    const double wall = SecondsOf(work);
+    return {wall, ProcessCpuSeconds() + ChildrenCpuSeconds() - cpuBefore};
+}
+
+// The sides of a copy job, run in turns so that a change in the machine's
+// load falls on every side alike; each side's fastest run counts.
+struct TSide {
+    const char *name;
+    std::function<void()> before;  // clears the way, outside the time
+    std::function<void()> run;
+    TRunTimes fastest{};
+};
+
+void RunInTurns(std::vector<TSide> &sides)
+{
+    for (int round = 0; round < kCopyRuns; ++round)
+        for (TSide &side : sides) {
+            if (side.before)
+                side.before();
+            const TRunTimes times = TimesOf(side.run);
+            if (side.fastest.wall == 0 || times.wall < side.fastest.wall)
+                side.fastest = times;
+        }
+}
+
+void PrintSides(const char *job, const std::vector<TSide> &sides, int64_t bytes)
+{
+    std::fprintf(stderr, "%s, %lld MB (fastest of %d runs, in turns):\n", job, (long long)(bytes / 1000000),
+                 kCopyRuns);
+    for (const TSide &side : sides)
+        std::fprintf(stderr, "  %-34s %7.3f s wall %7.3f s CPU %8.0f MB/s\n", side.name, side.fastest.wall,
+                     side.fastest.cpu, side.fastest.wall > 0 ? double(bytes) / 1e6 / side.fastest.wall : 0.0);
+}
+
+// Whether cmp finds the two files' bytes the same.
+bool SameBytes(const QString &a, const QString &b)
+{
+    QProcess cmp;
+    cmp.start(QStringLiteral("cmp"), {QStringLiteral("-s"), a, b});
+    return cmp.waitForFinished(-1) && cmp.exitStatus() == QProcess::NormalExit && cmp.exitCode() == 0;
 }
 
 // split's pieces (aa, ab, ...) in order.
@@ -199,28 +237,54 @@ QStringList SplitPieces(const TFixture &f)
     return pieces;
 }
 
-void BM_Chunk_split(benchmark::State &state)
+void RunSplit(const TFixture &f)
+{
+    RunPeer(QStringLiteral("split"), {QStringLiteral("-b"), QString::number(kChunk), f.original,
+                                      f.in("split") + QStringLiteral("/big.dat.")});
+}
+
+// sync of the files named and of the folder their names are in: what the
+// chunker waits for before it names each chunk and the chunk list.
+void SyncWritten(const QStringList &files, const QString &folder) { RunPeer(QStringLiteral("sync"), files + QStringList{folder}); }
+
+void MakeOurChunks(benchmark::State &state, const TFixture &f)
+{
+    TFileChunker chunker;
+    if (chunker.MakeChunkFiles(f.original, kChunk, f.in("ours"), false) <= 0)
+        state.SkipWithError("chunking failed");
+}
+
+// Cutting the file into chunks, against split -b alone and split -b with a
+// sync of its pieces: the chunks are on the disk, each before its name, when
+// the chunker ends; split's pieces may still be in the system's cache only.
+void BM_Chunk(benchmark::State &state)
 {
     TFixture &f = Fixture();
-    double seconds = 0;
+    std::vector<TSide> sides = {
+        {"Diskkit (each chunk synced)", [&f] { EmptyFolder(f.in("ours")); }, [&] { MakeOurChunks(state, f); }},
+        {"split -b", [&f] { EmptyFolder(f.in("split")); }, [&f] { RunSplit(f); }},
+        {"split -b, then sync of its pieces", [&f] { EmptyFolder(f.in("split")); },
+         [&f] {
+             RunSplit(f);
+             SyncWritten(SplitPieces(f), f.in("split"));
+         }},
+    };
     for (auto _ : state)
-        seconds = FastestOf(
-            [&] {
-                RunPeer(QStringLiteral("split"), {QStringLiteral("-b"), QString::number(kChunk), f.original,
-                                                  f.in("split") + QStringLiteral("/big.dat.")});
-            },
-            kCopyRuns);
+        RunInTurns(sides);
     // Chunk n of ours holds the bytes of split's piece n.
     const QStringList pieces = SplitPieces(f);
     const QString base = QFileInfo(f.original).fileName();
-    for (qsizetype n = 0; n < pieces.size(); ++n) {
-        TFileComparer same;
-        same.FileName1 = f.in("ours") + u'/' + TFileChunker::ChunkName(base, int32_t(n + 1), int32_t(pieces.size()), false);
-        same.FileName2 = pieces[n];
-        if (!same.Compare() || !same.SameContents)
+    if (pieces.isEmpty())
+        state.SkipWithError("split made no pieces");
+    for (qsizetype n = 0; n < pieces.size(); ++n)
+        if (!SameBytes(f.in("ours") + u'/' + TFileChunker::ChunkName(base, int32_t(n + 1), int32_t(pieces.size()), false),
+                       pieces[n]))
             state.SkipWithError("a chunk differs from split's piece");
-    }
-    state.counters["ratio"] = ReportSpeedRatio("chunking (split -b)", chunkSeconds, seconds, kSpeedGoal);
+    PrintSides("chunking into 50 MB chunks", sides, QFileInfo(f.original).size());
+    ReportSpeedRatio("chunking (split -b)", sides[0].fastest.wall, sides[1].fastest.wall, 0);
+    state.counters["ratio_synced"] =
+        ReportSpeedRatio("chunking (split -b, then sync)", sides[0].fastest.wall, sides[2].fastest.wall, kSpeedGoal);
+    state.counters["peak_rss_MB"] = PeakRssMB();
 }
 
 // Restores the file from our chunks into back/, copying the chunks as told.
@@ -233,65 +297,60 @@ void RestoreOnce(benchmark::State &state, const TFixture &f, TFileChunker::TChun
         state.SkipWithError("restoring failed");
 }
 
-// The restored file holds the original's bytes.
-void CheckRestored(benchmark::State &state, const TFixture &f)
-{
-    TFileComparer check;
-    check.FileName1 = f.original;
-    check.FileName2 = f.in("back") + u'/' + QFileInfo(f.original).fileName();
-    if (!check.Compare() || !check.SameContents)
-        state.SkipWithError("the restored file differs");
-}
-
-void BM_Restore_TFileChunker(benchmark::State &state)
+// Restoring the file from the chunks, copying inside the kernel and through
+// memory, against cat of split's pieces alone and followed by a sync of the
+// file it wrote; the restored file must hold the original's bytes and cat's.
+void BM_Restore(benchmark::State &state)
 {
     TFixture &f = Fixture();
-    for (auto _ : state) {
-        FastestOf([&] { RestoreOnce(state, f, TFileChunker::TChunkCopy::InKernel); }, kCopyRuns,
-                  [&f] { EmptyFolder(f.in("back")); });
-    }
-    state.counters["peak_rss_MB"] = PeakRssMB();
-    CheckRestored(state, f);
-}
-
-// Ours, copying inside the kernel and through memory, and cat take turns,
-// so that a change in the machine's load falls on every side alike; each
-// side's fastest run counts. cat's file is removed before each of its runs,
-// as ours is: cutting the last run's file short on opening would count in
-// its time.
-void BM_Restore_cat(benchmark::State &state)
-{
-    TFixture &f = Fixture();
+    const QString ours = f.in("back") + u'/' + QFileInfo(f.original).fileName();
+    const QString byCat = f.in("back") + QStringLiteral("/by-cat.dat");
+    if (QDir(f.in("ours")).isEmpty())
+        MakeOurChunks(state, f);
+    if (QDir(f.in("split")).isEmpty())
+        RunSplit(f);
     const QStringList chunks = SplitPieces(f);
+    // cat's file is removed before each of its runs, as ours is: cutting the
+    // last run's file short on opening would count in its time.
+    const auto clearOurs = [&ours] { QFile::remove(ours); };
+    const auto clearCat = [&byCat] { QFile::remove(byCat); };
+    std::vector<TSide> sides = {
+        {"Diskkit (copied in the kernel)", clearOurs,
+         [&] { RestoreOnce(state, f, TFileChunker::TChunkCopy::InKernel); }},
+        {"Diskkit (copied through memory)", clearOurs,
+         [&] { RestoreOnce(state, f, TFileChunker::TChunkCopy::ThroughMemory); }},
+        {"cat", clearCat, [&] { RunPeer(QStringLiteral("cat"), chunks, byCat); }},
+        {"cat, then sync of its file", clearCat,
+         [&] {
+             RunPeer(QStringLiteral("cat"), chunks, byCat);
+             SyncWritten({byCat}, f.in("back"));
+         }},
+    };
     if (chunks.isEmpty()) {
         // cat without files would wait for its standard input.
-        state.SkipWithError("no pieces of split to join: run BM_Chunk_split first");
+        state.SkipWithError("split made no pieces to join");
         for (auto _ : state) {
         }
         return;
     }
-    const QString byCat = f.in("back") + QStringLiteral("/by-cat.dat");
-    double seconds = 0, inKernel = 0, throughMemory = 0;
-    const auto fastest = [](double &best, double seconds) { best = best == 0 ? seconds : std::min(best, seconds); };
-    for (auto _ : state) {
-        for (int run = 0; run < kCopyRuns; ++run) {
-            EmptyFolder(f.in("back"));
-            fastest(throughMemory, SecondsOf([&] { RestoreOnce(state, f, TFileChunker::TChunkCopy::ThroughMemory); }));
-            CheckRestored(state, f);
-            EmptyFolder(f.in("back"));
-            fastest(inKernel, SecondsOf([&] { RestoreOnce(state, f, TFileChunker::TChunkCopy::InKernel); }));
-            QFile::remove(byCat);
-            fastest(seconds, SecondsOf([&] { RunPeer(QStringLiteral("cat"), chunks, byCat); }));
-        }
-    }
-    CheckRestored(state, f);
-    TFileComparer same;
-    same.FileName1 = byCat;
-    same.FileName2 = f.in("back") + u'/' + QFileInfo(f.original).fileName();
-    if (!same.Compare() || !same.SameContents)
+    for (auto _ : state)
+        RunInTurns(sides);
+    // The last runs were ours through memory and cat's: each is checked, and
+    // ours copied in the kernel once more for its own check.
+    if (!SameBytes(f.original, ours))
+        state.SkipWithError("the file restored through memory differs");
+    if (!SameBytes(byCat, ours))
         state.SkipWithError("cat's file differs from the restored one");
-    ReportSpeedRatio("restoring through memory (cat)", throughMemory, seconds, 0);
-    state.counters["ratio"] = ReportSpeedRatio("restoring (cat)", inKernel, seconds, kSpeedGoal);
+    clearOurs();
+    RestoreOnce(state, f, TFileChunker::TChunkCopy::InKernel);
+    if (!SameBytes(f.original, ours))
+        state.SkipWithError("the file restored in the kernel differs");
+    PrintSides("restoring from 50 MB chunks", sides, QFileInfo(f.original).size());
+    ReportSpeedRatio("restoring (cat)", sides[0].fastest.wall, sides[2].fastest.wall, 0);
+    ReportSpeedRatio("restoring through memory (cat, then sync)", sides[1].fastest.wall, sides[3].fastest.wall, 0);
+    state.counters["ratio_synced"] =
+        ReportSpeedRatio("restoring (cat, then sync)", sides[0].fastest.wall, sides[3].fastest.wall, kSpeedGoal);
+    state.counters["peak_rss_MB"] = PeakRssMB();
 }
 
 // The two sizes of tree, a factor of ten apart.
@@ -487,10 +546,8 @@ BENCHMARK(BM_Duplicates_jdupes)->Arg(kSmallTree)->Arg(kLargeTree)->Unit(benchmar
 BENCHMARK(BM_Duplicates_fdupes)->Arg(kSmallTree)->Arg(kLargeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Compare_TFileComparer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Compare_cmp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_Chunk_TFileChunker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_Chunk_split)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_Restore_TFileChunker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_Restore_cat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Chunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char **argv)
 {

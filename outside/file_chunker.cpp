@@ -23,6 +23,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +43,11 @@ constexpr qint64 kBlock = 1 << 17;
 constexpr qint64 kKernelStep = 8 << 20;
 // A manifest is a few lines; anything much larger is not one.
 constexpr qint64 kMaxManifestBytes = 64 * 1024;
+// Chunks written before the disk is waited for and they are named: few
+// enough open files, and bytes the disk has mostly taken already as they
+// were written.
+constexpr int kChunksNamedTogether = 64;
+constexpr qint64 kChunkBytesNamedTogether = qint64(1) << 30;
 const QByteArray kManifestHeader = QByteArrayLiteral("Diskkit chunks 1");
 
 // Why a run ends when a write to the file shown as `shown` failed.
@@ -62,6 +70,85 @@ QString CannotWriteHere(const QString &shown)
 
 // The file a save is writing, to hand to code that writes by its handle.
 QFile &SavedFile(TAtomicSave &save) { return static_cast<QFile &>(save.device()); }
+
+// Bytes written to a file are handed to the disk in windows of this size as
+// the writing goes on, without waiting: the sync that must come before the
+// file is named then waits for the last window only, and the disk works
+// while the next bytes are read and checked.
+constexpr int64_t kWriteBehindBytes = int64_t(8) << 20;
+
+// Hands a file's bytes to the disk as they are written, from a thread of its
+// own: handing them over is work (the system walks the pages and queues
+// their writes, and waits where the queue is full) done beside the writing
+// rather than in its way. The thread starts with the first window and is
+// joined when the object ends, which must come before the file is closed.
+class TWriteBehind {
+public:
+    TWriteBehind(int fd, int64_t from) : fd_(fd), posted_(from), handed_(from), upTo_(from) {}
+    TWriteBehind(const TWriteBehind &) = delete;
+    TWriteBehind &operator=(const TWriteBehind &) = delete;
+    ~TWriteBehind()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    // The file holds its bytes up to `upTo`.
+    void Wrote(int64_t upTo)
+    {
+        if (upTo - posted_ < kWriteBehindBytes)
+            return;
+        posted_ = upTo;
+        {
+            const std::lock_guard lock(mutex_);
+            upTo_ = upTo;
+        }
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { HandOver(); });
+            } catch (const std::system_error &) {
+                // No thread to be had: handed over here, as the writing goes.
+                ::sync_file_range(fd_, off_t(handed_), off_t(upTo - handed_), SYNC_FILE_RANGE_WRITE);
+                handed_ = upTo;
+                return;
+            }
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void HandOver()
+    {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stop_ || upTo_ > handed_; });
+            if (stop_)
+                return;
+            const int64_t from = handed_;
+            handed_ = upTo_;
+            const int64_t count = handed_ - from;
+            lock.unlock();
+            // Only a hint: where it is refused, the sync before the name
+            // writes them all.
+            ::sync_file_range(fd_, off_t(from), off_t(count), SYNC_FILE_RANGE_WRITE);
+            lock.lock();
+        }
+    }
+
+    int fd_;
+    int64_t posted_;  // the writer's own: what it last handed to the thread
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int64_t handed_;  // under mutex_ from here on
+    int64_t upTo_;
+    bool stop_ = false;
+    std::thread thread_;
+};
 
 // Begins the save of a file that must be new: the name is never taken from
 // a file that has it by the time the save is named. With the mode the
@@ -100,6 +187,29 @@ bool TookSaveStepsFor(const QString &fileName, int64_t from, int64_t count)
          at += SaveStepBytes)
         if (!TakeSaveStep(fileName))
             return false;
+    return true;
+}
+
+// Writes the bytes to a save's file by its handle at `at`, taking the save's
+// steps for them as its device would; false, with errno set, where the disk
+// has no room or the write fails.
+bool WroteByHandle(const QString &fileName, int fd, int64_t at, const char *data, int64_t count)
+{
+    if (!TookSaveStepsFor(fileName, at, count))
+        return false;
+    while (count > 0) {
+        const ssize_t wrote = ::pwrite(fd, data, size_t(count), off_t(at));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            if (wrote == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += wrote;
+        count -= wrote;
+        at += wrote;
+    }
     return true;
 }
 
@@ -519,14 +629,14 @@ bool TFileChunker::PlanChunks(const QString &fileName, int64_t chunkSize, const 
 }
 
 QString TFileChunker::WriteChunk(const TChunkPlan &plan, int32_t i, QFile &in, QByteArray &block, uint32_t &crc,
-                                 int64_t &done)
+                                 int64_t &done, TAtomicSave &save)
 {
     const QString &target = plan.targets[i];
     int64_t left = std::min(plan.chunkSize, plan.size - int64_t(i) * plan.chunkSize);
     if (plan.kept[i]) {
         // Its bytes are read all the same: they go into the whole file's CRC.
         while (left > 0) {
-            const qint64 got = in.read(block.data(), std::min<int64_t>(left, kBlock));
+            const qint64 got = in.read(block.data(), std::min<int64_t>(left, block.size()));
             if (got <= 0)
                 return QStringLiteral("cannot read %1").arg(FileNameForDisplay(plan.fileName));
             crc = Crc32(crc, block.constData(), got);
@@ -536,29 +646,33 @@ QString TFileChunker::WriteChunk(const TChunkPlan &plan, int32_t i, QFile &in, Q
         }
         return {};
     }
-    TAtomicSave save;
     QString why;
     if (!BeginNewFile(save, target, plan.sourceMode, why))
         return why;
-    QIODevice &out = save.device();
+    QFile &out = SavedFile(save);
+    // A plain chunk is written by the file's handle in whole blocks, each
+    // straight from the block read and checked; a compressed one through
+    // the device, as the deflater hands it over.
     std::unique_ptr<TGzipWriter> gzip(plan.compress ? new TGzipWriter(out) : nullptr);
+    TWriteBehind writeBehind(out.handle(), 0);
+    int64_t at = 0;
     while (left > 0) {
-        const qint64 got = in.read(block.data(), std::min<int64_t>(left, kBlock));
+        const qint64 got = in.read(block.data(), std::min<int64_t>(left, block.size()));
         if (got <= 0)
             return QStringLiteral("cannot read %1").arg(FileNameForDisplay(plan.fileName));
         crc = Crc32(crc, block.constData(), got);
-        const bool written = gzip ? gzip->Write(block.constData(), got) : out.write(block.constData(), got) == got;
+        const bool written = gzip ? gzip->Write(block.constData(), got)
+                                  : WroteByHandle(target, out.handle(), at, block.constData(), got);
         if (!written)
             return CannotWriteHere(target);
+        at += got;
+        writeBehind.Wrote(gzip ? out.pos() : at);
         left -= got;
         done += got;
         Progress(done, plan.size, i + 1, plan.count);
     }
     if (gzip && !gzip->Finish())
         return CannotWriteHere(target);
-    // A name taken meanwhile fails the save: nothing is replaced.
-    if (!save.commit(&why))
-        return why;
     return {};
 }
 
@@ -611,23 +725,44 @@ int32_t TFileChunker::MakeChunkFiles(const QString &fileName, int64_t chunkSize,
         ErrorText = QStringLiteral("cannot read %1").arg(FileNameForDisplay(fileName));
         return 0;
     }
-    // A failed run removes every chunk it made.
-    int32_t made = 0;
+    ::posix_fadvise(in.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // The chunks are named together, a batch at a time: each one's bytes
+    // are on the disk before its name, but the disk is waited for once for
+    // the batch, not once for each chunk. A name taken meanwhile fails that
+    // chunk's save, and nothing is replaced.
+    TAtomicSaveBatch batch(kChunksNamedTogether, kChunkBytesNamedTogether);
+    QList<bool> named(plan.count, false);
+    QString namingFailed;
+    // A failed run removes every chunk it named, once none is left waiting
+    // for its name.
     const auto fail = [&](const QString &why) {
-        for (int32_t i = 0; i < made; ++i)
-            if (!plan.kept[i])
-                QFile::remove(plan.targets[i]);
+        batch.settle();
+        for (int32_t i = 0; i < plan.count; ++i)
+            if (named[i])
+                RemoveNamedFile(plan.targets[i]);
         ErrorText = why;
         return 0;
     };
     uint32_t crc = 0;
     int64_t done = 0;
     QByteArray block(qsizetype(kBlock), Qt::Uninitialized);
-    for (; made < plan.count; ++made) {
-        const QString why = WriteChunk(plan, made, in, block, crc, done);
+    for (int32_t made = 0; made < plan.count; ++made) {
+        TAtomicSave save;
+        const QString why = WriteChunk(plan, made, in, block, crc, done, save);
         if (!why.isEmpty())
             return fail(why);
+        if (save.isOpen())
+            batch.add(save, [&named, &namingFailed, made](bool saved, const QString &error) {
+                named[made] = saved;
+                if (!saved && namingFailed.isEmpty())
+                    namingFailed = error;
+            });
+        if (!namingFailed.isEmpty())
+            return fail(namingFailed);
     }
+    batch.settle();
+    if (!namingFailed.isEmpty())
+        return fail(namingFailed);
     const QString why = WriteManifest(plan, crc);
     if (!why.isEmpty())
         return fail(why);
@@ -674,7 +809,7 @@ QString Damaged(const QString &chunkName) { return QStringLiteral("%1 is damaged
 // the CRC; empty, or why the run ends. A chunk longer than its share is as
 // damaged as a short one.
 QString CopyChunk(const TRestorePlan &plan, int64_t number, QFile &out, const QString &outShown, QByteArray &block,
-                  uint32_t &crc, int64_t &total, const TRestoreProgress &progress)
+                  uint32_t &crc, int64_t &total, const TRestoreProgress &progress, TWriteBehind &writeBehind)
 {
     const QString name = plan.ChunkName(number);
     const TManifest &m = plan.manifest;
@@ -684,9 +819,10 @@ QString CopyChunk(const TRestorePlan &plan, int64_t number, QFile &out, const QS
         return why;
     const auto written = [&](const char *bytes, qint64 count) {
         crc = Crc32(crc, bytes, count);
-        if (out.write(bytes, count) != count)
+        if (!WroteByHandle(plan.target, out.handle(), total, bytes, count))
             return false;
         total += count;
+        writeBehind.Wrote(total);
         progress(total, number);
         return true;
     };
@@ -694,9 +830,9 @@ QString CopyChunk(const TRestorePlan &plan, int64_t number, QFile &out, const QS
     // the processor's cache: the CRC covers the very bytes written.
     TChunkReader reader(in, m.compressed);
     int64_t got = 0;
-    while (const qint64 read = reader.Next(block.data(), std::min<int64_t>(expected - got, kBlock))) {
+    while (const qint64 read = reader.Next(block.data(), std::min<int64_t>(expected - got, block.size()))) {
         if (!written(block.constData(), read))
-            return CannotWrite(outShown, out);
+            return CannotWriteHere(outShown);
         got += read;
     }
     if (reader.failed() || got != expected || !(m.compressed ? reader.EndedCleanly() : in.atEnd()))
@@ -780,7 +916,7 @@ bool CrcOfFile(int fd, int64_t size, uint32_t &crc, const std::stop_token &stop)
 // as damaged as one whose bytes are wrong.
 std::optional<QString> CopyChunkInKernel(const TRestorePlan &plan, int64_t number, QFile &out, const QString &outShown,
                                          uint32_t &crc, int64_t &total, const TRestoreProgress &progress,
-                                         const std::function<void(int32_t)> &afterCopy)
+                                         const std::function<void(int32_t)> &afterCopy, TWriteBehind &writeBehind)
 {
     const QString name = plan.ChunkName(number);
     const int64_t expected = ChunkBytes(plan.manifest, number);
@@ -840,6 +976,7 @@ std::optional<QString> CopyChunkInKernel(const TRestorePlan &plan, int64_t numbe
                 break;
             }
             total += copied;
+            writeBehind.Wrote(total);
             progress(total, number);
         }
         // Waits for the check to finish; leaving the block otherwise (an
@@ -944,6 +1081,8 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     uint32_t crc = 0;
     int64_t total = 0;
     QByteArray block(qsizetype(kBlock), Qt::Uninitialized);
+    // Ended before the file is named, which closes it.
+    std::optional<TWriteBehind> writeBehind(std::in_place, out.handle(), 0);
     const TRestoreProgress progress = [&](int64_t done, int64_t chunk) {
         Progress(done, manifest.size, chunk, manifest.chunks);
     };
@@ -953,10 +1092,11 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
     for (int64_t number = 1; number <= manifest.chunks; ++number) {
         std::optional<QString> why;
         if (inKernel) {
-            why = CopyChunkInKernel(plan, number, out, outShown, crc, total, progress, OnChunkCopiedInKernel);
+            why = CopyChunkInKernel(plan, number, out, outShown, crc, total, progress, OnChunkCopiedInKernel,
+                                    *writeBehind);
             inKernel = why.has_value();
         }
-        ErrorText = why ? *why : CopyChunk(plan, number, out, outShown, block, crc, total, progress);
+        ErrorText = why ? *why : CopyChunk(plan, number, out, outShown, block, crc, total, progress, *writeBehind);
         if (!ErrorText.isEmpty())
             return false;
     }
@@ -964,8 +1104,12 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, int64_t, const QS
         ErrorText = QStringLiteral("the chunks of %1 do not make the file whole").arg(manifest.name);
         return false;
     }
+    writeBehind.reset();
     if (!PutRestoredFileInPlace(save, plan))
         return false;
+    // The restored file's name is on the disk before the run is over, and
+    // so before any chunk it was made from is removed.
+    SyncFolder(targetFolder);
     RestoringFolder = targetFolder;
     if (deleteChunks) {
         // The list first: a run ended part-way leaves chunks that no list

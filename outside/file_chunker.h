@@ -29,7 +29,11 @@
 // between the two files, and for compressed chunks, each block is read,
 // checked and written through the program's memory. Every file is written
 // through the shared whole-or-nothing save, named only once its bytes are on
-// the disk, and the manifest last, once the chunks' names are too. Nothing is
+// the disk, and the manifest last, once the chunks' names are too; the
+// restored file's name is on the disk before the run ends. The bytes are
+// handed to the disk as they are written, a few MiB at a time, and the
+// chunks are named a batch at a time, so that the disk is waited for once a
+// batch rather than once a chunk. Nothing is
 // ever replaced: a taken chunk name, manifest or target is refused, naming
 // it; only a chunk that holds the very bytes it would be given, with no
 // manifest beside it, is taken as what an ended run of the same cut left,
@@ -109,7 +113,10 @@ private:
     // one chunk written (empty, or why not).
     bool PlanChunks(const QString &fileName, int64_t chunkSize, const QString &chunkFolder, bool compress,
                     TChunkPlan &plan);
-    QString WriteChunk(const TChunkPlan &plan, int32_t i, QFile &in, QByteArray &block, uint32_t &crc, int64_t &done);
+    // A chunk written is left in `save`, every byte handed over, for the
+    // caller to name; a chunk kept from an ended run leaves it closed.
+    QString WriteChunk(const TChunkPlan &plan, int32_t i, QFile &in, QByteArray &block, uint32_t &crc, int64_t &done,
+                       TAtomicSave &save);
     // RestoreAllChunks' steps: the chunks and the target named and checked
     // from the manifest, and the verified file given its permissions, its
     // time and its name.

@@ -317,7 +317,7 @@ inline constexpr TResourceString _MVNStoplistTypesRemov{u"%.0n stop-list types r
 inline constexpr TResourceString _MVNTotalTextsToProcess{u"%.0n texts to process"};
 inline constexpr TResourceString _MVNumberExpected{u"number expected"};
 inline constexpr TResourceString _MVNumbers{u"numbers"};
-inline constexpr TResourceString MVNWordsInFileX{u"%.0n words in %s"};
+inline constexpr TResourceString MVNWordsInFileX{u"%.0n lines read from %s"};
 inline constexpr TResourceString MVOK{u"OK"};
 inline constexpr TResourceString MVOKToConvert{u"OK to convert"};
 inline constexpr TResourceString MVOmitIfWord1Word2{u"omit when word 1 = word 2"};

@@ -72,6 +72,7 @@ const QString kSkipInvalidNumbers = QStringLiteral(
     "Skip every further line whose frequency is not a number, without asking?\r"
     "(No asks again at the next one; Cancel stops reading the list.)");
 const QString kLinesSkipped = QStringLiteral("; %d lines skipped: their frequency is not a number");
+const QString kFromRowWordsCompared = QStringLiteral(" (from row %d); %.0n words compared");
 const QString kWordListNotRead = QStringLiteral("No words were read from %s: %s.");
 
 bool LinksLoop(const QString &name)
@@ -704,7 +705,7 @@ bool TForm1::SaveReport(const QString &fileName)
     });
 }
 
-bool TForm1::ChooseColumnsAndRows()
+bool TForm1::ChooseColumnsAndRows(const QString &text)
 {
     TFormChooseColsAndRows *chooser = Chooser();
     const QString input = InputFileName();
@@ -713,8 +714,6 @@ bool TForm1::ChooseColumnsAndRows()
     // A list met for the first time starts where its words start; the same
     // list again keeps what the user chose for it last time.
     if (input != chosenFor_) {
-        QString text;
-        LoadTextFileText(input, text);
         const TWordListLayout layout = DetectWordListLayout(text);
         chooser->ElSpinEditColumnStart->setValue(1);
         chooser->ElSpinEditRowStart->setValue(layout.firstRow);
@@ -731,13 +730,16 @@ bool TForm1::LoadWordList()
 {
     SetStatus(kMessagePanel, Format(MVReadingS, {QStringLiteral(".txt")}));
     columns_chosen = false;
-    // A list too big to read is refused before its columns are asked for.
-    int64_t size = 0;
-    if (NamedFileIsRegular(InputFileName(), &size) && size > MaxWordListFileBytes) {
-        TellWordListNotRead(OverWordListBound());
+    // The list is read before its columns are asked for: one too big or
+    // closed to this user is refused, saying why, and no chooser opens.
+    // The lines are taken one at a time from the text: only the words are kept.
+    QString text;
+    QString why;
+    if (!LoadTextFileText(InputFileName(), text, &why)) {
+        TellWordListNotRead(why);
         return false;
     }
-    if (!ChooseColumnsAndRows())
+    if (!ChooseColumnsAndRows(text))
         return false;
     n_words = 0;
     invalidLines_ = 0;
@@ -747,15 +749,6 @@ bool TForm1::LoadWordList()
     wordColumn_ = chooser->ElSpinEditColumnStart->value();
     frequencyColumn_ = wordColumn_ + 1;
 
-    // The lines are taken one at a time from the text: only the words are kept.
-    QString text;
-    QString why;
-    if (!LoadTextFileText(InputFileName(), text, &why)) {
-        // Said here: the general message after a failed load would not say why.
-        columns_chosen = false;
-        TellWordListNotRead(why);
-        return false;
-    }
     // A list without frequencies gives each word the number of lines it is on.
     const bool plainList = !DetectWordListLayout(text).hasFrequencies;
     QHash<QString, int32_t> plainCounts;
@@ -878,7 +871,10 @@ void TForm1::WriteReportHeader()
 {
     results_.append(MVContrastorAnalysis.toString() + QStringLiteral("  ") +
                     FormatDateTime(QStringLiteral("ddddd"), Date()));
-    results_.append(Format(MVNWordsInFileX, {n_words, FileNameForDisplay(InputFileName())}));
+    // The lines read are counted from the first row on, empty ones aside; the
+    // words compared are those of them the length and frequency let in.
+    results_.append(Format(MVNWordsInFileX, {n_words, FileNameForDisplay(InputFileName())}) +
+                    Format(kFromRowWordsCompared, {firstRowRead_, work_.WordCount()}));
     results_.append(MVRules.toString() + QLatin1Char(':'));
     const QString tab(QLatin1Char('\t'));
     results_.append(tab + Format(MVInsertionDeletionRule, {YesOrNo(CheckBoxInsertions)}));

@@ -111,7 +111,9 @@ public:
 
     // The parts of a Compute run.
     bool LoadWordList();
-    bool ChooseColumnsAndRows();
+    // Asks for the columns and rows of the list, whose text (read already)
+    // gives the first row offered.
+    bool ChooseColumnsAndRows(const QString &text);
     void AddWordField(int fieldNumber, const QString &text);
     // Says in the status bar and a message why the list gave no words.
     void TellWordListNotRead(const QString &why);

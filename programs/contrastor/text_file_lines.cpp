@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -21,6 +22,8 @@ QString TextFromBytes(const QByteArray &bytes)
     TTextFileEncoding found;
     return TPossiblyDodgyTextStringlist::DecodedText(whole, found);
 }
+
+QString CannotBeRead(const QString &reason) { return QStringLiteral("it cannot be read: ") + reason; }
 
 QStringList LinesOf(QStringView text)
 {
@@ -66,8 +69,14 @@ bool LoadTextFileText(const QString &fileName, QString &text, QString *why)
     };
     // By the name's own bytes: a name that is not valid UTF-8 is read too.
     QFile file;
-    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly))
-        return refuse(QStringLiteral("it cannot be opened"));
+    errno = 0;
+    if (!OpenNamedFile(file, fileName, QIODevice::ReadOnly)) {
+        // Qt's words where Qt opened it, the system's where the name's own
+        // bytes were ("Permission denied" either way).
+        const int openError = errno;
+        return refuse(CannotBeRead(file.error() != QFileDevice::NoError ? file.errorString()
+                                                                        : qt_error_string(openError)));
+    }
     // The size is taken from the open file, and no more than the bound is
     // read even if the file grows meanwhile.
     const QString overBound = OverWordListBound();
@@ -82,7 +91,7 @@ bool LoadTextFileText(const QString &fileName, QString &text, QString *why)
         bytes += piece;
     }
     if (file.error() != QFileDevice::NoError)
-        return refuse(QStringLiteral("it cannot be read: ") + file.errorString());
+        return refuse(CannotBeRead(file.errorString()));
     if (bytes.size() > MaxWordListFileBytes)
         return refuse(overBound);
     text = TextFromBytes(bytes);

@@ -373,23 +373,30 @@ TEST(FileChunker, ANameTakenDuringTheRunFailsItAndRemovesWhatItMade)
     const QByteArray content = Bytes(3 << 20);
     const QString source = dir.write(QStringLiteral("big.dat"), content);
     const QString taken = dir.file(QStringLiteral("chunks/big.dat.002"));
-    {
-        DuringRun race([&] {
-            if (!QFile::exists(taken) && QFile::exists(dir.file(QStringLiteral("chunks/big.dat.001"))))
-                dir.write(QStringLiteral("chunks/big.dat.002"), "someone else's");
-        });
+    // Chunk 2's name taken before its save begins, and while its bytes wait
+    // with the others' to be named.
+    for (const int takenDuringChunk : {1, 3}) {
+        SCOPED_TRACE(takenDuringChunk);
         TFileChunker chunker;
-        EXPECT_EQ(chunker.MakeChunkFiles(source, 1 << 20, dir.file(QStringLiteral("chunks")), false), 0);
-        EXPECT_TRUE(chunker.ErrorText.contains(taken)) << chunker.ErrorText.toStdString();
+        int32_t writing = 0;
+        chunker.OnProgress = [&writing](int64_t, int64_t, int32_t chunk, int32_t) { writing = chunk; };
+        {
+            DuringRun race([&] {
+                if (!QFile::exists(taken) && writing == takenDuringChunk)
+                    dir.write(QStringLiteral("chunks/big.dat.002"), "someone else's");
+            });
+            EXPECT_EQ(chunker.MakeChunkFiles(source, 1 << 20, dir.file(QStringLiteral("chunks")), false), 0);
+            EXPECT_TRUE(chunker.ErrorText.contains(taken)) << chunker.ErrorText.toStdString();
+        }
+        EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))), QStringList{QStringLiteral("big.dat.002")})
+            << "the chunks made removed, temporary files gone, the other file kept";
+        EXPECT_EQ(ScratchDir::read(taken), QByteArray("someone else's"));
+        EXPECT_EQ(ScratchDir::read(source), content) << "source untouched";
+        QFile::remove(taken);
     }
-    EXPECT_EQ(Listing(dir.file(QStringLiteral("chunks"))), QStringList{QStringLiteral("big.dat.002")})
-        << "the first chunk removed, temporary files gone, the other file kept";
-    EXPECT_EQ(ScratchDir::read(taken), QByteArray("someone else's"));
-    EXPECT_EQ(ScratchDir::read(source), content) << "source untouched";
 
     // The same for the restored file: taken while the chunks are read.
     TFileChunker chunker;
-    QFile::remove(taken);
     ASSERT_EQ(chunker.MakeChunkFiles(source, 1 << 20, dir.file(QStringLiteral("chunks")), true), 3);
     QDir().mkpath(dir.file(QStringLiteral("back")));
     const QString target = dir.file(QStringLiteral("back/big.dat"));

@@ -3,6 +3,7 @@
 #include "address_space.h"
 #include "programs/contrastor/text_file_lines.h"
 #include "shell/readandsaveini.h"
+#include "unprivileged_run.h"
 
 #include <QLineEdit>
 
@@ -112,7 +113,7 @@ TEST_F(ContrastorWindow, ComputeWritesTheHeaderTheNumberedLinesAndTheClosingStar
     EXPECT_TRUE(marked);
     const QStringList header = {
         QStringLiteral("Contrastor analysis  ") + FormatDateTime(QStringLiteral("ddddd"), Date()),
-        QStringLiteral("6 words in ") + input,
+        QStringLiteral("6 lines read from ") + input + QStringLiteral(" (from row 4); 6 words compared"),
         QStringLiteral("Rules:"),
         QStringLiteral("\tone letter inserted or deleted: yes"),
         QStringLiteral("\ttwo letters swapped: yes"),
@@ -149,6 +150,66 @@ TEST_F(ContrastorWindow, ComputeWritesTheHeaderTheNumberedLinesAndTheClosingStar
     QFile::remove(output);
     form.ButtonResults->click();
     EXPECT_EQ(openedUrls.size(), 1);
+}
+
+// The header's counts, recounted by Python from the list's bytes: the lines
+// read from the first row on (empty ones aside) and, of them, the words
+// whose length and frequency let them in, on a list where the two differ
+// widely (some 300 lines, a few words).
+TEST_F(ContrastorWindow, TheHeaderCountsTheLinesReadAndTheWordsComparedAsARecountDoes)
+{
+    std::mt19937 random(11);
+    const QString letters = QStringLiteral("aehmorstu");
+    QStringList rows;
+    for (int i = 0; i < 320; ++i) {
+        if (i % 40 == 7) {
+            rows.append(QStringLiteral("  "));
+            continue;
+        }
+        QString word;
+        const int length = 2 + int(random() % 7);
+        for (int k = 0; k < length; ++k)
+            word += letters[int(random() % letters.size())];
+        const int frequency = int(random() % 90);
+        rows.append(word + QLatin1Char('\t') + (i % 50 == 3 ? QStringLiteral("1,234") : QString::number(frequency)));
+    }
+    const QString input = WriteList(QStringLiteral("words.txt"), rows);
+    const QString output = dir.file(QStringLiteral("report.txt"));
+    TForm1 form;
+    FillFiles(form, input, output);
+    Compute(form);
+    ASSERT_TRUE(chooserShown);
+    EXPECT_EQ(chooserOffered, std::make_pair(1, 4));
+
+    const char *script = R"(
+import sys
+lines = open(sys.argv[1], 'rb').read().decode('utf-8-sig').split('\r\n')[:-1]
+read = words = 0
+for line in lines[3:]:
+    line = line.strip()
+    if not line:
+        continue
+    read += 1
+    word, frequency = [f.strip() for f in line.split('\t')[:2]]
+    frequency = int(frequency.replace(',', '').replace('.', ''))
+    if 5 <= len(word) <= 100 and 1 <= frequency <= 10:
+        words += 1
+print(read, words)
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), input});
+    ASSERT_TRUE(python.waitForFinished(60000) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+    const QStringList counted = QString::fromUtf8(python.readAllStandardOutput()).simplified().split(u' ');
+    ASSERT_EQ(counted.size(), 2);
+    // Far apart, as a user meets them: the words are not the lines.
+    EXPECT_GT(counted[0].toInt(), 20 * counted[1].toInt());
+    EXPECT_GT(counted[1].toInt(), 0);
+    const QStringList report = Report(output);
+    ASSERT_GE(report.size(), 2);
+    EXPECT_EQ(report[1].toStdString(), (counted[0] + QStringLiteral(" lines read from ") + input +
+                                        QStringLiteral(" (from row 4); ") + counted[1] +
+                                        QStringLiteral(" words compared"))
+                                           .toStdString());
 }
 
 TEST_F(ContrastorWindow, LoadingRefusesWhatThePartsOfALineDoNotAllow)
@@ -515,7 +576,9 @@ TEST_F(ContrastorWindow, APlainListOfOneWordALineWorksWithTheDefaults)
     EXPECT_EQ(chooserOffered, std::make_pair(1, 1));
     EXPECT_TRUE(notices.notices.isEmpty()) << NoticeTexts().join(QLatin1Char('|')).toStdString();
     const QStringList report = Report(output);
-    EXPECT_TRUE(report.contains(QStringLiteral("6 words in ") + input));
+    // Six lines, five words: "linguist" is on two of them.
+    EXPECT_TRUE(report.contains(QStringLiteral("6 lines read from ") + input + QStringLiteral(" (from row 1); 5 words compared")))
+        << report.join(u'|').toStdString();
     const QStringList body = Body(report);
     ASSERT_GE(body.size(), 3);
     // Each word's frequency is the number of its lines.
@@ -759,7 +822,8 @@ TEST_F(ContrastorWindow, AListNamedInBytesThatAreNotUtf8IsReadAndShownEscaped)
     EXPECT_TRUE(notices.notices.isEmpty()) << NoticeTexts().join(QLatin1Char('|')).toStdString();
     const QStringList report = Report(output);
     ASSERT_GE(report.size(), 2);
-    EXPECT_EQ(report[1], QStringLiteral("2 words in ") + dir.file(QStringLiteral("w\\xF6rter.txt")));
+    EXPECT_EQ(report[1], QStringLiteral("2 lines read from ") + dir.file(QStringLiteral("w\\xF6rter.txt")) +
+                             QStringLiteral(" (from row 4); 2 words compared"));
     EXPECT_EQ(Body(report).value(0), QStringLiteral("1\thouse\t(3)\tmouse(1)[1-letter]"));
 }
 
@@ -942,6 +1006,37 @@ TEST_F(ContrastorWindow, AWordListOverItsBoundIsRefusedBeforeItsColumnsAreAsked)
     EXPECT_EQ(NoticeTexts(), QStringList{said});
     EXPECT_EQ(form.StatusPanelText(4), said);
     EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+// A list this user may not read is refused with the system's reason before
+// its columns are asked for, whether its name is UTF-8 or not (opened by Qt
+// or by its own bytes).
+TEST_F(ContrastorWindow, AWordListThatCannotBeReadIsRefusedWithTheReasonBeforeItsColumnsAreAsked)
+{
+    if (::geteuid() == 0) {
+        testsupport::ExpectThisTestPassesUnprivileged();
+        return;
+    }
+    RawFiles raw(dir);
+    const QByteArray list("Word list\r\nmade for a test\r\nword\tfrequency\r\nhouse\t3\r\nmouse\t1\r\n");
+    const QByteArray names[] = {"locked.txt", "gesperrt-w\xF6rter.txt"};
+    for (const QByteArray &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString input = raw.write(name, list);
+        ASSERT_EQ(::chmod(raw.path(name).constData(), 0), 0);
+        const QString output = dir.file(QStringLiteral("report.txt"));
+        TForm1 form;
+        FillFiles(form, input, output);
+        notices.notices.clear();
+        Compute(form);
+        EXPECT_FALSE(chooserShown);
+        const QString said = QStringLiteral("No words were read from ") + FileNameForDisplay(input) +
+                             QStringLiteral(": it cannot be read: Permission denied.");
+        EXPECT_EQ(NoticeTexts().join(u'|').toStdString(), said.toStdString());
+        EXPECT_EQ(form.StatusPanelText(4).toStdString(), said.toStdString());
+        EXPECT_FALSE(form.computing);
+        EXPECT_FALSE(QFileInfo::exists(output));
+    }
 }
 
 // The reader itself, held to 32 MB more address space than it has: a list
