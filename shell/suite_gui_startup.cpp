@@ -6,6 +6,7 @@
 #include "core/suite_startup.h"
 #include "exception_handling_unit.h"
 #include "language_detailsu.h"
+#include "elided_label.h"
 #include "message_box_notifier.h"
 #include "multi_tool_base.h"
 #include "tool_data_module.h"
@@ -79,12 +80,12 @@ void ShutDownSuiteGui()
     ShutDownSuiteUnits();
 }
 
-TQtStatusPanelBar::TQtStatusPanelBar(QStatusBar *bar, int panels) : bar_(bar)
+TQtStatusPanelBar::TQtStatusPanelBar(QStatusBar *bar, int panels, int wrappedPanel) : bar_(bar)
 {
     if (!bar)
         return;
     for (int i = 0; i < panels; ++i) {
-        auto *label = new QLabel(bar);
+        QLabel *label = i == wrappedPanel ? new QLabel(bar) : new TElidedLabel(bar);
         label->setObjectName(QStringLiteral("StatusPanel") + QString::number(i));
         bar->addPermanentWidget(label, i + 1 == panels ? 1 : 0);
         panels_.append(label);
@@ -95,11 +96,20 @@ int TQtStatusPanelBar::PanelCount() const { return bar_ ? int(panels_.size()) : 
 
 void TQtStatusPanelBar::SetPanelText(int index, const QString &text)
 {
-    if (index >= 0 && index < panels_.size() && panels_[index])
+    if (index < 0 || index >= panels_.size() || !panels_[index])
+        return;
+    // TElidedLabel's setText hides QLabel's: it must be called as its own.
+    if (auto *elided = qobject_cast<TElidedLabel *>(panels_[index].data()))
+        elided->setText(text);
+    else
         panels_[index]->setText(text);
 }
 
 QString TQtStatusPanelBar::PanelText(int index) const
 {
-    return index >= 0 && index < panels_.size() && panels_[index] ? panels_[index]->text() : QString();
+    if (index < 0 || index >= panels_.size() || !panels_[index])
+        return {};
+    if (auto *elided = qobject_cast<TElidedLabel *>(panels_[index].data()))
+        return elided->text();
+    return panels_[index]->text();
 }

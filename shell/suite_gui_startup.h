@@ -39,10 +39,14 @@ void StartUpSuiteGui(int tool);
 void ShutDownSuiteGui();
 
 // The status bar the progress reporter writes to: `panels` text panels,
-// left to right, on a QStatusBar (the bar is not owned).
+// left to right, on a QStatusBar (the bar is not owned). A panel shows a
+// long text (a file name, an address) shortened in its middle, the whole
+// text in its tip, so that it never widens the window; the panel numbered
+// `wrappedPanel` is a plain label instead, for a window that sets it to wrap
+// its lines and gives it a line of its own.
 class TQtStatusPanelBar : public TStatusPanelBar {
 public:
-    TQtStatusPanelBar(QStatusBar *bar, int panels);
+    TQtStatusPanelBar(QStatusBar *bar, int panels, int wrappedPanel = -1);
     int PanelCount() const override;
     void SetPanelText(int index, const QString &text) override;
     QString PanelText(int index) const;

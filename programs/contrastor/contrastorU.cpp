@@ -280,7 +280,7 @@ void TForm1::BuildButtonsAndStatus()
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
-    statusPanels_ = std::make_unique<TQtStatusPanelBar>(StatusBar1, kStatusPanels);
+    statusPanels_ = std::make_unique<TQtStatusPanelBar>(StatusBar1, kStatusPanels, kMessagePanel);
     // The messages stand on a line of their own above the other panels,
     // wrapped at the window's width so that a long one is read whole
     // without widening the window; the panel's tip holds it too.

@@ -29,6 +29,7 @@
 #include "outside/file_comparer.h"
 #include "outside/myfilehandling.h"
 #include "programs/diskkit/file_duplicate_seeking.h"
+#include "shell/elided_label.h"
 #include "shell/tmsstyleablef.h"
 
 #include <QString>
@@ -200,7 +201,8 @@ public:
     QCheckBox *CheckBoxSplitterBracketFirst = nullptr;
     QPushButton *ButtonSplitterOK = nullptr;
     QPushButton *AdvGlowButtonStop = nullptr;
-    QLabel *LabelSplitterFolder = nullptr;
+    // The folder being looked through, shortened in its middle to its room.
+    TElidedLabel *LabelSplitterFolder = nullptr;
     QListWidget *ListBoxSplitter = nullptr;
 
     // Dates page.

@@ -216,7 +216,7 @@ void TForm1::BuildSplitterPage()
     buttons->addWidget(ButtonSplitterOK);
     buttons->addWidget(AdvGlowButtonStop);
     layout->addLayout(buttons);
-    LabelSplitterFolder = Named(new QLabel(page), "LabelSplitterFolder");
+    LabelSplitterFolder = Named(new TElidedLabel(page), "LabelSplitterFolder");
     layout->addWidget(LabelSplitterFolder);
     ListBoxSplitter = Named(new QListWidget(page), "ListBoxSplitter");
     layout->addWidget(ListBoxSplitter, 1);

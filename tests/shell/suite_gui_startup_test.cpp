@@ -1,4 +1,5 @@
 #include "shell/suite_gui_startup.h"
+#include "shell/elided_label.h"
 
 #include "core/font_stuff.h"
 #include "core/mvelin_minimal.h"
@@ -77,6 +78,36 @@ TEST(SuiteGuiStartup, PutsTheUserInterfaceInPlaceAndTakesItAwayInTurn)
     EXPECT_TRUE(recorder.notices.isEmpty());
 }
 
+TEST(StatusPanelBar, ALongTextIsShortenedInItsPanelAndWholeInAWrappedOne)
+{
+    const QString name = QStringLiteral("/home/user/") + QString(300, u'x') + QStringLiteral("/text.txt");
+    QStatusBar statusBar;
+    statusBar.resize(600, 40);
+    TQtStatusPanelBar bar(&statusBar, 2);
+    statusBar.show();
+    bar.SetPanelText(1, name);
+    testsupport::Settle();
+    auto *shortened = statusBar.findChild<TElidedLabel *>(QStringLiteral("StatusPanel1"));
+    ASSERT_NE(shortened, nullptr);
+    EXPECT_EQ(bar.PanelText(1), name);
+    const QString shown = shortened->shownText();
+    EXPECT_TRUE(shown.startsWith(u"/home/user/"_qs) && shown.endsWith(u"/text.txt"_qs) && shown.contains(u'\u2026'))
+        << shown.toStdString();
+    EXPECT_EQ(shortened->toolTip(), name);
+    EXPECT_EQ(statusBar.width(), 600);
+
+    // The panel a window wraps on a line of its own is a plain label with
+    // the whole text.
+    QStatusBar other;
+    TQtStatusPanelBar withWrapped(&other, 3, 2);
+    withWrapped.SetPanelText(2, name);
+    auto *wrapped = other.findChild<QLabel *>(QStringLiteral("StatusPanel2"));
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(qobject_cast<TElidedLabel *>(wrapped), nullptr);
+    EXPECT_EQ(wrapped->text(), name);
+    EXPECT_EQ(withWrapped.PanelText(2), name);
+}
+
 TEST(StatusPanelBar, PanelsTakeTheTextsThatAreMeantForThem)
 {
     QStatusBar statusBar;
@@ -88,7 +119,7 @@ TEST(StatusPanelBar, PanelsTakeTheTextsThatAreMeantForThem)
     EXPECT_EQ(bar.PanelText(1), QStringLiteral("second"));
     EXPECT_EQ(bar.PanelText(2), QStringLiteral("masked"));
     EXPECT_TRUE(bar.PanelText(0).isEmpty());
-    EXPECT_EQ(statusBar.findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("second"));
+    EXPECT_EQ(statusBar.findChild<TElidedLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("second"));
 
     ProgressReporter->SetProgressStatusBar(&bar);
     ProgressReporter->ClearAllAndShow(QPoint(), 1);

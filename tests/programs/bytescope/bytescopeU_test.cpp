@@ -21,7 +21,9 @@
 #include "shell/shell_services.h"
 #include "shell/form_controls.h"
 #include "shell/tool_data_module.h"
+#include "shell/elided_label.h"
 #include "testsupport.h"
+#include "window_width.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -245,9 +247,24 @@ TEST_F(Bytescope, FilesThatCannotBeShown)
 QString StatusTexts(const TFormBytescope &form)
 {
     QStringList texts{form.StatusBar1->currentMessage()};
-    for (const QLabel *panel : form.StatusBar1->findChildren<QLabel *>())
-        texts << panel->text();
+    // A panel's whole text, not the part its width shows.
+    for (const QLabel *panel : form.StatusBar1->findChildren<QLabel *>()) {
+        const auto *elided = qobject_cast<const TElidedLabel *>(panel);
+        texts << (elided ? elided->text() : panel->text());
+    }
     return texts.join(u'|');
+}
+
+TEST_F(Bytescope, ALongFileNameKeepsTheWindowItsWidth)
+{
+    TFormBytescope form;
+    const QString folder = testsupport::LongFolderPath(dir.path());
+    const QString path = dir.write(folder.mid(dir.path().size() + 1) + QStringLiteral("/long.bin"), "abc\n");
+    testsupport::ExpectWidthKeptWhile(form, [&] { Show(form, path); });
+    EXPECT_TRUE(StatusTexts(form).contains(path)) << StatusTexts(form).toStdString();
+    auto *panel = form.StatusBar1->findChild<TElidedLabel *>(QStringLiteral("StatusPanel2"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->shownText().contains(u'\u2026')) << panel->shownText().toStdString();
 }
 
 TEST_F(Bytescope, CouldntFindLeavesNoEarlierFileInTheStatusBar)

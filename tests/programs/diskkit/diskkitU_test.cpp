@@ -15,6 +15,7 @@
 #include "shell/small_program_ini.h"
 #include "shell/tool_data_module.h"
 #include "testsupport.h"
+#include "window_width.h"
 #include "unprivileged_run.h"
 
 #include <QCheckBox>
@@ -105,6 +106,19 @@ TEST_F(Diskkit, NinePagesAndTheNamedControls)
     EXPECT_FALSE(Control<QPushButton>("ButtonDeleteFile1")->isEnabled());
     EXPECT_FALSE(Control<QPushButton>("ButtonDeleteFile2")->isEnabled());
     EXPECT_FALSE(Control<QPushButton>("ButtonRename")->isEnabled());
+}
+
+TEST_F(Diskkit, ALongFolderNameOfTheSplitterKeepsTheWindowItsWidth)
+{
+    const QString folder = testsupport::LongFolderPath(work.file(QStringLiteral("in")));
+    work.write(folder.mid(work.path().size() + 1) + QStringLiteral("/a.txt"), "one<end>two");
+    Control<TFolderNameEdit>("ElFolderNameEditSplitterSource")->SetText(folder);
+    Control<TFolderNameEdit>("ElFolderNameEditSplitterDest")->SetText(work.file(QStringLiteral("split")));
+    Control<QLineEdit>("AdvEditSplitterEOT")->setText(QStringLiteral("<end>"));
+    testsupport::ExpectWidthKeptWhile(*form, [&] { Click("ButtonSplitterOK"); });
+    auto *label = Control<TElidedLabel>("LabelSplitterFolder");
+    EXPECT_TRUE(label->text().endsWith(folder)) << label->text().toStdString();
+    EXPECT_TRUE(label->shownText().contains(u'\u2026')) << label->shownText().toStdString();
 }
 
 TEST_F(Diskkit, PagesKeepTheirValuesThroughARestart)
