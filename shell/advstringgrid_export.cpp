@@ -143,7 +143,7 @@ void ReportFailure(const QString &fileName, const QString &why)
 // Runs one save; an exception from the list or the writer is reported like
 // any failure, and the target is then left as it was. A read-only file
 // is never replaced.
-template <class F> bool ReportedSave(const QString &fileName, F &&save)
+template <class F> bool SaveReportedOnce(const QString &fileName, F &&save)
 {
     if (IsReadOnlyFile(fileName)) {
         ReportFailure(fileName, QStringLiteral("It is read-only."));
@@ -160,6 +160,16 @@ template <class F> bool ReportedSave(const QString &fileName, F &&save)
     }
     if (!ok)
         ReportFailure(fileName, error);
+    return ok;
+}
+
+// The save-as dialog is told how the export it chose ended: the backup it
+// made goes again with a failed export.
+template <class F> bool ReportedSave(const QString &fileName, F &&save)
+{
+    const bool ok = SaveReportedOnce(fileName, std::forward<F>(save));
+    if (TSaveAsTxtDlgFeb2012 *dialog = ExistingSaveAsDialog())
+        dialog->ExportEnded(fileName, ok);
     return ok;
 }
 

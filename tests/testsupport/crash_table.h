@@ -76,6 +76,11 @@ struct TCrashRow {
     // first, and the folder is synced after. A save of figures worth
     // nothing after a restart (the passing settings store) does not.
     bool waitsForDisk = true;
+    // Of files saved each on their own: whether a failed save may keep
+    // those it saved whole where the disk still held them. A save whose
+    // files serve one another (an export and the backup it makes of the
+    // file it replaces) keeps none: a failure leaves the folder as it was.
+    bool failureKeepsWhatItSaved = true;
 };
 
 namespace crash_table {
@@ -259,7 +264,7 @@ inline void ExpectFailedSaveLeftTheFolder(const TCrashRow &row, const QString &f
     // held them, but each is whole; nothing else changes.
     const QList<TreeChange> changes = TreeChanges(before, SnapshotTree(QFile::encodeName(folder)));
     TreeAllowance savedOnTheirOwn;
-    if (!row.oneSet) {
+    if (!row.oneSet && row.failureKeepsWhatItSaved) {
         const QByteArrayList now = Held(row, folder);
         for (qsizetype i = 0; i < now.size(); ++i) {
             EXPECT_TRUE(now[i] == old[i] || now[i] == made[i]) << row.files[i].toStdString() << " is torn";
