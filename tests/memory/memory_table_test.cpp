@@ -1525,8 +1525,63 @@ void ReadCountedFieldsThroughAWindow(const QString &path)
     }
 }
 
+QByteArray StreamBytes(const std::function<bool(QIODevice &)> &save)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return save(buffer) ? bytes : QByteArray();
+}
+
+QByteArray HeadingsBytes(const QString &)
+{
+    TGridHeaderList headings(ListTypeOf(TListKind::WordList));
+    headings.LoadStandardSet(ListTypeOf(TListKind::WordList));
+    return StreamBytes([&](QIODevice &out) { return headings.SaveToStream(out); });
+}
+
+QByteArray SearchWordsBytes(const QString &)
+{
+    TSearchWordItems words;
+    for (const char *word : {"cat", "dog*", "caf\xC3\xA9"})
+        words.AddASearchWord(QString::fromUtf8(word));
+    return StreamBytes([&](QIODevice &out) { return words.SaveToStream(out); });
+}
+
+QByteArray SettingsStoreBytes(const QString &)
+{
+    QHash<QString, QVariant> values;
+    values.insert(QStringLiteral("tool/3/handle"), 77);
+    values.insert(QStringLiteral("folder"), QStringLiteral("/home/caf\u00e9"));
+    values.insert(QStringLiteral("blob"), QByteArray("\x00\x01\x02", 3));
+    return TTokvaultFile::Serialise(values);
+}
+
+// An index of two texts in the folder; its types file's bytes, which the
+// row changes while the other files stay as made.
+QByteArray IndexTypesBytes(const QString &folder)
+{
+    const testsupport::ScratchDir made;
+    indexfixture::FixtureIndex(made, {"the cat sat. the dog ran.", "a cat ran off."}).reset();
+    const TIndexFilenames names = IndexFilenamesFor(made.file(QStringLiteral("fixture")));
+    for (const QString &member : {names.types, names.tokens, names.stats, names.markup})
+        WriteBytes(folder + QLatin1Char('/') + QFileInfo(member).fileName(), FileBytes(member));
+    return FileBytes(names.types);
+}
+
+void LoadWordsOfIndexOfTypes(const QString &types)
+{
+    SetCurrentTool(WordlistTool);
+    T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 23, false, false, nullptr, nullptr);
+    doc.OpenAnIndexAndLoadWords(types.chopped(int(sizeof ".types") - 1));
+}
+
 const TSmallInputRow kSmallInputRows[] = {
     {"TBinaryReader", "fields.bin", CountedFieldsBytes},
+    {"TGridHeaderList::ReadFromStream", "headings", HeadingsBytes},
+    {"TSearchWordItems::ReadFromStream", "words.bin", SearchWordsBytes},
+    {"TTokvaultFile::Deserialise", "small.vault", SettingsStoreBytes},
+    {"T_WholeWordlistHolder::OpenAnIndexAndLoadWords", "fixture.types", IndexTypesBytes},
     {"TListHolder::ReadWholeFromFile", "small.lst", SavedListBytes},
     {"TMVStatsList::ReadFromFile", "small.stats", StatsListBytes},
     {"TSharedChosenFilesClass::ReadFromStream", "chosen.set", ChosenSetBytes},
@@ -1544,7 +1599,12 @@ QByteArray SmallInputBytes;
 // reader's row of the table.
 TRead SmallInputReader(const TSmallInputRow &small)
 {
-    return std::strcmp(small.reader, "TBinaryReader") == 0 ? ReadCountedFieldsThroughAWindow : RowOf(small.reader).read;
+    if (std::strcmp(small.reader, "TBinaryReader") == 0)
+        return ReadCountedFieldsThroughAWindow;
+    // The index is opened by its name, its other files beside the types.
+    if (std::strcmp(small.reader, "T_WholeWordlistHolder::OpenAnIndexAndLoadWords") == 0)
+        return LoadWordsOfIndexOfTypes;
+    return RowOf(small.reader).read;
 }
 
 void ReadWithEachLargestField(const QString &path)
