@@ -132,6 +132,9 @@ bool NothingToWrite(TMVAdvStringGrid &grid)
     if (!WantedColumns(grid).isEmpty() && !Settings(grid).row_list.isEmpty())
         return false;
     NotifyMessage(TNoticeKind::Warning, QString(), QStringLiteral("There is nothing to save: no rows or columns chosen."));
+    // No export follows the dialog's choice: its backup goes.
+    if (TSaveAsTxtDlgFeb2012 *dialog = ExistingSaveAsDialog())
+        dialog->ExportEnded(dialog->ExportSettings.file_name, false);
     return true;
 }
 
