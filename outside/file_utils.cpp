@@ -58,7 +58,9 @@ QMutex saveFaultFolderMutex;
 
 // One step of a save of the file at path taken: false, with errno ENOSPC,
 // where a full disk stops it; a kill at this step ends the process here.
-bool tookSaveStep(const QByteArray &path)
+// shortWrite (for a block's step) is set when the block is to be taken in
+// part.
+bool tookSaveStep(const QByteArray &path, bool *shortWrite = nullptr)
 {
     {
         QMutexLocker lock(&saveFaultFolderMutex);
@@ -67,8 +69,14 @@ bool tookSaveStep(const QByteArray &path)
     }
     const int step = saveStepsTaken.fetch_add(1, std::memory_order_relaxed) + 1;
     const TSaveFault fault = saveFault.load(std::memory_order_relaxed);
-    if (fault == TSaveFault::None || step < saveFaultStep.load(std::memory_order_relaxed))
+    const int faultStep = saveFaultStep.load(std::memory_order_relaxed);
+    if (fault == TSaveFault::None || step < faultStep)
         return true;
+    if (fault == TSaveFault::ShortWrite) {
+        if (shortWrite && step == faultStep)
+            *shortWrite = true;
+        return true;
+    }
     if (fault == TSaveFault::EndProcess)
         ::_exit(SaveFaultExitCode);
     errno = ENOSPC;
@@ -86,15 +94,20 @@ protected:
     {
         qint64 done = 0;
         while (done < size) {
-            if (handed_ % SaveStepBytes == 0 && !tookSaveStep(target))
+            bool shortWrite = false;
+            if (handed_ % SaveStepBytes == 0 && !tookSaveStep(target, &shortWrite))
                 return done > 0 ? done : -1;
-            const qint64 piece = std::min(size - done, SaveStepBytes - handed_ % SaveStepBytes);
+            qint64 piece = std::min(size - done, SaveStepBytes - handed_ % SaveStepBytes);
+            // A device may take part of a write and the rest at the next
+            // call; a test makes this one do so.
+            if (shortWrite && piece > 1)
+                piece /= 2;
             const qint64 wrote = QFile::writeData(data + done, piece);
             if (wrote <= 0)
                 return done > 0 ? done : wrote;
             done += wrote;
             handed_ += wrote;
-            if (wrote < piece)
+            if (wrote < piece || shortWrite)
                 break;
         }
         return done;
@@ -485,7 +498,17 @@ bool TAtomicSave::begin(const QString &fileName, QString *error, const mode_t *g
 
 QIODevice &TAtomicSave::device() { return d->temporary.device(); }
 
-bool TAtomicSave::commit(QString *error) { return written(error) && durable(error) && named(error); }
+bool TAtomicSave::commit(QString *error)
+{
+    const QByteArray namedIn = folder();
+    if (!written(error) || !durable(error) || !named(error))
+        return false;
+    // The new name reaches the disk before anyone is told the file is
+    // saved. The file is saved by now whatever the sync answers: a failure
+    // here could only be reported as a save that failed but took place.
+    SyncedToDisk(namedIn, true);
+    return true;
+}
 
 bool TAtomicSave::commitWithoutWaitingForDisk(QString *error) { return written(error) && named(error); }
 
@@ -610,9 +633,13 @@ bool WriteWhole(QIODevice &device, const char *data, qint64 size)
 {
     for (qint64 at = 0; at < size;) {
         const qint64 slice = std::min(size - at, WriteSliceBytes);
-        if (device.write(data + at, slice) != slice)
+        // A write may take fewer bytes than it was given without failing:
+        // the rest is handed over again, and only a write that takes none
+        // stops the save.
+        const qint64 wrote = device.write(data + at, slice);
+        if (wrote <= 0)
             return false;
-        at += slice;
+        at += wrote;
     }
     return true;
 }

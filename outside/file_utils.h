@@ -67,7 +67,8 @@ private:
     friend class TAtomicSaveBatch;
     // The steps of commit: every byte in the file and its writing to the
     // disk started; the bytes on the disk; the file named. A failed step
-    // leaves the save cancelled.
+    // leaves the save cancelled. Once the file is named, commit() syncs its
+    // folder, so that the name too is on the disk when it returns.
     bool written(QString *error);
     bool durable(QString *error);
     bool named(QString *error);
@@ -122,7 +123,9 @@ private:
 
 // Writes all the bytes to the device, a slice of WriteSliceBytes at a
 // time: the system copies a few hundred kilobytes into its cache per call
-// several times faster, byte for byte, than megabytes in one call.
+// several times faster, byte for byte, than megabytes in one call. A write
+// that takes part of its slice is followed by one of the rest; false only
+// when a write takes nothing.
 constexpr qint64 WriteSliceBytes = qint64(256) << 10;
 bool WriteWhole(QIODevice &device, const char *data, qint64 size);
 
@@ -152,8 +155,11 @@ bool SaveBytesInBatch(TAtomicSaveBatch &batch, const QString &fileName, const QB
 // there at once, as a kill would (exit code SaveFaultExitCode); NoSpace
 // makes that step and every later one fail as a full disk does (a block
 // written in part), until the fault is cleared with TSaveFault::None.
+// ShortWrite makes the device of the save take only half of the block that
+// starts at step k, as a device may, and every other write whole (a step
+// k that is no block's changes nothing).
 // With a folder given, only the steps of saves of files below it count.
-enum class TSaveFault { None, EndProcess, NoSpace };
+enum class TSaveFault { None, EndProcess, NoSpace, ShortWrite };
 constexpr qint64 SaveStepBytes = qint64(16) << 10;
 constexpr int SaveFaultExitCode = 86;
 // One step of a save taken outside the calls above (a rename that makes a

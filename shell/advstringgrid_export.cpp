@@ -132,6 +132,9 @@ bool NothingToWrite(TMVAdvStringGrid &grid)
     if (!WantedColumns(grid).isEmpty() && !Settings(grid).row_list.isEmpty())
         return false;
     NotifyMessage(TNoticeKind::Warning, QString(), QStringLiteral("There is nothing to save: no rows or columns chosen."));
+    // No export follows the dialog's choice: its backup goes.
+    if (TSaveAsTxtDlgFeb2012 *dialog = ExistingSaveAsDialog())
+        dialog->ExportEnded(dialog->ExportSettings.file_name, false);
     return true;
 }
 
@@ -143,7 +146,7 @@ void ReportFailure(const QString &fileName, const QString &why)
 // Runs one save; an exception from the list or the writer is reported like
 // any failure, and the target is then left as it was. A read-only file
 // is never replaced.
-template <class F> bool ReportedSave(const QString &fileName, F &&save)
+template <class F> bool SaveReportedOnce(const QString &fileName, F &&save)
 {
     if (IsReadOnlyFile(fileName)) {
         ReportFailure(fileName, QStringLiteral("It is read-only."));
@@ -160,6 +163,16 @@ template <class F> bool ReportedSave(const QString &fileName, F &&save)
     }
     if (!ok)
         ReportFailure(fileName, error);
+    return ok;
+}
+
+// The save-as dialog is told how the export it chose ended: the backup it
+// made goes again with a failed export.
+template <class F> bool ReportedSave(const QString &fileName, F &&save)
+{
+    const bool ok = SaveReportedOnce(fileName, std::forward<F>(save));
+    if (TSaveAsTxtDlgFeb2012 *dialog = ExistingSaveAsDialog())
+        dialog->ExportEnded(fileName, ok);
     return ok;
 }
 

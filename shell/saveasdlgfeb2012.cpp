@@ -1,6 +1,7 @@
 #include "shell/saveasdlgfeb2012.h"
 
 #include "outside/file_checks.h"
+#include "outside/file_comparer.h"
 #include "outside/file_names.h"
 #include "outside/file_utils.h"
 #include "outside/generalruntime_const.h"
@@ -111,6 +112,19 @@ QList<int32_t> ExportNumberList(const QString &text, int kind, int limit)
     }
     return QList<int32_t>(found.begin(), found.end());
 }
+
+namespace {
+
+// The file a name leads to, by its place on the disk; {0, 0} for none.
+std::pair<quint64, quint64> FileIdentityOf(const QString &name)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(name).constData(), &st) != 0)
+        return {0, 0};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+}  // namespace
 
 QString SaveAsBackupFilename(const QString &fileName)
 {
@@ -377,22 +391,44 @@ void TSaveAsTxtDlgFeb2012::BtnOKClick()
                       QStringLiteral("%1 is read-only and cannot be replaced. Please give another name.").arg(name));
         return;
     }
+    backupMade_.clear();
+    backupOf_.clear();
     if (QFileInfo::exists(name)) {
         // The backup takes a name nothing holds: a ".BAK" file already there
-        // may be the only copy of something the user keeps.
-        const QString bak = FreeNumberedName(SaveAsBackupFilename(name));
+        // may be the only copy of something the user keeps. One that holds
+        // the very bytes of the file (the backup of an export that was cut
+        // off) is that backup already.
+        const QString usual = SaveAsBackupFilename(name);
+        const bool keptAlready = QFileInfo(usual).isFile() && CompareContents(usual, name, false).equal;
+        const QString bak = keptAlready ? usual : FreeNumberedName(usual);
         if (!NotifyConfirm(windowTitle(), QStringLiteral("%1 exists. Overwrite it, keeping the old one as %2?")
                                               .arg(name, QFileInfo(bak).fileName())))
             return;
         // A failed or stopped export then leaves the old file where it was.
-        if (!CopyFileAtomically(name, bak)) {
+        if (!keptAlready && !CopyFileAtomically(name, bak)) {
             // Without the backup the old file would be lost: stay open.
             NotifyMessage(TNoticeKind::Error, windowTitle(),
                           QStringLiteral("Could not keep %1 as %2.").arg(name, bak));
             return;
         }
+        if (!keptAlready) {
+            backupMade_ = bak;
+            backupOf_ = name;
+            backupIdentity_ = FileIdentityOf(bak);
+        }
     }
     SetModalResult(mrOk);
+}
+
+void TSaveAsTxtDlgFeb2012::ExportEnded(const QString &fileName, bool saved)
+{
+    if (backupMade_.isEmpty() || QDir::cleanPath(fileName) != QDir::cleanPath(backupOf_))
+        return;
+    // Only the copy made here goes, not a file put at its name since.
+    if (!saved && FileIdentityOf(backupMade_) == backupIdentity_)
+        QFile::remove(backupMade_);
+    backupMade_.clear();
+    backupOf_.clear();
 }
 
 void TSaveAsTxtDlgFeb2012::BtnHelpClick()

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -89,8 +90,13 @@ public:
     // backup that could not be made. The backup of an existing target is a
     // copy: the old file stays at its name until an export replaces it whole.
     // It takes SaveAsBackupFilename's name, or when something already holds
-    // that, the first free "stem (2).BAK", "stem (3).BAK", ...
+    // that, the first free "stem (2).BAK", "stem (3).BAK", ...; a file at
+    // that name holding the very bytes of the target is the backup already.
     void BtnOKClick();
+    // Told by the export how it ended: the backup BtnOKClick made of the
+    // file named goes again when the export failed, so that a failed export
+    // leaves the folder as it was.
+    void ExportEnded(const QString &fileName, bool saved);
     void BtnHelpClick();
     void FormatChange();
     void ChkbxClick(QObject *Sender);
@@ -130,4 +136,9 @@ public:
 private:
     void fillRows();
     void fillColumns();
+
+    // The backup BtnOKClick made, of which file, and the file it made there.
+    QString backupMade_;
+    QString backupOf_;
+    std::pair<quint64, quint64> backupIdentity_{0, 0};
 };

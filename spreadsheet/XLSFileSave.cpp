@@ -59,6 +59,6 @@ QByteArray ReadXLSFileHead(const QString &AFileName, qint64 ACount) { return rea
 
 void WriteXLSBytes(QIODevice &AStream, const QByteArray &ABytes)
 {
-    if (AStream.write(ABytes) != ABytes.size())
+    if (!WriteWhole(AStream, ABytes))
         throw Exception(QStringLiteral("Stream write error"));
 }

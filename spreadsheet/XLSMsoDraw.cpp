@@ -410,18 +410,31 @@ QByteArray readImageData(const QByteArray &AFile, int32_t &AType, int32_t &AWidt
     }
 }
 
+// A picture is read this many bytes at a time: room is taken as its bytes
+// come, never for the largest picture a sheet may hold.
+constexpr qint64 PictureReadBlockBytes = qint64(64) << 10;
+
 // The picture's bytes, refused by their first bytes when they are of no kind
 // a sheet holds, and by their size when they are too many, before the rest is
-// read.
+// read. A device of known size has its room taken once, for what is left of
+// it; a stream grows its room as its bytes come.
 QByteArray readPictureFrom(QIODevice &ADevice)
 {
     if (DetectBLIPType(ADevice.peek(10)) == 0)
         throw Exception(QStringLiteral("Unsupported image file format"));
-    if (!ADevice.isSequential() && ADevice.size() > MaxPictureBytes)
-        RaisePictureTooLarge();
-    QByteArray bytes = ADevice.read(MaxPictureBytes + 1);
-    if (bytes.size() > MaxPictureBytes)
-        RaisePictureTooLarge();
+    QByteArray bytes;
+    if (!ADevice.isSequential()) {
+        const qint64 left = ADevice.size() - ADevice.pos();
+        if (left > MaxPictureBytes)
+            RaisePictureTooLarge();
+        bytes.reserve(std::max<qint64>(left, 0));
+    }
+    char block[PictureReadBlockBytes];
+    for (qint64 got; (got = ADevice.read(block, sizeof block)) > 0;) {
+        if (bytes.size() + got > MaxPictureBytes)
+            RaisePictureTooLarge();
+        bytes.append(block, got);
+    }
     return bytes;
 }
 

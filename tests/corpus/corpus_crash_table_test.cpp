@@ -18,6 +18,7 @@
 #include "outside/my_types.h"
 #include "outside/notifier.h"
 #include "crash_table.h"
+#include "save_calls.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -26,7 +27,6 @@
 
 #include <exception>
 
-#include <dlfcn.h>
 #include <functional>
 
 using testsupport::TCrashRow;
@@ -34,21 +34,17 @@ using testsupport::TCrashRow;
 // The index's own renames of its finished parts onto their names are steps
 // of its save too: a rename onto a part's name here, which is not the
 // shared save's own (from its temporary name), takes a step first.
-extern "C" int rename(const char *from, const char *to)
-{
-    using TRename = int (*)(const char *, const char *);
-    static const auto real = reinterpret_cast<TRename>(::dlsym(RTLD_NEXT, "rename"));
-    const QByteArray target(to);
-    const bool part = target.endsWith(".types") || target.endsWith(".tokens") || target.endsWith(".stats") ||
-                      target.endsWith(".markup");
-    const auto sharedSaves = [from] {
+const bool IndexRenamesTakeSteps = [] {
+    testsupport::SetRenameHook([](const char *from, const char *to) {
+        const QByteArray target(to);
+        const bool part = target.endsWith(".types") || target.endsWith(".tokens") || target.endsWith(".stats") ||
+                          target.endsWith(".markup");
         const QByteArray source(from);
-        return !SaveTemporaryTarget(DecodedFileName(source.mid(source.lastIndexOf('/') + 1))).isEmpty();
-    };
-    if (part && !sharedSaves() && !TakeSaveStep(QFile::decodeName(to)))
-        return -1;
-    return real(from, to);
-}
+        const bool sharedSaves = !SaveTemporaryTarget(DecodedFileName(source.mid(source.lastIndexOf('/') + 1))).isEmpty();
+        return !part || sharedSaves || TakeSaveStep(QFile::decodeName(to));
+    });
+    return true;
+}();
 
 namespace corpus_crash_rows {
 

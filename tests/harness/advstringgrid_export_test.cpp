@@ -780,7 +780,7 @@ TEST_F(ExportTest, AFailingListLeavesTheTargetAsItWas)
     }
 }
 
-TEST_F(ExportTest, AFailedExportOverAnOldFileLeavesItAtItsNameWithItsBackup)
+TEST_F(ExportTest, AFailedExportOverAnOldFileLeavesTheFolderAsItWas)
 {
     struct Case { int format; const char *name; const char *backup; std::function<bool(TMVAdvStringGrid &, const QString &)> save; };
     const Case cases[] = {
@@ -798,8 +798,9 @@ TEST_F(ExportTest, AFailedExportOverAnOldFileLeavesItAtItsNameWithItsBackup)
         EXPECT_FALSE(c.save(win.Grid(), target)) << c.name;
         win.Grid().On_DataTweak = nullptr;
         EXPECT_EQ(testsupport::ScratchDir::read(target), "the old file") << c.name;
-        EXPECT_EQ(testsupport::ScratchDir::read(here.file(QString::fromLatin1(c.backup))), "the old file") << c.name;
-        EXPECT_EQ(QDir(here.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << c.name;
+        // The backup the dialog made for the export goes with it.
+        EXPECT_EQ(QDir(here.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(c.name)})
+            << c.name;
 
         // The next export that works replaces it; the backup keeps the old one.
         ASSERT_TRUE(Choose(c.format, target, {}, QStringLiteral("1-3"))) << c.name;

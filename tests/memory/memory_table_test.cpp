@@ -9,6 +9,7 @@
 #include "tests/corpus/index_fixture.h"
 #include "tests/programs/formatmill/step_cases.h"
 #include "tests/testsupport/address_space.h"
+#include "tests/testsupport/allocation_watch.h"
 #include "tests/testsupport/concordance_one_text.h"
 #include "tests/testsupport/concordance_sublists.h"
 #include "tests/testsupport/fork_ready.h"
@@ -42,6 +43,7 @@
 #include "corpus/text_to_utf16.h"
 #include "corpus/wordlist.h"
 #include "corpus/wordlist_document.h"
+#include "outside/binary_stream.h"
 #include "outside/file_chunker.h"
 #include "outside/file_comparer.h"
 #include "outside/file_insertion.h"
@@ -89,6 +91,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImage>
 #include <QSet>
 #include <QTextDocument>
 
@@ -294,10 +297,12 @@ void OverwriteStart(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
+// The bytes of a genuine file a row starts its huge one with, read by its
+// size: the row's own set-up asks for no block the reader does not.
 QByteArray FileBytes(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.read(64 << 20) : QByteArray();
+    return file.open(QIODevice::ReadOnly) ? file.read(std::min(file.size(), qint64(64) << 20)) : QByteArray();
 }
 
 void WriteBytes(const QString &path, const QByteArray &bytes)
@@ -1117,11 +1122,21 @@ const TRecordRow kRecordRows[] = {
 
 // What the child reports of its run.
 struct TRowRun {
-    bool returned = false;  // the reader came back, with whatever answer, or refused with the suite's error
+    // The reader came back, with whatever answer, or refused with the
+    // suite's error, and no block it asked for was refused for want of
+    // address space: a refusal that comes from an allocation the address
+    // space could not hold is the reader trusting a size, not its bound.
+    bool returned = false;
     char said[96] = {};     // the start of that error's message, or of what escaped
     qint64 peakAdded = 0;   // peak resident bytes over those at the start
     double seconds = 0;
+    qint64 largestBlock = 0;  // the largest single block asked for
+    qint64 largestAt = -1;    // of a row over many inputs, the one that asked it
 };
+
+// Of a row whose reader is run over many inputs: the input that asked for
+// the largest block so far (set in the child, reported with its run).
+qint64 LargestBlockAt = -1;
 
 // Starts the peak resident memory afresh at the present resident memory.
 void ResetPeak()
@@ -1166,6 +1181,8 @@ TRowRun RunRow(const TMemoryRow &row, const QString &path)
             ResetPeak();
             const qint64 startKb = ProcStatusKiB("VmRSS");
             const auto began = std::chrono::steady_clock::now();
+            testsupport::ForgetLargestBlock();
+            testsupport::WatchAllocations(true);
             try {
                 row.read(path);
                 run.returned = true;
@@ -1181,8 +1198,16 @@ TRowRun RunRow(const TMemoryRow &row, const QString &path)
             } catch (...) {
                 std::snprintf(run.said, sizeof run.said, "an exception of no known kind");
             }
+            testsupport::WatchAllocations(false);
             run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             run.peakAdded = (ProcStatusKiB("VmHWM") - startKb) * 1024;
+            run.largestBlock = qint64(testsupport::LargestBlock());
+            run.largestAt = LargestBlockAt;
+            if (testsupport::RefusedBlocks() > 0) {
+                run.returned = false;
+                std::snprintf(run.said, sizeof run.said, "a block of %lld MB was more than the address space held",
+                              static_cast<long long>(run.largestBlock >> 20));
+            }
         }
         [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &run, sizeof run);
         _exit(0);
@@ -1266,11 +1291,25 @@ qint64 BoundOf(const TMemoryRow &row)
 
 void PrintRow(const char *reader, const char *input, const TRowRun &run, qint64 bound)
 {
-    std::printf("%-52s %-20s %7.2f s  peak +%5lld MB  bound %5lld MB%s%s%s\n", reader, input, run.seconds,
-                static_cast<long long>(run.peakAdded >> 20), static_cast<long long>(bound >> 20),
-                run.returned && run.peakAdded <= bound ? "" : "  FAILS", !run.said[0] ? "" : run.returned ? "  refused: " : "  escaped: ",
-                run.said);
+    std::printf("%-52s %-20s %7.2f s  peak +%5lld MB  largest block %5lld MB  bound %5lld MB%s%s%s\n", reader, input,
+                run.seconds, static_cast<long long>(run.peakAdded >> 20), static_cast<long long>(run.largestBlock >> 20),
+                static_cast<long long>(bound >> 20),
+                run.returned && run.peakAdded <= bound && run.largestBlock <= bound ? "" : "  FAILS",
+                !run.said[0] ? "" : run.returned ? "  refused: " : "  escaped: ", run.said);
     std::fflush(stdout);
+}
+
+// The facts of a row's run against its bound: the reader returned (a
+// refusal counts only when no block was refused it), and neither its peak
+// nor the largest single block it asked for passed the bound.
+void ExpectWithinBound(const TRowRun &run, qint64 bound)
+{
+    EXPECT_TRUE(run.returned) << "the reader ran out of address space, crashed or hung: " << run.said;
+    EXPECT_LE(run.peakAdded, bound) << "peak " << run.peakAdded / (1 << 20) << " MB";
+    EXPECT_LE(run.largestBlock, bound) << "a single block of " << run.largestBlock / (1 << 20) << " MB"
+                                       << (run.largestAt >= 0 ? " asked for by the input changed at byte " +
+                                                                    std::to_string(run.largestAt)
+                                                              : std::string());
 }
 
 TEST(MemoryTable, EveryReaderOfAHugeFileRefusesItOrReadsOnWithinItsBound)
@@ -1285,8 +1324,7 @@ TEST(MemoryTable, EveryReaderOfAHugeFileRefusesItOrReadsOnWithinItsBound)
         const QString path = HugeSparseFile(folder, row.fileName);
         ASSERT_FALSE(path.isEmpty());
         const TRowRun run = RunRow(row, path);
-        EXPECT_TRUE(run.returned) << "the reader ran out of address space, crashed or hung";
-        EXPECT_LE(run.peakAdded, BoundOf(row)) << "peak " << run.peakAdded / (1 << 20) << " MB";
+        ExpectWithinBound(run, BoundOf(row));
         PrintRow(row.reader, "2 GiB sparse", run, BoundOf(row));
         QDir(folder).removeRecursively();
     }
@@ -1314,10 +1352,304 @@ TEST(MemoryTable, EveryReaderOfManyValidRecordsKeepsWithinAMultipleOfThem)
         ASSERT_EQ(::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()), 0);
         const TRowRun run = RunRow(row.row, path);
         const qint64 bound = kPeakBound + row.bytes * row.multiple;
-        EXPECT_TRUE(run.returned) << "the reader ran out of address space, crashed or hung";
-        EXPECT_LE(run.peakAdded, bound) << "peak " << run.peakAdded / (1 << 20) << " MB";
+        ExpectWithinBound(run, bound);
         const QByteArray input = QByteArray::number(row.bytes >> 20) + " MB " + kFormatNames[int(row.format)];
         PrintRow(row.row.reader, input.constData(), run, bound);
+        QDir(folder).removeRecursively();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Small inputs: a reader given a file of a few kilobytes asks for blocks of
+// a few kilobytes, however large the counts and lengths it holds. Each row's
+// file is made by the suite's own saver; the reader is then run on it with
+// each byte position in turn holding the largest field the format allows
+// there (FF FF FF 7F: a byte of 255, a word of 65535, a 32-bit count of
+// 2^31 - 1), and the largest block asked for over all of them is held
+// against kSmallInputBlockBound. The pictures row puts four small pictures
+// on a sheet, which is written with them.
+constexpr qint64 kSmallInputBlockBound = qint64(16) << 20;
+// The byte positions a row changes: the heads and first records of its file.
+constexpr qsizetype kFieldPositions = 4096;
+const char kLargestField[] = {'\xFF', '\xFF', '\xFF', '\x7F'};
+
+struct TSmallInputRow {
+    const char *reader;  // a reader of kRows, run on the file
+    const char *fileName;
+    // Makes the file in the folder with the suite's own saver; its bytes.
+    std::function<QByteArray(const QString &folder)> make;
+    // Runs the reader over the file in a way of its own, or nullptr: over
+    // every byte position holding the largest field in turn.
+    TRead read = nullptr;
+};
+
+QByteArray SavedListBytes(const QString &folder)
+{
+    SetCurrentTool(savedlist::kSavedListTool);
+    savedlist::TListHolder holder;
+    holder.MainNotes() << QStringLiteral("converted") << QStringLiteral("caf\u00e9");
+    savedlist::TWordList &list = holder.list;
+    list.GridHeadings().LoadStandardSet(0);
+    for (int i = 0; i < 12; ++i)
+        list.AddWord(QStringLiteral("word%1").arg(i), i);
+    savedlist::MarkEntries(list);
+    const QString path = folder + QStringLiteral("/made.lst");
+    return holder.SaveToFile(path, 1, 2) ? FileBytes(path) : QByteArray();
+}
+
+QByteArray StatsListBytes(const QString &folder)
+{
+    SetCurrentTool(kTool);
+    TMVStatsList list(&EntryClassOf<TStatsEntry>, 0);
+    for (int i = 0; i < 3; ++i) {
+        one_text_stats_rec d;
+        d.file_name = QStringLiteral("/corpus/text%1.txt").arg(i);
+        d.tokens_used = 100 + i;
+        d.running_words = 105 + i;
+        d.types = 50 + i;
+        list.AddStats(d);
+    }
+    const QString path = folder + QStringLiteral("/made.stats");
+    return list.SaveToFile(path) ? FileBytes(path) : QByteArray();
+}
+
+QByteArray ChosenSetBytes(const QString &)
+{
+    TSharedChosenFilesClass set(false, nullptr, kTool);
+    for (const char *name : {"/corpus/a.txt", "/corpus/b.html", "/corpus/sub/c.txt"}) {
+        TChosenFile_BaseRec rec;
+        rec.folder_index = -1;
+        rec.size = 100;
+        rec.last_write = 40000;
+        set.AddedAFile(rec, QString::fromLatin1(name));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return set.SaveToStream(buffer) ? bytes : QByteArray();
+}
+
+QByteArray WorkbookBytes(const QString &folder)
+{
+    InstallXLSReader();
+    InstallXLSWriter();
+    TXLSFile out;
+    TSheet *sheet = out.Workbook()->Sheets()->GetSheet(0);
+    sheet->SetName(QStringLiteral("Words"));
+    sheet->Cells()->GetCell(0, 0)->SetValue(QStringLiteral("word"));
+    sheet->Cells()->GetCell(1, 0)->SetValue(QStringLiteral("caf\u00e9"));
+    sheet->Cells()->GetCell(1, 1)->SetValue(12.5);
+    const QString path = folder + QStringLiteral("/made.xls");
+    out.SaveAs(path);
+    return FileBytes(path);
+}
+
+QByteArray ZipBytes(const QString &folder)
+{
+    const QString base = folder + QStringLiteral("/zipped");
+    QDir().mkpath(base + QStringLiteral("/sub"));
+    WriteBytes(base + QStringLiteral("/a.txt"), "the quick fox");
+    WriteBytes(base + QStringLiteral("/sub/b.txt"), "ran off");
+    const QString archive = folder + QStringLiteral("/made.zip");
+    return ZipFolderIntoArchive(archive, base, QByteArray("a comment"), nullptr, nullptr) == 2 ? FileBytes(archive)
+                                                                                                : QByteArray();
+}
+
+// A picture of a few dozen bytes, as a program puts one on a sheet.
+QByteArray SmallPictureBytes(const QString &)
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Four pictures beside the one given, put on a sheet and written with it.
+void WriteFourPictures(const QString &path)
+{
+    InstallXLSReader();
+    InstallXLSWriter();
+    TXLSFile file;
+    for (int picture = 0; picture < 4; ++picture) {
+        const QString copy = Beside(path, QStringLiteral("picture%1.png").arg(picture));
+        WriteBytes(copy, FileBytes(path));
+        file.Workbook()->Sheets()->GetSheet(0)->Images()->Add(copy, picture, 0);
+    }
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    file.SaveToStream(out);
+}
+
+// The field reader every format's reader is built on, over the window a
+// saved document is read through: its counted fields (bytes, UTF-16 units,
+// a stretch skipped) each take their count from the file before them, read
+// both field by field and from a held cursor. Its promise is that a count
+// the file cannot hold fails the read; the readers check their counts
+// first, so this row is where a window that takes a count on trust shows.
+QByteArray CountedFieldsBytes(const QString &)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    TBinaryWriter w(buffer);
+    for (int pass = 0; pass < 2; ++pass) {
+        w.i32(5);
+        w.raw("bytes", 5);
+        w.i32(5);
+        w.utf16(QStringLiteral("units"));
+        w.i32(4);
+        w.raw("skip", 4);
+    }
+    return bytes;
+}
+
+void ReadCountedFieldsThroughAWindow(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return;
+    TWindowedReadDevice window(file);
+    if (!window.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return;
+    TBinaryReader r(window);
+    for (int pass = 0; pass < 2 && r.ok(); ++pass) {
+        if (pass == 1)
+            r.HoldCursor();
+        r.bytes(r.i32());
+        r.utf16(r.i32());
+        r.skip(r.i32());
+    }
+}
+
+QByteArray StreamBytes(const std::function<bool(QIODevice &)> &save)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return save(buffer) ? bytes : QByteArray();
+}
+
+QByteArray HeadingsBytes(const QString &)
+{
+    TGridHeaderList headings(ListTypeOf(TListKind::WordList));
+    headings.LoadStandardSet(ListTypeOf(TListKind::WordList));
+    return StreamBytes([&](QIODevice &out) { return headings.SaveToStream(out); });
+}
+
+QByteArray SearchWordsBytes(const QString &)
+{
+    TSearchWordItems words;
+    for (const char *word : {"cat", "dog*", "caf\xC3\xA9"})
+        words.AddASearchWord(QString::fromUtf8(word));
+    return StreamBytes([&](QIODevice &out) { return words.SaveToStream(out); });
+}
+
+QByteArray SettingsStoreBytes(const QString &)
+{
+    QHash<QString, QVariant> values;
+    values.insert(QStringLiteral("tool/3/handle"), 77);
+    values.insert(QStringLiteral("folder"), QStringLiteral("/home/caf\u00e9"));
+    values.insert(QStringLiteral("blob"), QByteArray("\x00\x01\x02", 3));
+    return TTokvaultFile::Serialise(values);
+}
+
+// An index of two texts in the folder; its types file's bytes, which the
+// row changes while the other files stay as made.
+QByteArray IndexTypesBytes(const QString &folder)
+{
+    const testsupport::ScratchDir made;
+    indexfixture::FixtureIndex(made, {"the cat sat. the dog ran.", "a cat ran off."}).reset();
+    const TIndexFilenames names = IndexFilenamesFor(made.file(QStringLiteral("fixture")));
+    for (const QString &member : {names.types, names.tokens, names.stats, names.markup})
+        WriteBytes(folder + QLatin1Char('/') + QFileInfo(member).fileName(), FileBytes(member));
+    return FileBytes(names.types);
+}
+
+void LoadWordsOfIndexOfTypes(const QString &types)
+{
+    SetCurrentTool(WordlistTool);
+    T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, 23, false, false, nullptr, nullptr);
+    doc.OpenAnIndexAndLoadWords(types.chopped(int(sizeof ".types") - 1));
+}
+
+const TSmallInputRow kSmallInputRows[] = {
+    {"TBinaryReader", "fields.bin", CountedFieldsBytes},
+    {"TGridHeaderList::ReadFromStream", "headings", HeadingsBytes},
+    {"TSearchWordItems::ReadFromStream", "words.bin", SearchWordsBytes},
+    {"TTokvaultFile::Deserialise", "small.vault", SettingsStoreBytes},
+    {"T_WholeWordlistHolder::OpenAnIndexAndLoadWords", "fixture.types", IndexTypesBytes},
+    {"TListHolder::ReadWholeFromFile", "small.lst", SavedListBytes},
+    {"TMVStatsList::ReadFromFile", "small.stats", StatsListBytes},
+    {"TSharedChosenFilesClass::ReadFromStream", "chosen.set", ChosenSetBytes},
+    {"TXLSFile::OpenFile", "small.xls", WorkbookBytes},
+    {"TCFile::CreateFromStream", "small.doc", WorkbookBytes},
+    {"ListZipEntries", "small.zip", ZipBytes},
+    {"readImageData", "picture.png", SmallPictureBytes, WriteFourPictures},
+};
+
+// The row the child runs and its file's bytes as made.
+const TSmallInputRow *SmallInputOfTheRow = nullptr;
+QByteArray SmallInputBytes;
+
+// The reader of a small input's row: the field reader's own, or the
+// reader's row of the table.
+TRead SmallInputReader(const TSmallInputRow &small)
+{
+    if (std::strcmp(small.reader, "TBinaryReader") == 0)
+        return ReadCountedFieldsThroughAWindow;
+    // The index is opened by its name, its other files beside the types.
+    if (std::strcmp(small.reader, "T_WholeWordlistHolder::OpenAnIndexAndLoadWords") == 0)
+        return LoadWordsOfIndexOfTypes;
+    return RowOf(small.reader).read;
+}
+
+void ReadWithEachLargestField(const QString &path)
+{
+    const TRead read = SmallInputReader(*SmallInputOfTheRow);
+    size_t largest = 0;
+    for (qsizetype at = 0; at < std::min(SmallInputBytes.size(), kFieldPositions); ++at) {
+        QByteArray bytes = SmallInputBytes;
+        bytes.replace(at, std::min<qsizetype>(sizeof kLargestField, bytes.size() - at),
+                      QByteArray(kLargestField, sizeof kLargestField));
+        bytes.truncate(SmallInputBytes.size());
+        WriteBytes(path, bytes);
+        try {
+            read(path);
+        } catch (const Exception &) {
+            // A refusal: what it asked for on the way is what counts.
+        }
+        if (testsupport::LargestBlock() > largest) {
+            largest = testsupport::LargestBlock();
+            LargestBlockAt = at;
+        }
+    }
+}
+
+TEST(MemoryTable, EveryReaderOfASmallFileAsksForSmallBlocksWhateverItsCountsSay)
+{
+    if (testsupport::SanitizedBuild() || !testsupport::kAllocationsWatched)
+        GTEST_SKIP() << "the sanitizers reserve address space and watch the allocator themselves";
+    testsupport::ScratchDir dir;
+    int n = 0;
+    for (const TSmallInputRow &small : kSmallInputRows) {
+        SCOPED_TRACE(small.reader);
+        const QString folder = dir.file(QStringLiteral("small%1").arg(++n));
+        QDir().mkpath(folder);
+        SmallInputOfTheRow = &small;
+        SmallInputBytes = small.make(folder);
+        ASSERT_FALSE(SmallInputBytes.isEmpty()) << "the file could not be made";
+        const QString path = folder + QLatin1Char('/') + QLatin1String(small.fileName);
+        WriteBytes(path, SmallInputBytes);
+        const TMemoryRow row = {small.reader, small.fileName, small.read ? small.read : ReadWithEachLargestField};
+        const TRowRun run = RunRow(row, path);
+        ExpectWithinBound(run, kSmallInputBlockBound);
+        const QByteArray input = QByteArray::number(SmallInputBytes.size()) + " bytes" +
+                                 (small.read ? QByteArray(" x 4") : QByteArray(", largest fields"));
+        PrintRow(small.reader, input.constData(), run, kSmallInputBlockBound);
         QDir(folder).removeRecursively();
     }
 }
@@ -1351,8 +1683,7 @@ TEST(MemoryTable, EveryStepOfTheBatchConverterKeepsWithinItsMultipleOfTheText)
         StepCaseOfTheRow = &step;
         const TRowRun run = RunRow(row, path);
         const qint64 bound = kPeakBound + bytes * step.multiple;
-        EXPECT_TRUE(run.returned) << "the step ran out of address space, crashed or hung";
-        EXPECT_LE(run.peakAdded, bound) << "peak " << run.peakAdded / (1 << 20) << " MB";
+        ExpectWithinBound(run, bound);
         const QByteArray input = QByteArray::number(bytes >> 20) + " MB, " + step.step;
         PrintRow(row.reader, input.constData(), run, bound);
         QDir(folder).removeRecursively();

@@ -67,7 +67,7 @@ QList<TCrashRow> CrashSaveRows()
                  In(folder, "kept.txt"),
                  [](QIODevice &out) {
                      for (int line = 0; line < 3000; ++line)
-                         if (out.write(QByteArray::number(line) + " a line of the list\n") < 0)
+                         if (!WriteWhole(out, QByteArray::number(line) + " a line of the list\n"))
                              return false;
                      return true;
                  },

@@ -79,7 +79,7 @@ TEST(SettingsStoreCrashTable, EveryStoreSaveEndsWithTheOldValuesOrTheNew)
             {how == TStoreWrite::Durable ? "the durable store over an older one" : "the passing store over an older one",
              [how](const QString &folder) { OldStore(folder, how); },
              [how](const QString &folder, QString &message) { return NewValueSaved(folder, how, message); },
-             {"settings.vault"}, StoreOpenedAs});
+             {"settings.vault"}, StoreOpenedAs, true, false, how == TStoreWrite::Durable});
     }
 }
 

@@ -29,6 +29,15 @@ inline constexpr bool kAllocationsWatched = false;
 namespace allocationwatch {
 inline std::atomic<bool> watching{false};
 inline std::atomic<size_t> largestBlock{0};
+// Blocks the allocator could not give (the address space ran out).
+inline std::atomic<size_t> refusedBlocks{0};
+
+inline void *Given(void *block, size_t n)
+{
+    if (!block && n > 0 && watching.load(std::memory_order_relaxed))
+        refusedBlocks.fetch_add(1, std::memory_order_relaxed);
+    return block;
+}
 
 inline void Note(size_t n)
 {
@@ -50,9 +59,17 @@ inline size_t LargestBlock()
 {
     return allocationwatch::largestBlock.load();
 }
+// How many blocks asked for while watched the allocator refused: a reader
+// that said it refused its input may have run out of memory instead.
+inline size_t RefusedBlocks()
+{
+    return allocationwatch::refusedBlocks.load();
+}
+// Forgets the largest block and the refused ones.
 inline void ForgetLargestBlock()
 {
     allocationwatch::largestBlock = 0;
+    allocationwatch::refusedBlocks = 0;
 }
 
 }  // namespace testsupport
@@ -65,17 +82,17 @@ void *__libc_calloc(size_t, size_t);
 void *malloc(size_t n)
 {
     testsupport::allocationwatch::Note(n);
-    return __libc_malloc(n);
+    return testsupport::allocationwatch::Given(__libc_malloc(n), n);
 }
 void *realloc(void *p, size_t n)
 {
     testsupport::allocationwatch::Note(n);
-    return __libc_realloc(p, n);
+    return testsupport::allocationwatch::Given(__libc_realloc(p, n), n);
 }
 void *calloc(size_t count, size_t size)
 {
     testsupport::allocationwatch::Note(count * size);
-    return __libc_calloc(count, size);
+    return testsupport::allocationwatch::Given(__libc_calloc(count, size), count * size);
 }
 }
 #endif

@@ -12,11 +12,20 @@
 // no room on the disk from step k on: it fails with a message naming its
 // file, and the folder stays as it was, byte for byte.
 //
+// Then, for every step k, the save's device takes only half of the block
+// that starts at step k (and every other write whole): the save is made
+// whole, or fails as a save out of disk does.
+//
+// What the save made whole asked of the system is recorded (save_calls.h):
+// every file it renames into the row's folder has all its bytes synced
+// before the rename, and the folder is synced after the last rename into it.
+//
 // A save that goes around the shared save takes no steps there, and its row
 // fails for that alone. Only the saves of files in the row's folder count.
 
 #include "file_tree_check.h"
 #include "fork_ready.h"
+#include "save_calls.h"
 #include "testsupport.h"
 
 #include "outside/file_utils.h"
@@ -62,6 +71,16 @@ struct TCrashRow {
     // under new numbers, so every name it adds must hold the whole content
     // of one of the row's files.
     bool numbersAnew = false;
+    // Whether the save waits for the disk, so that a power cut after it
+    // keeps what it saved: every file it renames has its bytes synced
+    // first, and the folder is synced after. A save of figures worth
+    // nothing after a restart (the passing settings store) does not.
+    bool waitsForDisk = true;
+    // Of files saved each on their own: whether a failed save may keep
+    // those it saved whole where the disk still held them. A save whose
+    // files serve one another (an export and the backup it makes of the
+    // file it replaces) keeps none: a failure leaves the folder as it was.
+    bool failureKeepsWhatItSaved = true;
 };
 
 namespace crash_table {
@@ -134,12 +153,18 @@ constexpr unsigned ChildGuardSeconds = 60;
 
 // The row's save made whole in folder: the steps its saves of files in the
 // folder took (saves elsewhere, of a program's own settings, are not its).
+// What it asked of the system keeps the order a save promises.
 inline int WholeSave(const TCrashRow &row, const QString &folder, QString &message)
 {
     SetSaveFault(TSaveFault::None, 0, folder);
+    StartRecordingSaveCalls();
     const bool saved = row.save(folder, message);
+    const std::vector<TSaveCall> calls = StopRecordingSaveCalls();
     const int steps = SaveStepsTaken();
     EXPECT_TRUE(saved) << "the save made whole failed: " << message.toStdString();
+    const QStringList faults = row.waitsForDisk ? SaveCallOrderFaults(calls, folder) : QStringList();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString() << "\nthe calls made:\n"
+                                  << SaveCallsListed(calls).toStdString();
     return steps;
 }
 
@@ -211,6 +236,54 @@ inline void ExpectEveryEndedSaveLeavesOldOrNew(const TCrashRow &row)
     }
 }
 
+// A failed save of the row in folder: the message names the file, and the
+// folder is as it was before (files saved each on their own may be new).
+inline void ExpectFailedSaveLeftTheFolder(const TCrashRow &row, const QString &folder, const QString &why,
+                                          const TreeSnapshot &before, const QByteArrayList &old,
+                                          const QByteArrayList &made)
+{
+    using namespace crash_table;
+    // A set of files may be named by the name its members share
+    // ("corpus" for corpus.types, corpus.tokens, ...).
+    QByteArrayList names;
+    for (const QByteArray &file : row.files)
+        names << file.mid(file.lastIndexOf('/') + 1);
+    if (row.oneSet && names.size() > 1) {
+        QByteArray shared = names.first().left(names.first().lastIndexOf('.'));
+        for (const QByteArray &name : names)
+            if (!name.startsWith(shared + '.'))
+                shared.clear();
+        if (!shared.isEmpty())
+            names << shared;
+    }
+    bool named = false;
+    for (const QByteArray &name : names)
+        named = named || why.contains(DecodedFileName(name));
+    EXPECT_TRUE(named) << "the message does not name the file: " << why.toStdString();
+    // Files saved each on their own may be new where the disk still
+    // held them, but each is whole; nothing else changes.
+    const QList<TreeChange> changes = TreeChanges(before, SnapshotTree(QFile::encodeName(folder)));
+    TreeAllowance savedOnTheirOwn;
+    if (!row.oneSet && row.failureKeepsWhatItSaved) {
+        const QByteArrayList now = Held(row, folder);
+        for (qsizetype i = 0; i < now.size(); ++i) {
+            EXPECT_TRUE(now[i] == old[i] || now[i] == made[i]) << row.files[i].toStdString() << " is torn";
+            savedOnTheirOwn.mayCreate << row.files[i];
+            savedOnTheirOwn.mayChange << row.files[i];
+            // A file the save takes away (a text moved) may be gone
+            // where its part of the save came through.
+            if (made[i] == Absent())
+                savedOnTheirOwn.mayRemove << row.files[i];
+            // A file saved whole in a folder the save made needs the folder.
+            for (qsizetype slash = row.files[i].lastIndexOf('/'); slash > 0;
+                 slash = row.files[i].lastIndexOf('/', slash - 1))
+                savedOnTheirOwn.mayCreate << row.files[i].left(slash);
+        }
+    }
+    const QStringList changed = UnallowedChanges(changes, savedOnTheirOwn);
+    EXPECT_TRUE(changed.isEmpty()) << changed.join(u'\n').toStdString();
+}
+
 // The disk-full half of the table, for one row.
 inline void ExpectEveryStarvedSaveKeepsTheOldFiles(const TCrashRow &row)
 {
@@ -237,53 +310,60 @@ inline void ExpectEveryStarvedSaveKeepsTheOldFiles(const TCrashRow &row)
         const bool saved = row.save(folder, why);
         SetSaveFault(TSaveFault::None);
         EXPECT_FALSE(saved) << "a save the disk could not hold said it was saved";
-        // A set of files may be named by the name its members share
-        // ("corpus" for corpus.types, corpus.tokens, ...).
-        QByteArrayList names;
-        for (const QByteArray &file : row.files)
-            names << file.mid(file.lastIndexOf('/') + 1);
-        if (row.oneSet && names.size() > 1) {
-            QByteArray shared = names.first().left(names.first().lastIndexOf('.'));
-            for (const QByteArray &name : names)
-                if (!name.startsWith(shared + '.'))
-                    shared.clear();
-            if (!shared.isEmpty())
-                names << shared;
-        }
-        bool named = false;
-        for (const QByteArray &name : names)
-            named = named || why.contains(DecodedFileName(name));
-        EXPECT_TRUE(named) << "the message does not name the file: " << why.toStdString();
-        // Files saved each on their own may be new where the disk still
-        // held them, but each is whole; nothing else changes.
-        const QList<TreeChange> changes = TreeChanges(before, SnapshotTree(QFile::encodeName(folder)));
-        TreeAllowance savedOnTheirOwn;
-        if (!row.oneSet) {
-            const QByteArrayList now = Held(row, folder);
-            for (qsizetype i = 0; i < now.size(); ++i) {
-                EXPECT_TRUE(now[i] == old[i] || now[i] == made[i]) << row.files[i].toStdString() << " is torn";
-                savedOnTheirOwn.mayCreate << row.files[i];
-                savedOnTheirOwn.mayChange << row.files[i];
-                // A file the save takes away (a text moved) may be gone
-                // where its part of the save came through.
-                if (made[i] == Absent())
-                    savedOnTheirOwn.mayRemove << row.files[i];
-                // A file saved whole in a folder the save made needs the folder.
-                for (qsizetype slash = row.files[i].lastIndexOf('/'); slash > 0;
-                     slash = row.files[i].lastIndexOf('/', slash - 1))
-                    savedOnTheirOwn.mayCreate << row.files[i].left(slash);
-            }
-        }
-        const QStringList changed = UnallowedChanges(changes, savedOnTheirOwn);
-        EXPECT_TRUE(changed.isEmpty()) << changed.join(u'\n').toStdString();
+        ExpectFailedSaveLeftTheFolder(row, folder, why, before, old, made);
     }
 }
 
-// Both halves.
+// The short-write half of the table, for one row: a device may take part of
+// a write without failing, and a writer that counts the rest as written
+// saves a file with a hole where it should have written again.
+inline void ExpectEveryShortWriteSavesWholeOrFails(const TCrashRow &row)
+{
+    using namespace crash_table;
+    SCOPED_TRACE(std::string(row.what) + ", a write taken in part at each step");
+    ScratchDir scratch;
+    const QString reference = scratch.file(RunFolder("whole", 0));
+    QDir().mkpath(reference);
+    row.prepare(reference);
+    const QByteArrayList old = Held(row, reference);
+    QString message;
+    const int steps = WholeSave(row, reference, message);
+    const QByteArrayList made = Held(row, reference);
+    const std::set<QByteArray> namesMade = Names(SnapshotTree(QFile::encodeName(reference)));
+    ASSERT_GT(steps, 0) << "the save took no step of the shared save: it writes its files some other way";
+
+    for (int k = 1; k <= steps; ++k) {
+        SCOPED_TRACE("a write taken in part at step " + std::to_string(k) + " of " + std::to_string(steps));
+        const QString folder = scratch.file(RunFolder("short", k));
+        QDir().mkpath(folder);
+        row.prepare(folder);
+        const TreeSnapshot before = SnapshotTree(QFile::encodeName(folder));
+        SetSaveFault(TSaveFault::ShortWrite, k, folder);
+        QString why;
+        const bool saved = row.save(folder, why);
+        SetSaveFault(TSaveFault::None);
+        // A row whose save runs its operation twice (a text read twice,
+        // which saves its copy on the first read it can) may fail once and
+        // save whole the next time: its files are then the new ones.
+        if (!saved && Held(row, folder) != made) {
+            ExpectFailedSaveLeftTheFolder(row, folder, why, before, old, made);
+            continue;
+        }
+        EXPECT_EQ(Held(row, folder), made) << "a save whose write was taken in part said it was saved, but its "
+                                              "files are not the new ones";
+        if (!row.numbersAnew) {
+            EXPECT_TRUE(Names(SnapshotTree(QFile::encodeName(folder))) == namesMade)
+                << "the save left other names than the save made whole";
+        }
+    }
+}
+
+// The three halves.
 inline void ExpectSaveSurvivesEndsAndFullDisks(const TCrashRow &row)
 {
     ExpectEveryEndedSaveLeavesOldOrNew(row);
     ExpectEveryStarvedSaveKeepsTheOldFiles(row);
+    ExpectEveryShortWriteSavesWholeOrFails(row);
 }
 
 // The table over a save to a name the caller gives, which says only

@@ -47,9 +47,10 @@ OldConc RussianConc()
 }
 
 // What copy/x.lst holds before the run: an old list, a copy an earlier run
-// made of x (which carries the converter's note), or a list in the current
-// format that the user saved (no note: not a copy).
-enum class CopyFolderFile { OldList, EarlierCopy, UsersOwnList };
+// made of x (which carries the converter's note), a list in the current
+// format that the user saved (no note: not a copy), or a plain text of the
+// user's that happens to have the copy's name.
+enum class CopyFolderFile { OldList, EarlierCopy, UsersOwnList, UsersPlainText };
 
 struct KeptRow {
     const char *what;
@@ -66,6 +67,8 @@ struct KeptRow {
 
 class LegacyliftFilesKept : public LegacyliftWindow {
 protected:
+    static inline const QByteArray UsersPlainText = "My notes on the word lists, kept beside the copies.\n";
+
     // A list of the current format the user saved: it carries no note of
     // this converter, so it is no earlier copy.
     QByteArray UsersCurrentFormatBytes()
@@ -86,9 +89,10 @@ protected:
         tree.put("x.lst", WordList16(FrenchList()));
         tree.put("conc", Conc16(RussianConc()));
         tree.put("conc.cnc", Conc32(SmallConc(true)));
-        tree.put("copy/x.lst", inCopyFolder == CopyFolderFile::OldList       ? WordList32(EnglishList32())
-                               : inCopyFolder == CopyFolderFile::EarlierCopy ? EarlierCopyOfX()
-                                                                             : UsersCurrentFormatBytes());
+        tree.put("copy/x.lst", inCopyFolder == CopyFolderFile::OldList        ? WordList32(EnglishList32())
+                               : inCopyFolder == CopyFolderFile::EarlierCopy  ? EarlierCopyOfX()
+                               : inCopyFolder == CopyFolderFile::UsersOwnList ? UsersCurrentFormatBytes()
+                                                                              : UsersPlainText);
     }
 
     // The copy of x a run with "copy to" makes, in a folder of its own.
@@ -175,6 +179,20 @@ TEST_F(LegacyliftFilesKept, EachRunWritesOnlyTheConvertedFilesItsSettingsName)
                 "converter did not make"},
           {"x.lst", "not converted: its copy would replace @/copy/x.lst, a file of the current format that this "
                     "converter did not make"},
+          {"conc.cnc", "not converted: its copy would replace the copy of @/conc"}},
+         1},
+        // copy/x.lst is a plain text of the user's: it is kept, and neither
+        // x nor x.lst converted into it.
+        {"copy to a folder holding the user's own plain text of a copy's name",
+         true,
+         "copy",
+         false,
+         CopyFolderFile::UsersPlainText,
+         {{"copy/conc.cnc"}, {}, {}},
+         {{"x", "not converted: its copy would replace @/copy/x.lst, which is not a converted file of the current "
+                "format"},
+          {"x.lst", "not converted: its copy would replace @/copy/x.lst, which is not a converted file of the current "
+                    "format"},
           {"conc.cnc", "not converted: its copy would replace the copy of @/conc"}},
          1},
         {"copy to a new folder, sub-folders too",
