@@ -957,10 +957,17 @@ void TMSOData::WriteMSODataGlobal(TEasyStream &AStream)
 
 namespace {
 
+// A record on its way out: its body, under the number the body's type
+// carries.
 struct TBIFFOut {
+    template <class TRecord>
+    TBIFFOut(const TRecord &ARecord) : RecNum(TRecord::kRecordId), Body(ARecord.Write())
+    {
+    }
     uint16_t RecNum;
     QByteArray Body;
 };
+using TMsoDrawingRecord = TBuiltRecord<rtMSODRAWING>;
 
 void writeClientAnchor(TEasyStream &AStream, const TMSOClientAnchor &A)
 {
@@ -971,12 +978,12 @@ void writeClientAnchor(TEasyStream &AStream, const TMSOClientAnchor &A)
         AStream.WriteWord(uint16_t(v));
 }
 
-QByteArray objRecord(int32_t AObjectType, int32_t AObjectID, uint16_t AFlags, const QByteArray &AMore)
+TObjRecord objRecord(int32_t AObjectType, int32_t AObjectID, uint16_t AFlags, const QByteArray &AMore)
 {
     TObjRecord obj;
     obj.Commons.append({uint16_t(AObjectType), uint16_t(AObjectID), AFlags});
     obj.Others = AMore;
-    return obj.Write();
+    return obj;
 }
 
 // The records of a sheet's drawing, in their order.
@@ -1017,7 +1024,7 @@ void appendImageShape(TEasyStream &ADrawing, const TMSOShapeImage &AImage, const
     ADrawing.WriteBytes(name);
     writeClientAnchor(ADrawing, AImage.Anchor);
     writeHeader(ADrawing, 0x0000, FBT_ClientData, 0);
-    ARecords.push_back({rtMSODRAWING, ADrawing.Bytes()});
+    ARecords.push_back(TMsoDrawingRecord{ADrawing.Bytes()});
     TEasyStream more;
     more.WriteWord(TObjRecord::ftCf);
     more.WriteWord(2);
@@ -1025,7 +1032,7 @@ void appendImageShape(TEasyStream &ADrawing, const TMSOShapeImage &AImage, const
     more.WriteWord(TObjRecord::ftPioGrbit);
     more.WriteWord(2);
     more.WriteWord(0x0001);
-    ARecords.push_back({rtOBJ, objRecord(kObjPicture, AImage.ObjectID, 0x6011, more.Bytes())});
+    ARecords.push_back(objRecord(kObjPicture, AImage.ObjectID, 0x6011, more.Bytes()));
 }
 
 // A comment's shape container, its OBJ record and its text box.
@@ -1047,7 +1054,7 @@ void appendCommentShape(TEasyStream &ADrawing, const TMSOShapeComment &AComment,
     writeProperty(ADrawing, 0x03BF, 0x000A0002);
     writeClientAnchor(ADrawing, AComment.Anchor);
     writeHeader(ADrawing, 0x0000, FBT_ClientData, 0);
-    ARecords.push_back({rtMSODRAWING, ADrawing.Bytes()});
+    ARecords.push_back(TMsoDrawingRecord{ADrawing.Bytes()});
     static const char kNoteData[22] = {'\x38', '\x98', '\xEB', '\x79', '\x19', '\x2D', '\x92', '\x42',
                                        '\xBE', '\x49', '\x77', '\x64', '\xE2', '\xC4', '\x18', '\xED',
                                        '\x00', '\x00', '\x10', '\x00', '\x00', '\x00'};
@@ -1055,10 +1062,10 @@ void appendCommentShape(TEasyStream &ADrawing, const TMSOShapeComment &AComment,
     more.WriteWord(TObjRecord::ftNts);
     more.WriteWord(22);
     more.WriteBytes(kNoteData, 22);
-    ARecords.push_back({rtOBJ, objRecord(kObjNote, AComment.ObjectID, 0x4011, more.Bytes())});
+    ARecords.push_back(objRecord(kObjNote, AComment.ObjectID, 0x4011, more.Bytes()));
     TEasyStream textbox;
     writeHeader(textbox, 0x0000, FBT_ClientTextbox, 0);
-    ARecords.push_back({rtMSODRAWING, textbox.Bytes()});
+    ARecords.push_back(TMsoDrawingRecord{textbox.Bytes()});
 }
 
 // The formatting runs of a comment text that has none of its own: the
@@ -1088,12 +1095,12 @@ void appendCommentText(const TMSOShapeComment &AComment, TSheetRecords &ARecords
     txo.Options = TTxoRecord::kCommentOptions;
     txo.CharCount = uint16_t(text.size());
     txo.RunsSize = uint16_t(runs.size());
-    ARecords.push_back({TTxoRecord::kRecordId, txo.Write()});
+    ARecords.push_back(txo);
     constexpr qsizetype kCharsPerRecord = (kMaxBIFFBody - 1) / 2;
     for (qsizetype at = 0; at < text.size(); at += kCharsPerRecord)
-        ARecords.push_back({rtCONTINUE, QByteArray(1, '\x01') + WideToRawBytes(text.mid(at, kCharsPerRecord))});
+        ARecords.push_back(TContinueRecord{QByteArray(1, '\x01') + WideToRawBytes(text.mid(at, kCharsPerRecord))});
     for (qsizetype at = 0; at < runs.size(); at += kMaxBIFFBody)
-        ARecords.push_back({rtCONTINUE, runs.mid(at, kMaxBIFFBody)});
+        ARecords.push_back(TContinueRecord{runs.mid(at, kMaxBIFFBody)});
 }
 
 TBIFFOut noteRecord(const TMSOShapeComment &AComment)
@@ -1103,7 +1110,7 @@ TBIFFOut noteRecord(const TMSOShapeComment &AComment)
     note.Column = uint16_t(AComment.LinkedToColumn);
     note.ObjectId = uint16_t(AComment.ObjectID);
     note.Author = AComment.Author;
-    return {TNoteRecord::kRecordId, note.Write()};
+    return note;
 }
 
 // The drawing and shape-group containers span every MSODRAWING record of
