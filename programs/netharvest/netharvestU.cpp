@@ -664,7 +664,10 @@ void TForm1::PageDone(TRun &run, const QString &url)
 void TForm1::TryingNewUrl(const QString &anURl)
 {
     ListBoxURLs->addItem(CheckableItem(anURl, Qt::Unchecked));
-    StatusPanel1->setText(anURl);
+    // A job that started just before Stop reports after it: the status bar
+    // keeps saying the run was stopped.
+    if (!current_ || !current_->stopped)
+        StatusPanel1->setText(anURl);
 }
 
 void TForm1::NotSaved(const QString &url, const QString &why)
