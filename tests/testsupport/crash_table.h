@@ -168,20 +168,37 @@ inline int WholeSave(const TCrashRow &row, const QString &folder, QString &messa
     return steps;
 }
 
+// The row's save made whole once in a folder of the scratch folder: the
+// files before and after it, the names it left and the steps it took, which
+// each half of the table then ends, starves or cuts in turn.
+struct TReferenceSave {
+    QByteArrayList old;
+    QByteArrayList made;
+    std::set<QByteArray> namesMade;
+    int steps = 0;
+};
+inline TReferenceSave MadeWhole(const TCrashRow &row, const ScratchDir &scratch)
+{
+    using namespace crash_table;
+    TReferenceSave reference;
+    const QString folder = scratch.file(RunFolder("whole", 0));
+    QDir().mkpath(folder);
+    row.prepare(folder);
+    reference.old = Held(row, folder);
+    QString message;
+    reference.steps = WholeSave(row, folder, message);
+    reference.made = Held(row, folder);
+    reference.namesMade = Names(SnapshotTree(QFile::encodeName(folder)));
+    return reference;
+}
+
 // The kill half of the table, for one row.
 inline void ExpectEveryEndedSaveLeavesOldOrNew(const TCrashRow &row)
 {
     using namespace crash_table;
     SCOPED_TRACE(std::string(row.what) + ", ended at each step");
     ScratchDir scratch;
-    const QString reference = scratch.file(RunFolder("whole", 0));
-    QDir().mkpath(reference);
-    row.prepare(reference);
-    const QByteArrayList old = Held(row, reference);
-    QString message;
-    const int steps = WholeSave(row, reference, message);
-    const QByteArrayList made = Held(row, reference);
-    const std::set<QByteArray> namesMade = Names(SnapshotTree(QFile::encodeName(reference)));
+    const auto [old, made, namesMade, steps] = MadeWhole(row, scratch);
     ASSERT_GT(steps, 0) << "the save took no step of the shared save: it writes its files some other way";
     EXPECT_NE(old, made) << "the save changed nothing";
 
@@ -290,13 +307,7 @@ inline void ExpectEveryStarvedSaveKeepsTheOldFiles(const TCrashRow &row)
     using namespace crash_table;
     SCOPED_TRACE(std::string(row.what) + ", out of disk at each step");
     ScratchDir scratch;
-    const QString reference = scratch.file(RunFolder("whole", 0));
-    QDir().mkpath(reference);
-    row.prepare(reference);
-    const QByteArrayList old = Held(row, reference);
-    QString message;
-    const int steps = WholeSave(row, reference, message);
-    const QByteArrayList made = Held(row, reference);
+    const auto [old, made, namesMade, steps] = MadeWhole(row, scratch);
     ASSERT_GT(steps, 0) << "the save took no step of the shared save: it writes its files some other way";
 
     for (int k = 1; k <= steps; ++k) {
@@ -322,14 +333,7 @@ inline void ExpectEveryShortWriteSavesWholeOrFails(const TCrashRow &row)
     using namespace crash_table;
     SCOPED_TRACE(std::string(row.what) + ", a write taken in part at each step");
     ScratchDir scratch;
-    const QString reference = scratch.file(RunFolder("whole", 0));
-    QDir().mkpath(reference);
-    row.prepare(reference);
-    const QByteArrayList old = Held(row, reference);
-    QString message;
-    const int steps = WholeSave(row, reference, message);
-    const QByteArrayList made = Held(row, reference);
-    const std::set<QByteArray> namesMade = Names(SnapshotTree(QFile::encodeName(reference)));
+    const auto [old, made, namesMade, steps] = MadeWhole(row, scratch);
     ASSERT_GT(steps, 0) << "the save took no step of the shared save: it writes its files some other way";
 
     for (int k = 1; k <= steps; ++k) {
