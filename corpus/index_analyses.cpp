@@ -49,7 +49,7 @@ TMutualInfoList &TIndexHandler::MutualInfoList()
 {
     auto *list = dynamic_cast<TMutualInfoList *>(fMutualInfoList.get());
     if (!list) {
-        auto made = std::make_unique<TMutualInfoList>(this, &EntryClassOf<TMutualInfoEntry>, IndexFilenamesFor(fFilename).base,
+        auto made = std::make_unique<TMutualInfoList>(std::make_unique<TIndexHandlerView>(*this), &EntryClassOf<TMutualInfoEntry>, IndexFilenamesFor(fFilename).base,
                                                       IndexSettings.mutual_info,
                                                       int32_t(LCIDToCodePage(DocumentLCID())), TypeIndexTree->fLCID,
                                                       CurrentSignature[current_tool_var]);

@@ -183,7 +183,8 @@ bool ReplaceIndexFile(const QString &workingName, const QString &finalName)
     const QByteArray workingPath = QFile::encodeName(workingName);
     const mode_t mode = ::stat(finalPath.constData(), &existing) == 0 ? mode_t(existing.st_mode & 07777)
                                                                       : mode_t(0666 & ~CreationMask());
-    return ::chmod(workingPath.constData(), mode) == 0 && ::rename(workingPath.constData(), finalPath.constData()) == 0;
+    return TakeSaveStep(finalName) && ::chmod(workingPath.constData(), mode) == 0
+           && ::rename(workingPath.constData(), finalPath.constData()) == 0;
 }
 
 // --- the four files as one set
@@ -191,12 +192,6 @@ bool ReplaceIndexFile(const QString &workingName, const QString &finalName)
 namespace {
 
 constexpr char IndexSetMagic[8] = {'M', 'V', 'I', 'X', 'S', 'E', 'T', '1'};
-
-std::function<void(TIndexSaveStep)> &SaveStepHook()
-{
-    static std::function<void(TIndexSaveStep)> hook;
-    return hook;
-}
 
 QString FolderOf(const QString &fileName)
 {
@@ -210,17 +205,6 @@ bool SyncFolder(const QString &folder)
 }
 
 }  // namespace
-
-void SetIndexSaveStepHook(std::function<void(TIndexSaveStep)> hook)
-{
-    SaveStepHook() = std::move(hook);
-}
-
-void IndexSaveStepDone(TIndexSaveStep step)
-{
-    if (SaveStepHook())
-        SaveStepHook()(step);
-}
 
 uint64_t NewIndexSaveId()
 {
@@ -347,8 +331,6 @@ bool PutBack(const QByteArray &name, const QByteArray &kept, bool wasKept)
 bool MoveIndexSetIntoPlace(const TIndexFilenames &names, const std::array<bool, IndexMemberCount> &moving,
                            const std::array<TIndexSetStamp, IndexMemberCount> &expected, bool *undone)
 {
-    static constexpr TIndexSaveStep named[IndexMemberCount] = {TIndexSaveStep::StatsNamed, TIndexSaveStep::MarkupNamed,
-                                                               TIndexSaveStep::TokensNamed, TIndexSaveStep::TypesNamed};
     if (undone)
         *undone = false;
     // Each file about to be replaced keeps a second name first, so that a
@@ -361,7 +343,7 @@ bool MoveIndexSetIntoPlace(const TIndexFilenames &names, const std::array<bool, 
         const QString name = IndexMemberName(names, TIndexMember(m));
         const QByteArray keptPath = QFile::encodeName(IndexKeptName(name));
         ::unlink(keptPath.constData());
-        kept[size_t(m)] = ::link(QFile::encodeName(name).constData(), keptPath.constData()) == 0;
+        kept[size_t(m)] = TakeSaveStep(name) && ::link(QFile::encodeName(name).constData(), keptPath.constData()) == 0;
         if (!kept[size_t(m)] && errno != ENOENT) {
             RemoveKeptFiles(names);
             if (undone)
@@ -396,13 +378,9 @@ bool MoveIndexSetIntoPlace(const TIndexFilenames &names, const std::array<bool, 
             }
             return false;
         }
-        IndexSaveStepDone(named[m]);
     }
     RemoveKeptFiles(names);
-    if (!SyncFolder(FolderOf(names.tokens)))
-        return false;
-    IndexSaveStepDone(TIndexSaveStep::SetDurable);
-    return true;
+    return SyncFolder(FolderOf(names.tokens));
 }
 
 bool FinishIndexSet(const TIndexFilenames &names, const TIndexSetChoice &choice)
@@ -423,7 +401,7 @@ void RemoveIndexWorkingFiles(const TIndexFilenames &names)
 
 bool SyncIndexFile(QFileDevice &file)
 {
-    return file.flush() && ::fsync(file.handle()) == 0;
+    return file.flush() && TakeSaveStep(file.fileName()) && ::fsync(file.handle()) == 0;
 }
 
 // --- section starts

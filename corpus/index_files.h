@@ -166,6 +166,12 @@ QString IndexWorkingName(const QString &finalName);
 QString IndexWorkingFilename(const QString &finalName);
 // Moves workingName over finalName in one step (replacing it), with the
 // old file's mode, or for a new one the mode the user's mask gives.
+//
+// The set's own calls (each member's sync, the second name an old member
+// keeps, each rename onto a member's name) are steps of the shared save
+// (TakeSaveStep, outside/file_utils.h), counted with the steps of the
+// members that the shared save writes, so one fault set in a test ends the
+// set's save, or finds the disk full, at any of them.
 bool ReplaceIndexFile(const QString &workingName, const QString &finalName);
 
 // --- the four files as one set
@@ -245,26 +251,9 @@ QString IndexKeptName(const QString &finalName);
 // hold the old set again (the working files not moved are the caller's).
 bool MoveIndexSetIntoPlace(const TIndexFilenames &names, const std::array<bool, IndexMemberCount> &moving,
                            const std::array<TIndexSetStamp, IndexMemberCount> &expected, bool *undone = nullptr);
-// Makes a written file's bytes durable.
+// Makes a written file's bytes durable (a step of the shared save).
 bool SyncIndexFile(QFileDevice &file);
 
-// The steps of a save in order, for the tests that stop a save at each.
-enum class TIndexSaveStep {
-    TypesWritten,
-    TokensWritten,
-    StatsWritten,
-    MarkupWritten,
-    MembersChecked,
-    StatsNamed,
-    MarkupNamed,
-    TokensNamed,
-    TypesNamed,
-    SetDurable,
-};
-inline constexpr int IndexSaveStepCount = int(TIndexSaveStep::SetDurable) + 1;
-// Told after each step of every index save when set (tests only).
-void SetIndexSaveStepHook(std::function<void(TIndexSaveStep)> hook);
-void IndexSaveStepDone(TIndexSaveStep step);
 
 // --- the mark-up section starts file
 

@@ -1134,14 +1134,10 @@ bool TIndexHandler::SaveStatsFiles(const QString &statsTarget, const QString &ma
         return DiskSignatureISOKForToolAndList(device, current_tool_var, StatsListType, true)
                && fStats->SaveToStream(device) && WriteIndexSetStamp(device, setId, saveId);
     });
-    if (statsSaved)
-        IndexSaveStepDone(TIndexSaveStep::StatsWritten);
     const bool markupSaved = statsSaved && SaveFileAtomically(markupTarget, [&](QIODevice &device) {
         return SaveSectionStartsToStream(device, fMarkupSectionStarts, fMarkupSectionTexts)
                && WriteIndexSetStamp(device, setId, saveId);
     });
-    if (markupSaved)
-        IndexSaveStepDone(TIndexSaveStep::MarkupWritten);
     return statsSaved && markupSaved;
 }
 
@@ -1202,10 +1198,8 @@ bool TIndexHandler::SaveWriting()
     TTypeFileStream &types = *fTypeFileStream;
     if (!types.seek(types.size()) || !WriteIndexSetStamp(types, id, id) || !SyncIndexFile(types))
         return false;
-    IndexSaveStepDone(TIndexSaveStep::TypesWritten);
     if (!WriteIndexSetStamp(tokens, id, id) || !tokens.FlushAll() || !SyncIndexFile(tokens))
         return false;
-    IndexSaveStepDone(TIndexSaveStep::TokensWritten);
 
     const TIndexFilenames names = IndexFilenamesFor(TokenOrderFilename);
     const QString statsWorking = IndexWorkingFilename(StatsFilename);
@@ -1229,7 +1223,6 @@ bool TIndexHandler::SaveWriting()
             dropStatsWorking();
             return false;
         }
-    IndexSaveStepDone(TIndexSaveStep::MembersChecked);
 
     bool undone = false;
     const bool moved = MoveIndexSetIntoPlace(names, {true, true, true, true}, expected, &undone);
@@ -1340,12 +1333,8 @@ bool TIndexHandler::SaveReadOnly(TMorvelinStringlist *ANotes, TGridHeaderList *A
     bool written = !statsWorking.isEmpty() && !markupWorking.isEmpty() && !typesWorking.isEmpty()
                    && SaveStatsFiles(statsWorking, markupWorking, fSetId, saveId)
                    && types.WriteHeadingsAndNotesCopy(typesWorking, notes, headings, fSetId, saveId);
-    if (written)
-        IndexSaveStepDone(TIndexSaveStep::TypesWritten);
     for (const QString &name : {statsWorking, markupWorking, typesWorking})
         written = written && ReadIndexSetStamp(name) == stamp;
-    if (written)
-        IndexSaveStepDone(TIndexSaveStep::MembersChecked);
     if (!written) {
         for (const QString &name : {statsWorking, markupWorking, typesWorking})
             if (!name.isEmpty())

@@ -345,7 +345,7 @@ public:
     // The read-only view the analyses ask (corpus/index_view.h). It maps
     // ".tokens" at its first token read, so it is for an index opened
     // read-only or saved.
-    TIndexView View() { return TIndexView(*this); }
+    TIndexHandlerView View() const { return TIndexHandlerView(*this); }
 
     // --- the analyses over the finished index (index_analyses.cpp)
     // Writes the text statistics of the index (ExportIndexStatistics);

@@ -8,13 +8,51 @@
 
 #include <algorithm>
 
-TIndexView::TIndexView(TIndexHandler &index) : fIndex(&index) {}
+// --- what every view answers the same way
 
-TIndexView::~TIndexView() = default;
+const QString *TIndexView::Word(uint32_t type) const
+{
+    const TIndexTypeRec *rec = Type(type);
+    return rec ? &rec->w : nullptr;
+}
 
-TIndexView::TIndexView(TIndexView &&) noexcept = default;
+int32_t TIndexView::Frequency(uint32_t type) const
+{
+    const TIndexTypeRec *rec = Type(type);
+    return rec ? rec->freq : 0;
+}
 
-TTokenRecordReader &TIndexView::Reader() const
+bool TIndexView::Positions(const TIndexTypeRec &type,
+                           const std::function<void(int32_t, const TTokensFileRec &)> &visit) const
+{
+    const uint32_t number = TypeRecWithoutTextMarker(type.word_type_num);
+    const int32_t records = Records();
+    int32_t place = type.first_token_place;
+    int32_t steps = 0;
+    while (place != -1) {
+        if (steps >= type.freq || place < 0 || place >= records)
+            return false;
+        TTokensFileRec token;
+        if (!ChainRecord(place, token) || TypeRecWithoutTextMarker(token.word_type_number) != number)
+            return false;
+        visit(place, token);
+        ++steps;
+        if (token.next_known_token != -1 && token.next_known_token <= place)
+            return false;
+        place = token.next_known_token;
+    }
+    return true;
+}
+
+// --- a handler's index
+
+TIndexHandlerView::TIndexHandlerView(const TIndexHandler &index) : fIndex(&index) {}
+
+TIndexHandlerView::~TIndexHandlerView() = default;
+
+TIndexHandlerView::TIndexHandlerView(TIndexHandlerView &&) noexcept = default;
+
+TTokenRecordReader &TIndexHandlerView::Reader() const
 {
     if (!fReader) {
         TTokenFileStream &tokens = *fIndex->TokenFileStream();
@@ -23,22 +61,22 @@ TTokenRecordReader &TIndexView::Reader() const
     return *fReader;
 }
 
-int32_t TIndexView::TokenEntries() const
+int32_t TIndexHandlerView::TokenEntries() const
 {
     return fIndex->TokenFileStream() ? fIndex->TokenFileStream()->fTokenEntries : 0;
 }
 
-int32_t TIndexView::Records() const
+int32_t TIndexHandlerView::Records() const
 {
     return fIndex->TokenFileStream() ? fIndex->TokenFileStream()->RecordCount() : 0;
 }
 
-bool TIndexView::Tokens(int32_t position, int32_t count, TTokensFileRec *into) const
+bool TIndexHandlerView::Tokens(int32_t position, int32_t count, TTokensFileRec *into) const
 {
     return fIndex->TokenFileStream() && Reader().Read(position, count, into);
 }
 
-bool TIndexView::EveryToken(const std::function<void(const TTokensFileRec &)> &visit) const
+bool TIndexHandlerView::EveryToken(const std::function<void(const TTokensFileRec &)> &visit) const
 {
     TTokenFileStream *tokens = fIndex->TokenFileStream();
     if (!tokens)
@@ -59,91 +97,65 @@ bool TIndexView::EveryToken(const std::function<void(const TTokensFileRec &)> &v
     return true;
 }
 
-const TIndexTypeRec *TIndexView::Type(uint32_t type) const
+const TIndexTypeRec *TIndexHandlerView::Type(uint32_t type) const
 {
     return fIndex->TypeIndexTree ? fIndex->TypeIndexTree->FindNumber(type) : nullptr;
 }
 
-const QString *TIndexView::Word(uint32_t type) const
+int32_t TIndexHandlerView::CompareWords(QStringView a, QStringView b) const
 {
-    const TIndexTypeRec *rec = Type(type);
-    return rec ? &rec->w : nullptr;
+    return fIndex->CompareFunct(a, b);
 }
 
-int32_t TIndexView::Frequency(uint32_t type) const
-{
-    const TIndexTypeRec *rec = Type(type);
-    return rec ? rec->freq : 0;
-}
-
-bool TIndexView::Positions(const TIndexTypeRec &type,
-                           const std::function<void(int32_t, const TTokensFileRec &)> &visit) const
+bool TIndexHandlerView::ChainRecord(int32_t place, TTokensFileRec &rec) const
 {
     TTokenFileStream *tokens = fIndex->TokenFileStream();
     if (!tokens)
         return false;
-    const uint32_t number = TypeRecWithoutTextMarker(type.word_type_num);
-    const int32_t records = tokens->RecordCount();
-    int32_t place = type.first_token_place;
-    int32_t steps = 0;
     try {
-        while (place != -1) {
-            if (steps >= type.freq || place < 0 || place >= records)
-                return false;
-            // Read from the stream itself, not the reader's map: in a run
-            // that writes, records may still wait to reach the file.
-            TTokensFileRec token;
-            tokens->ReadTokenRecAt(place, token);
-            if (TypeRecWithoutTextMarker(token.word_type_number) != number)
-                return false;
-            visit(place, token);
-            ++steps;
-            if (token.next_known_token != -1 && token.next_known_token <= place)
-                return false;
-            place = token.next_known_token;
-        }
+        tokens->ReadTokenRecAt(place, rec);
     } catch (const EIndexSeekError &) {
         return false;
     }
     return true;
 }
 
-int32_t TIndexView::CountedTokens() const
+int32_t TIndexHandlerView::CountedTokens() const
 {
     return fIndex->TotalTokensInIndex;
 }
 
-uint32_t TIndexView::TypeCount() const
+uint32_t TIndexHandlerView::TypeCount() const
 {
     return fIndex->overall_index_types;
 }
 
-int32_t TIndexView::StoredTypes() const
+int32_t TIndexHandlerView::StoredTypes() const
 {
     return fIndex->TypeFileStream() ? fIndex->TypeFileStream()->fTypeEntries : 0;
 }
 
-std::unique_ptr<TIndexTypeRec> TIndexView::StoredType(int32_t n) const
+std::unique_ptr<TIndexTypeRec> TIndexHandlerView::StoredType(int32_t n) const
 {
     return fIndex->TypeFileStream() ? fIndex->TypeFileStream()->ReadTypeEntry(n) : nullptr;
 }
 
-const TSectionStartsList &TIndexView::SectionStarts() const
+const TSectionStartsList &TIndexHandlerView::SectionStarts() const
 {
     return fIndex->MarkupSectionStarts();
 }
 
-const std::vector<int32_t> &TIndexView::SectionTexts() const
+const std::vector<int32_t> &TIndexHandlerView::SectionTexts() const
 {
     return fIndex->MarkupSectionTexts();
 }
 
-int32_t TIndexView::TextCount() const
+int32_t TIndexHandlerView::TextCount() const
 {
     return fIndex->Stats() ? fIndex->Stats()->Count() : 0;
 }
 
-QString TIndexView::TextName(int32_t i) const
+QString TIndexHandlerView::TextName(int32_t i) const
 {
     return fIndex->Stats() ? fIndex->Stats()->GetTextFilename(i) : QString();
 }

@@ -191,11 +191,11 @@ bool TMutualInfoEntry::ReadFromStream(QIODevice &Stream, bool use_Unicode)
 // ---------------------------------------------------------------------------
 // TMutualInfoList
 
-TMutualInfoList::TMutualInfoList(TIndexHandler *anIndexHandler, TMVBaseListObjectClass TheEntriesClass,
+TMutualInfoList::TMutualInfoList(std::unique_ptr<const TIndexView> anIndex, TMVBaseListObjectClass TheEntriesClass,
                                  const QString &aSourceIndexFilename, const TMutual_info_settings32 &aSettings,
                                  int32_t aCodepage, uint32_t anLCID, int32_t signature, list_type ListType)
     : TMVBaseList(TheEntriesClass, signature, false, aCodepage, anLCID, ListType, MutualInfoGridKind),
-      TheIndexHandler(anIndexHandler), fSourceIndexFilename(aSourceIndexFilename), fSettings(aSettings)
+      TheIndex(std::move(anIndex)), fSourceIndexFilename(aSourceIndexFilename), fSettings(aSettings)
 {
     SetOnNumericalData([this](int32_t ACol, int32_t ARow) { return NumericalData(ACol, ARow); });
     TMVBaseDataClass::SetUnicode(false);
@@ -309,8 +309,8 @@ void TMutualInfoList::SetBase(TMVBaseListObject *P, uint8_t SortStage)
 
 int32_t TMutualInfoList::compareWords(const QString &a, const QString &b) const
 {
-    if (TheIndexHandler)
-        return TheIndexHandler->CompareFunct(a, b);
+    if (TheIndex)
+        return TheIndex->CompareWords(a, b);
     return a.compare(b, Qt::CaseInsensitive);
 }
 

@@ -19,6 +19,7 @@
 
 #include "core/work_base.h"
 #include "corpus/index_handler.h"
+#include "corpus/index_view.h"
 #include "outside/binary_stream.h"
 #include "outside/mdef.h"
 
@@ -26,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 
 inline constexpr uint32_t MutualInfoListMagic = 0xABCDFEDC;
@@ -141,7 +143,9 @@ private:
 
 class TMutualInfoList : public TMVBaseList, public TIndexAssociationList {
 public:
-    TMutualInfoList(TIndexHandler *anIndexHandler, TMVBaseListObjectClass TheEntriesClass,
+    // The words of the list are ordered as the index of anIndex orders them
+    // (case-blind without a view).
+    TMutualInfoList(std::unique_ptr<const TIndexView> anIndex, TMVBaseListObjectClass TheEntriesClass,
                     const QString &aSourceIndexFilename, const TMutual_info_settings32 &aSettings, int32_t aCodepage,
                     uint32_t anLCID, int32_t signature, list_type ListType = ListTypeOf(TListKind::MutualInformation));
     ~TMutualInfoList() override;
@@ -176,7 +180,7 @@ public:
     int32_t CompareIntWithBase(TMVBaseListObject *Item, const TCompareKey &key);
     int32_t CompareScoreWithBase(TMVBaseListObject *Item, const TCompareKey &key);
 
-    TIndexHandler *TheIndexHandler = nullptr;
+    std::unique_ptr<const TIndexView> TheIndex;
     QString fSourceIndexFilename;
     TMutual_info_settings32 fSettings;
     std::array<TMISort_system, 3> fsort_system{};

@@ -31,21 +31,6 @@
 
 using testsupport::TCrashRow;
 
-// The index's own renames of its finished parts onto their names are steps
-// of its save too: a rename onto a part's name here, which is not the
-// shared save's own (from its temporary name), takes a step first.
-const bool IndexRenamesTakeSteps = [] {
-    testsupport::SetRenameHook([](const char *from, const char *to) {
-        const QByteArray target(to);
-        const bool part = target.endsWith(".types") || target.endsWith(".tokens") || target.endsWith(".stats") ||
-                          target.endsWith(".markup");
-        const QByteArray source(from);
-        const bool sharedSaves = !SaveTemporaryTarget(DecodedFileName(source.mid(source.lastIndexOf('/') + 1))).isEmpty();
-        return !part || sharedSaves || TakeSaveStep(QFile::decodeName(to));
-    });
-    return true;
-}();
-
 namespace corpus_crash_rows {
 
 QString InFolder(const QString &folder, const char *name) { return folder + QLatin1Char('/') + QLatin1String(name); }

@@ -1,10 +1,13 @@
-// The four files of an index as one set: a save stopped after any of its
-// steps leaves the old index or the new one, never a mix; files that are not
-// of one save are refused; indexes saved before the set stamps still open.
+// The four files of an index as one set: a save ended at any of its steps
+// (the steps the shared save counts) leaves the old index or the new one,
+// never a mix; a disk found full at any step leaves the old files; files
+// that are not of one save are refused; indexes saved before the set stamps
+// still open.
 #include "corpus/index_files.h"
 #include "corpus/index_handler.h"
 
 #include "core/mv_stats_list.h"
+#include "outside/file_utils.h"
 #include "outside/mdef_section_starts.h"
 #include "outside/notifier.h"
 #include "index_fixture.h"
@@ -102,19 +105,31 @@ bool IsNew(const TOpened &o)
            && o.sections == OldTexts + NewTexts && o.hasNewWords;
 }
 
-// Runs work in a child process that ends at once, with status 0, after
-// step `stop` of an index save; 1 when work ended without reaching it.
-int StopAtStep(TIndexSaveStep stop, const std::function<bool()> &work)
+// The steps the shared save counts (outside/file_utils.h) while save runs
+// whole over what prepare lays out in a folder of its own.
+int StepsOf(const std::function<void(const QString &name)> &prepare, const std::function<bool(const QString &name)> &save)
+{
+    ScratchDir dir;
+    const QString name = dir.file(QStringLiteral("corpus"));
+    prepare(name);
+    SetSaveFault(TSaveFault::None, 0, dir.path());
+    EXPECT_TRUE(save(name));
+    const int steps = SaveStepsTaken();
+    SetSaveFault(TSaveFault::None);
+    return steps;
+}
+
+// Runs save in a child process that is ended at the k-th step of the saves
+// below folder; SaveFaultExitCode when it was, 0 or 2 when save returned
+// true or false first.
+int EndedAtStep(int k, const QString &folder, const std::function<bool()> &save)
 {
     std::fflush(nullptr);
     testsupport::ReadyForFork();
     const pid_t child = ::fork();
     if (child == 0) {
-        SetIndexSaveStepHook([stop](TIndexSaveStep step) {
-            if (step == stop)
-                ::_exit(0);
-        });
-        ::_exit(work() ? 1 : 2);
+        SetSaveFault(TSaveFault::EndProcess, k, folder);
+        ::_exit(save() ? 0 : 2);
     }
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
@@ -131,37 +146,32 @@ const QStringList IndexFileNames = {QStringLiteral("corpus.markup"), QStringLite
                                     QStringLiteral("corpus.tokens"), QStringLiteral("corpus.types")};
 
 // The old index holds 12,000 words of three texts; a run of 20,000 words in
-// four texts goes into it and its save is stopped after each step. The
-// files written but not yet moved leave the old index; from the first move
-// on, the open finds the new set and opens it whole.
-TEST(IndexSet, ASaveStoppedAfterAnyStepLeavesTheOldIndexOrTheNew)
+// four texts goes into it and its save is ended at each of its steps. Until
+// the first member is renamed onto its name the old index opens; from then
+// on the open finds the new set and opens it whole.
+TEST(IndexSet, ASaveEndedAtAnyStepLeavesTheOldIndexOrTheNew)
 {
-    struct Row {
-        TIndexSaveStep step;
-        bool expectNew;
-    };
-    const Row rows[] = {
-        {TIndexSaveStep::TypesWritten, false}, {TIndexSaveStep::TokensWritten, false},
-        {TIndexSaveStep::StatsWritten, false}, {TIndexSaveStep::MarkupWritten, false},
-        {TIndexSaveStep::MembersChecked, false}, {TIndexSaveStep::StatsNamed, true},
-        {TIndexSaveStep::MarkupNamed, true},   {TIndexSaveStep::TokensNamed, true},
-        {TIndexSaveStep::TypesNamed, true},    {TIndexSaveStep::SetDurable, true},
-    };
-    static_assert(std::size(rows) == IndexSaveStepCount);
-    for (const Row &row : rows) {
-        SCOPED_TRACE(int(row.step));
+    const auto old = [](const QString &name) { ASSERT_TRUE(IndexTexts(name, "old", OldWords, OldTexts)); };
+    const int steps = StepsOf(old, [](const QString &name) { return IndexTexts(name, "new", NewWords, NewTexts); });
+    ASSERT_GT(steps, 10);
+    int oldUntil = 0;
+    for (int k = 1; k <= steps; ++k) {
+        SCOPED_TRACE(k);
         ScratchDir dir;
         const QString name = dir.file(QStringLiteral("corpus"));
-        ASSERT_TRUE(IndexTexts(name, "old", OldWords, OldTexts));
-        ASSERT_TRUE(IsOld(Open(name)));
-        ASSERT_EQ(StopAtStep(row.step, [&] { return IndexTexts(name, "new", NewWords, NewTexts); }), 0);
+        old(name);
+        ASSERT_EQ(EndedAtStep(k, dir.path(), [&] { return IndexTexts(name, "new", NewWords, NewTexts); }),
+                  SaveFaultExitCode);
 
         TRecordingNotifier notices;
         TScopedNotifier scoped(notices);
         const TOpened opened = Open(name);
         EXPECT_TRUE(notices.notices.isEmpty());
-        EXPECT_EQ(IsNew(opened), row.expectNew) << opened.tokens << " tokens, " << opened.texts << " texts";
-        EXPECT_EQ(IsOld(opened), !row.expectNew) << opened.tokens << " tokens, " << opened.texts << " texts";
+        EXPECT_NE(IsNew(opened), IsOld(opened)) << opened.tokens << " tokens, " << opened.texts << " texts";
+        if (IsOld(opened)) {
+            EXPECT_EQ(oldUntil, k - 1) << "the old index came back after the new one had opened";
+            oldUntil = k;
+        }
         EXPECT_EQ(Open(name).tokens, opened.tokens) << "a second open finds the same";
 
         // The next save takes what was left beside the index away.
@@ -169,24 +179,27 @@ TEST(IndexSet, ASaveStoppedAfterAnyStepLeavesTheOldIndexOrTheNew)
         EXPECT_EQ(FilesIn(dir), IndexFileNames);
         EXPECT_EQ(Open(name).tokens, opened.tokens + 300);
     }
+    EXPECT_GT(oldUntil, 0);
+    EXPECT_LT(oldUntil, steps) << "ended at its last step, the save has named the new set";
 }
 
-// The first save of an index, stopped after each step: before the first
-// move there is no index yet (and the next run starts afresh), after it the
+// The first save of an index, ended at each step: before the first rename
+// there is no index yet (and the next run starts afresh), after it the
 // whole new one.
-TEST(IndexSet, AFirstSaveStoppedAfterAnyStepLeavesNoIndexOrTheNew)
+TEST(IndexSet, AFirstSaveEndedAtAnyStepLeavesNoIndexOrTheNew)
 {
-    for (int k = 0; k < IndexSaveStepCount; ++k) {
-        const TIndexSaveStep step = TIndexSaveStep(k);
+    const auto nothing = [](const QString &) {};
+    const int steps = StepsOf(nothing, [](const QString &name) { return IndexTexts(name, "new", 2000, 2); });
+    bool opens = false;
+    for (int k = 1; k <= steps; ++k) {
         SCOPED_TRACE(k);
         ScratchDir dir;
         const QString name = dir.file(QStringLiteral("corpus"));
-        ASSERT_EQ(StopAtStep(step, [&] { return IndexTexts(name, "new", 2000, 2); }), 0);
+        ASSERT_EQ(EndedAtStep(k, dir.path(), [&] { return IndexTexts(name, "new", 2000, 2); }), SaveFaultExitCode);
         const TOpened opened = Open(name);
-        if (step < TIndexSaveStep::StatsNamed) {
-            EXPECT_FALSE(opened.opened);
-        } else {
-            EXPECT_TRUE(opened.opened);
+        EXPECT_TRUE(opened.opened || !opens) << "the index was gone again after it had opened";
+        opens = opened.opened;
+        if (opened.opened) {
             EXPECT_EQ(opened.tokens, 2000);
             EXPECT_EQ(opened.texts, 2);
             EXPECT_EQ(opened.sections, 2);
@@ -195,81 +208,72 @@ TEST(IndexSet, AFirstSaveStoppedAfterAnyStepLeavesNoIndexOrTheNew)
         EXPECT_EQ(FilesIn(dir), IndexFileNames);
         EXPECT_EQ(Open(name).tokens, (opened.opened ? 2000 : 0) + 300);
     }
+    EXPECT_TRUE(opens) << "ended at its last step, the save has named the new set";
 }
 
 // A read-only index saves its statistics, mark-up starts and the types'
-// notes as one set too: stopped after each step, it opens with all of the
-// old or all of the new.
-TEST(IndexSet, AReadOnlySaveStoppedAfterAnyStepLeavesOneSave)
+// notes as one set too: ended at each step, it opens with all of the old or
+// all of the new.
+TEST(IndexSet, AReadOnlySaveEndedAtAnyStepLeavesOneSave)
 {
-    const TIndexSaveStep steps[] = {TIndexSaveStep::StatsWritten, TIndexSaveStep::MarkupWritten,
-                                    TIndexSaveStep::TypesWritten, TIndexSaveStep::MembersChecked,
-                                    TIndexSaveStep::StatsNamed,   TIndexSaveStep::MarkupNamed,
-                                    TIndexSaveStep::TypesNamed,   TIndexSaveStep::SetDurable};
-    for (const TIndexSaveStep step : steps) {
-        SCOPED_TRACE(int(step));
+    const auto old = [](const QString &name) { ASSERT_TRUE(IndexTexts(name, "old", 1200, OldTexts)); };
+    const auto save = [](const QString &name) {
+        TIndexHandler h(nullptr, nullptr, name, imReadOnly, wordlist_settings_rec{});
+        if (!h.LoadedTheFiles())
+            return false;
+        one_text_stats_rec stats;
+        stats.file_name = QStringLiteral("/texts/added.txt");
+        h.Stats()->AddStats(stats);
+        TMorvelinStringlist notes;
+        notes.append(QStringLiteral("a new note"));
+        TGridHeaderList headings{ListTypeOf(TListKind::Index)};
+        headings.LoadStandardSet(ListTypeOf(TListKind::Index));
+        return h.Save(&notes, &headings);
+    };
+    const int steps = StepsOf(old, save);
+    bool wasNew = false;
+    for (int k = 1; k <= steps; ++k) {
+        SCOPED_TRACE(k);
         ScratchDir dir;
         const QString name = dir.file(QStringLiteral("corpus"));
-        ASSERT_TRUE(IndexTexts(name, "old", 1200, OldTexts));
-        ASSERT_EQ(StopAtStep(step,
-                             [&] {
-                                 TIndexHandler h(nullptr, nullptr, name, imReadOnly, wordlist_settings_rec{});
-                                 if (!h.LoadedTheFiles())
-                                     return false;
-                                 one_text_stats_rec stats;
-                                 stats.file_name = QStringLiteral("/texts/added.txt");
-                                 h.Stats()->AddStats(stats);
-                                 TMorvelinStringlist notes;
-                                 notes.append(QStringLiteral("a new note"));
-                                 TGridHeaderList headings{ListTypeOf(TListKind::Index)};
-                                 headings.LoadStandardSet(ListTypeOf(TListKind::Index));
-                                 return h.Save(&notes, &headings);
-                             }),
-                  0);
+        old(name);
+        ASSERT_EQ(EndedAtStep(k, dir.path(), [&] { return save(name); }), SaveFaultExitCode);
         const TOpened opened = Open(name);
         ASSERT_TRUE(opened.opened);
         const bool newNotes = opened.notes == QStringList{QStringLiteral("a new note")};
         const bool newStats = opened.texts == OldTexts + 1;
         EXPECT_EQ(newNotes, newStats) << opened.notes.join(QLatin1Char('|')).toStdString() << opened.texts;
-        EXPECT_EQ(newNotes, step >= TIndexSaveStep::StatsNamed);
+        EXPECT_TRUE(newNotes || !wasNew) << "the old notes came back after the new ones";
+        wasNew = newNotes;
         EXPECT_EQ(opened.tokens, 1200);
     }
+    EXPECT_TRUE(wasNew);
 }
 
-// A move refused part way (here the working file to move is a folder) gives
-// the members moved before it their old files back: the very files, under
-// their names, and nothing left beside them but what stopped the move.
-TEST(IndexSet, AMoveRefusedPartWayPutsTheOldFilesBack)
+// A save that finds the disk full at any of its steps (a member's rename
+// among them, with members moved before it) fails once, naming the index,
+// and gives every name its old file back: the very file, and nothing left
+// beside them.
+TEST(IndexSet, ADiskFullAtAnyStepPutsTheOldFilesBack)
 {
-    struct Row {
-        TIndexSaveStep after;
-        const char *refused;
-    };
-    const Row rows[] = {{TIndexSaveStep::StatsNamed, "corpus.markup"},
-                        {TIndexSaveStep::MarkupNamed, "corpus.tokens"},
-                        {TIndexSaveStep::TokensNamed, "corpus.types"}};
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.refused);
+    const auto old = [](const QString &name) { ASSERT_TRUE(IndexTexts(name, "old", 1200, OldTexts)); };
+    const int steps = StepsOf(old, [](const QString &name) { return IndexTexts(name, "new", 600, 1); });
+    for (int k = 1; k <= steps; ++k) {
+        SCOPED_TRACE(k);
         ScratchDir dir;
         const QString name = dir.file(QStringLiteral("corpus"));
-        ASSERT_TRUE(IndexTexts(name, "old", 1200, OldTexts));
+        old(name);
         QMap<QString, QPair<QByteArray, ino_t>> before;
         for (const QString &file : IndexFileNames) {
             struct stat st {};
             ASSERT_EQ(::stat(QFile::encodeName(dir.file(file)).constData(), &st), 0);
             before[file] = {ScratchDir::read(dir.file(file)), st.st_ino};
         }
-        const QString blocked = IndexWorkingName(dir.file(QLatin1String(row.refused)));
-        SetIndexSaveStepHook([&](TIndexSaveStep step) {
-            if (step == row.after) {
-                QFile::remove(blocked);
-                QDir().mkdir(blocked);
-            }
-        });
         TRecordingNotifier notices;
         TScopedNotifier scoped(notices);
+        SetSaveFault(TSaveFault::NoSpace, k, dir.path());
         const bool saved = IndexTexts(name, "new", 600, 1);
-        SetIndexSaveStepHook(nullptr);
+        SetSaveFault(TSaveFault::None);
         EXPECT_FALSE(saved);
         ASSERT_EQ(notices.notices.size(), 1);
         EXPECT_TRUE(notices.notices[0].text.contains(name)) << notices.notices[0].text.toStdString();
@@ -284,7 +288,6 @@ TEST(IndexSet, AMoveRefusedPartWayPutsTheOldFilesBack)
         const TOpened opened = Open(name);
         EXPECT_TRUE(opened.opened && opened.tokens == 1200 && opened.texts == OldTexts && !opened.hasNewWords)
             << opened.tokens << " tokens, " << opened.texts << " texts";
-        QDir().rmdir(blocked);
         ASSERT_TRUE(IndexTexts(name, "new", 600, 1)) << "the next save goes through";
         EXPECT_EQ(Open(name).tokens, 1800);
     }

@@ -18,10 +18,14 @@
 #include "corpus/kw_link_list.h"
 #include "corpus/kw_plot_list.h"
 #include "corpus/kwdb.h"
+#include "corpus/mutual_info_list.h"
 #include "corpus/pattern_list.h"
 #include "corpus/timeline_list.h"
 #include "corpus/wordlist.h"
+#include "outside/my_types.h"
+#include "outside/my_types_mini.h"
 #include "outside/tokvault.h"
+#include "memory_index_view.h"
 
 #include <QBuffer>
 
@@ -446,6 +450,39 @@ struct StatisticsListKind {
     }
 };
 
+// The association list orders its words as the index it was computed from
+// does; here that index is a table in memory.
+struct MutualInfoListKind {
+    static TMadeList Make(bool withEntries)
+    {
+        TMutual_info_settings32 settings;
+        settings.span = 5;
+        TMadeList made = Made<TMutualInfoList>(
+            std::make_unique<testsupport::MemoryIndexView>(QStringList{QStringLiteral("go went caf\u00e9 go")}),
+            &EntryClassOf<TMutualInfoEntry>, QStringLiteral("corpus"), settings, 1252, 1033,
+            CurrentSignature[current_tool_var]);
+        TMVBaseList &list = *made.list;
+        list.SetUnicode(true);
+        UseStandardHeadings(list, TListKind::MutualInformation);
+        if (withEntries)
+            for (const auto &[one, two] : {std::pair{"go", "went"}, std::pair{"went", "caf\u00e9"}}) {
+                TMutualInfo_rec d;
+                d.p1 = QString::fromUtf8(one);
+                d.p2 = QString::fromUtf8(two);
+                d.f1 = 2;
+                d.f2 = 1;
+                d.joint = 1;
+                d.n_files = 1;
+                d.commonest_gap_size = 1;
+                d.scores = {0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+                d.w1 = 0;
+                d.w2 = 1;
+                list.Add(CreateEntry<TMutualInfoEntry>(&list, false, d));
+            }
+        return made;
+    }
+};
+
 QByteArray Saved(TMVBaseList &list)
 {
     QBuffer buffer;
@@ -481,7 +518,8 @@ using ListKinds =
     ::testing::Types<WordListKind, KeyWordListKind, ConcordanceListKind, CollocateListKind, ClusterListKind,
                      PatternListKind, PlotListKind, TimelineListKind, ConsistencyListKind, KeyWordDatabaseKind,
                      KeyWordClusterListKind, KeyWordLinkListKind, KeyWordDatabaseAssociatesKind,
-                     KeyWordDatabaseClumpsKind, ConsistencyRelationsKind, FileNameListKind, StatisticsListKind>;
+                     KeyWordDatabaseClumpsKind, ConsistencyRelationsKind, FileNameListKind, StatisticsListKind,
+                     MutualInfoListKind>;
 TYPED_TEST_SUITE(ListContract, ListKinds);
 
 TYPED_TEST(ListContract, ReadsBackEntryByEntryAndColumnByColumn)

@@ -7,6 +7,7 @@
 #include "outside/maths_routines.h"
 #include "outside/mdef.h"
 #include "outside/tokvault.h"
+#include "memory_index_view.h"
 #include "testsupport.h"
 #include "tests/corpus/index_fixture.h"
 
@@ -22,6 +23,7 @@
 
 using indexfixture::FixtureIndex;
 using testsupport::hexBytes;
+using testsupport::MemoryIndexView;
 using testsupport::ScratchDir;
 
 namespace {
@@ -194,10 +196,9 @@ TEST(MovingWindow, WindowsRecordTheirEndsWordsAndSharedTypes)
     // declared ended one before the last token. A window's start is
     // recorded one after the token that filled the window before.
     const QStringList tokens{"a", "b", "c", "a", "b", "d", "e", "d", "e", "f"};
-    ScratchDir dir;
-    auto h = FixtureIndex(dir, {TextOf(tokens)});
+    const MemoryIndexView view(QStringList{tokens.join(QLatin1Char(' '))});
     SetMovingWindowSettings(0, 0);
-    const auto mw = h->ComputeMovingWindow(4, 1);
+    const auto mw = MovingWindowsOver(view, 4, 1, {});
     const auto &windows = mw->PlotDataHolder().Windows[0];
     ASSERT_EQ(windows.size(), 3u);
     EXPECT_EQ(windows[0].window_ended, 3);
@@ -212,8 +213,8 @@ TEST(MovingWindow, WindowsRecordTheirEndsWordsAndSharedTypes)
     ASSERT_EQ(overlaps.size(), 2u);
     EXPECT_FLOAT_EQ(overlaps[0], 4.0f / 7.0f);
     EXPECT_FLOAT_EQ(overlaps[1], 4.0f / 7.0f);
-    const uint32_t a = h->WordNumberFromWord(u"a");
-    const uint32_t c = h->WordNumberFromWord(u"c");
+    const uint32_t a = view.TypeOf(QStringLiteral("a"));
+    const uint32_t c = view.TypeOf(QStringLiteral("c"));
     EXPECT_TRUE(mw->IsOverlapWord(1, 0, a));
     EXPECT_FALSE(mw->IsOverlapWord(1, 0, c));
     EXPECT_EQ(mw->WindowResultsAsText(0, 1, 4, 3),

@@ -5,6 +5,7 @@
 
 #include "core/mv_stats_list.h"
 #include "corpus/index_handler.h"
+#include "memory_index_view.h"
 #include "testsupport.h"
 #include "tests/corpus/index_fixture.h"
 
@@ -109,6 +110,41 @@ TEST(ClusterPass, CountsTextsAndCountsPerText)
     EXPECT_EQ(perText.at("x y@0").freq, 2);
     EXPECT_EQ(perText.at("x y@1").freq, 1);
     EXPECT_EQ(perText.at("x y@1").trees, 2);
+}
+
+// On a table of ten tokens in two texts, the pass asked directly:
+//   text 1: a b c a b.   text 2: c a, b a d
+// Two-word sequences inside each text, counted by hand: a b 3 (2 texts),
+// c a 2 (2 texts), b c, b a and a d 1 each; none runs from b@4 to c@5.
+TEST(ClusterPass, TwoWordSequencesOfATableCountedByHand)
+{
+    const testsupport::MemoryIndexView view(QStringList{QStringLiteral("a b c a b."), QStringLiteral("c a, b a d")});
+    TClusterPass pass;
+    pass.settings.min_cluster_length = 2;
+    pass.settings.max_cluster_length = 2;
+    pass.settings.min_frequency = 1;
+    pass.settings.max_working_percent = 100;
+    pass.settings.break_mode = 0;
+    pass.settings = ClampedClusterSettings(pass.settings);
+    pass.min_show = 1;
+    std::map<QString, std::pair<int32_t, int32_t>> counted;
+    int32_t mostFrequent = 0;
+    TRunContext run;
+    ASSERT_TRUE(CountClusters(view, view.Types(), pass,
+                              [&](const TIndexTypeRec &, float, const TNeighbourRec &rec, int32_t, int32_t, int32_t,
+                                  int32_t) {
+                                  QStringList words;
+                                  for (const uint32_t t : rec.neighbours)
+                                      words << *view.Word(t);
+                                  const QString key = words.join(QLatin1Char(' '));
+                                  EXPECT_EQ(counted.count(key), 0u) << key.toStdString();
+                                  counted[key] = {rec.freq, rec.neighbour_n_files};
+                              },
+                              mostFrequent, run));
+    const std::map<QString, std::pair<int32_t, int32_t>> byHand{
+        {"a b", {3, 2}}, {"c a", {2, 2}}, {"b c", {1, 1}}, {"b a", {1, 1}}, {"a d", {1, 1}}};
+    EXPECT_EQ(counted, byHand);
+    EXPECT_EQ(mostFrequent, 3);
 }
 
 TEST(ClusterPass, ATextWithoutItsTreeEndsThePassWithFalse)

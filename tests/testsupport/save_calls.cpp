@@ -34,12 +34,6 @@ TRecord &Record()
     return *record;
 }
 
-std::function<bool(const char *, const char *)> &RenameHook()
-{
-    static auto *const hook = new std::function<bool(const char *, const char *)>;
-    return *hook;
-}
-
 void Note(TSaveCall call)
 {
     const int keptErrno = errno;
@@ -153,10 +147,6 @@ int Done(int fd, int result, bool sync)
 
 int Renamed(int fromDir, const char *from, int toDir, const char *to, const std::function<int()> &rename)
 {
-    if (!RenameHook() && !Recording())
-        return rename();
-    if (RenameHook() && !RenameHook()(from, to))
-        return -1;
     if (!Recording())
         return rename();
     TSaveCall call = Naming(TSaveCallKind::Rename, Absolute(fromDir, from), Absolute(toDir, to), false);
@@ -214,8 +204,6 @@ std::vector<TSaveCall> StopRecordingSaveCalls()
     calls.swap(record.calls);
     return calls;
 }
-
-void SetRenameHook(std::function<bool(const char *, const char *)> hook) { RenameHook() = std::move(hook); }
 
 QStringList SaveCallOrderFaults(const std::vector<TSaveCall> &calls, const QString &folder)
 {

@@ -50,10 +50,4 @@ QStringList SaveCallOrderFaults(const std::vector<TSaveCall> &calls, const QStri
 // The record as lines, for a failure's message.
 QString SaveCallsListed(const std::vector<TSaveCall> &calls);
 
-// A test's own step at each rename (the crash table of the index takes a
-// step of the shared save at each rename of an index file): called before
-// the rename is passed on; a false answer fails the rename with the errno it
-// left. One hook for the process; nullptr takes it away.
-void SetRenameHook(std::function<bool(const char *from, const char *to)> hook);
-
 }  // namespace testsupport
