@@ -78,7 +78,7 @@ enum TTextUnitKind { TU_sentence = 0, TU_paragraph = 1, TU_heading = 2, TU_secti
 // Told of each unit that ends: its number and its length in words.
 using TUnitEndHandler = std::function<void(int32_t number, int32_t length)>;
 // One handler per unit, indexed by TTextUnitKind; an empty one is not called.
-extern std::array<TUnitEndHandler, 4> UnitEndHandlers;
+using TUnitEndHandlers = std::array<TUnitEndHandler, 4>;
 
 // The bits of a search word's flags that say how a hit must lie.
 constexpr uint8_t SW_EXACT_CASE = 0x04;     // typed with "=="
@@ -126,6 +126,8 @@ struct TFindWantedOptions {
     // Whether the text's mark-up ends sentences, paragraphs, headings and
     // sections itself (indexed by TTextUnitKind).
     std::array<bool, 4> endTags{};
+    // Told of each unit that ends as the scan passes it; none when null.
+    const TUnitEndHandlers *unitEnds = nullptr;
 
     // exactCase, atWordStart and atWordEnd from a search word's flags.
     void SetWordFlags(uint8_t flags)
