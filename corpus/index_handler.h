@@ -270,6 +270,23 @@ public:
     bool HandleAWord(int32_t &valid_type_token_ratio_types, QByteArrayView w, QByteArrayView tag, int32_t w_len,
                      int32_t defined_tag_chars, int32_t file_number, int64_t byte_position,
                      int32_t overall_running_word_count, int32_t text_running_word_count, uint8_t Textfeature);
+    // One word as the word list's counter hands it on from the word finder
+    // (outside/word_finder.h): its text (UTF-16, or 8-bit when wide is
+    // empty), its tag, and where it stands.
+    struct TWordRecord {
+        QStringView wide;
+        QByteArrayView narrow;
+        QStringView wideTag;
+        QByteArrayView narrowTag;
+        int32_t length = 0;          // characters, without blanks and tag characters
+        int32_t tag_chars = 0;
+        int32_t text_number = 0;
+        int64_t byte_position = 0;   // in its file
+        int32_t overall_running_words = 0;
+        int32_t text_running_words = 0;
+        uint8_t features = 0;        // the Textfeature bits
+    };
+    bool HandleAWord(int32_t &valid_type_token_ratio_types, const TWordRecord &word);
     // Marks the last token written as the end of its text.
     bool MakeLastEntryEOT();
     void SetRunningWordsAtFileStart(int32_t n);

@@ -844,16 +844,22 @@ void TWordlistTree::fileWord(const TWordToCount<U> &word)
 {
     wordlist_settings_rec &settings = WLH->WordlistSettings;
     if (TIndexHandler *index = WLH->IndexHandler()) {
-        if constexpr (sizeof(U) == 2)
-            index->HandleAWord(Clearables.valid_type_token_ratio_types, QStringView(word.word, word.word_units),
-                               QStringView(word.tag, word.tag_units), word.length, word.tag_chars,
-                               Clearables.file_number, word.byte_position, settings.running_words,
-                               Clearables.this_files_entries, word.flags);
-        else
-            index->HandleAWord(Clearables.valid_type_token_ratio_types, QByteArrayView(word.word, word.word_units),
-                               QByteArrayView(word.tag, word.tag_units), word.length, word.tag_chars,
-                               Clearables.file_number, word.byte_position, settings.running_words,
-                               Clearables.this_files_entries, word.flags);
+        TIndexHandler::TWordRecord record;
+        if constexpr (sizeof(U) == 2) {
+            record.wide = QStringView(word.word, word.word_units);
+            record.wideTag = QStringView(word.tag, word.tag_units);
+        } else {
+            record.narrow = QByteArrayView(word.word, word.word_units);
+            record.narrowTag = QByteArrayView(word.tag, word.tag_units);
+        }
+        record.length = word.length;
+        record.tag_chars = word.tag_chars;
+        record.text_number = Clearables.file_number;
+        record.byte_position = word.byte_position;
+        record.overall_running_words = settings.running_words;
+        record.text_running_words = Clearables.this_files_entries;
+        record.features = word.flags;
+        index->HandleAWord(Clearables.valid_type_token_ratio_types, record);
         return;
     }
     if (tags_treatment == CountTagsOnly) {
