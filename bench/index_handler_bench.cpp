@@ -29,14 +29,20 @@
 // BM_IndexOnRealTexts and BM_tr_sort_uniqOnRealTexts do the same over the
 // real texts of bench/real_text_corpus.h (the installed packages'
 // documentation and licences joined into 1 MB texts), timed only: the
-// pipeline's words are not the list's there.
+// pipeline's words are not the list's there. These texts are indexed as the
+// program indexes them, through the word list's reading of each text and its
+// word finder, which hands each word to the index.
 //
 // A disagreement anywhere ends the run with a non-zero exit.
 
 #include "bench/bench_support.h"
 #include "bench/user_corpus.h"
 #include "bench/user_index.h"
+#include "core/chosenfilesbaseU_new.h"
 #include "corpus/index_handler.h"
+#include "corpus/make_wordlist.h"
+#include "outside/my_types.h"
+#include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
 
 #include <benchmark/benchmark.h>
@@ -386,6 +392,26 @@ int64_t IndexTexts(const QStringList &files, const QString &index)
     return h.overall_index_types;
 }
 
+// The index of FILES made as the program makes it: the word list reads each
+// text and its word finder hands each word to the index. The types of the
+// index, -1 when it failed.
+int64_t IndexThroughTheWordList(const QStringList &files, const QString &index)
+{
+    SetCurrentTool(WordlistTool);
+    T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, ListTypeOf(TListKind::Index), false, false, nullptr,
+                              nullptr);
+    if (!doc.StartAnIndexHandler(index, imMakeNew) || !doc.IndexHandler()->LoadedTheFiles())
+        return -1;
+    TMVFileDetails chosen(false, nullptr, 0);
+    for (const QString &f : files)
+        chosen.ToolAddAFile(f);
+    int32_t converted = -1;
+    if (!doc.MakeWordlist(chosen, bmOneList, ListTypeOf(TListKind::Index), converted) ||
+        !doc.IndexHandler()->ProcessAfterWordHandling(int32_t(chosen.FileCount()), doc.WordlistSettings, {}))
+        return -1;
+    return doc.IndexHandler()->overall_index_types;
+}
+
 template <TCorpusKind Kind>
 void BM_IndexOn(benchmark::State &state)
 {
@@ -398,7 +424,9 @@ void BM_IndexOn(benchmark::State &state)
     const QString index = corpus.dir.filePath(QStringLiteral("user.tokens"));
     for (auto _ : state) {
         int64_t types = -1;
-        run.ours = TimedAtPeak([&] { types = IndexTexts(files, index); });
+        run.ours = TimedAtPeak([&] {
+            types = Kind == TCorpusKind::Zipf ? IndexTexts(files, index) : IndexThroughTheWordList(files, index);
+        });
         if (types < 0) {
             state.SkipWithError("the index could not be made");
             return;

@@ -34,10 +34,10 @@
 //
 // BM_ConcordanceOnRealTexts and BM_ripgrepOnRealTexts do the same over the
 // real texts of bench/real_text_corpus.h (the installed packages'
-// documentation and licences joined into 1 MB texts, in which "warranty"
-// stands about 190 times a MB) at 10 MB and 100 MB, or TEXTWORK_BENCH_MB and
-// ten times it: timed by CPU, their hits reported, not compared (ripgrep's
-// words are not the concordancer's, as above).
+// documentation and licences joined into 1 MB texts) for "copyright", which
+// stands there about 220 times a MB, at 10 MB and 100 MB, or
+// TEXTWORK_BENCH_MB and ten times it: timed by CPU, their hits reported, not
+// compared (ripgrep's words are not the concordancer's, as above).
 //
 // A disagreement of any check ends the run with a non-zero exit.
 //
@@ -81,6 +81,12 @@ QString BenchWord()
     const char *word = std::getenv("TEXTWORK_BENCH_WORD");
     return word && *word ? QString::fromLocal8Bit(word) : QStringLiteral("warranty");
 }
+
+// The word sought in the real texts: about 220 hits a MB.
+QString RealTextWord() { return QStringLiteral("copyright"); }
+
+// The word sought in a corpus of the kind.
+QString WordFor(TCorpusKind kind) { return kind == TCorpusKind::Zipf ? BenchWord() : RealTextWord(); }
 
 struct TCorpus {
     QTemporaryDir dir;
@@ -357,7 +363,7 @@ void BM_ConcordanceOn(benchmark::State &state)
         texts.AddedFolderContents(corpus.folder, QStringLiteral("*.*"), false, false);
         const textsett_rec32 &ts = doc->TextSettings;
         TSearchWordItems words(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
-        words.AddASearchWord(BenchWord());
+        words.AddASearchWord(WordFor(Kind));
         int32_t converted = 0;
         const double from = ProcessCpuSeconds();
         const bool made = MakeConcordance(*doc, nullptr, nullptr, texts, words, nullptr, nullptr, nullptr, 0, converted,
@@ -407,7 +413,7 @@ void BM_ripgrepOn(benchmark::State &state)
     double cpu = 0;
     for (auto _ : state) {
         const double from = ChildrenCpuSeconds();
-        hits = RipgrepLines(QStringLiteral("-o -i -w"), BenchWord(), corpus.folder, nullptr);
+        hits = RipgrepLines(QStringLiteral("-o -i -w"), WordFor(Kind), corpus.folder, nullptr);
         const double once = ChildrenCpuSeconds() - from;
         cpu = cpu > 0 ? std::min(cpu, once) : once;
         figures.peer_most = std::max(figures.peer_most, once);

@@ -3,7 +3,8 @@
 // corpus of user_corpus.h: the documentation and licence texts of the
 // installed packages (every regular file under /usr/share/doc, the ".gz"
 // ones unpacked), in the order of their paths, joined into texts of about
-// 1 MB; when the corpus asks for more than they hold, they are joined again
+// 1 MB, each cut after a line end (a file longer than that goes into several
+// texts); when the corpus asks for more than they hold, they are joined again
 // from the first. A file holding a NUL byte (a binary, a picture) is left
 // out. Its words are those of running prose, licences and change logs:
 // apostrophes, hyphens, numbers, e-mail addresses and version strings
@@ -97,13 +98,16 @@ TRealTextsMade MakeRealTexts(int64_t bytes, int64_t fileBytes, Take &&take)
             text.append(one.constData(), size_t(one.size()));
             if (text.back() != '\n')
                 text.push_back('\n');
-            if (int64_t(text.size()) < fileBytes)
-                continue;
-            if (!take(made.files, text))
-                return made;
-            ++made.files;
-            made.bytes += int64_t(text.size());
-            text.clear();
+            while (int64_t(text.size()) >= fileBytes && made.bytes < bytes) {
+                const size_t lineEnd = text.rfind('\n', size_t(fileBytes) - 1);
+                const size_t cut = lineEnd == std::string::npos ? size_t(fileBytes) : lineEnd + 1;
+                const std::string piece = text.substr(0, cut);
+                if (!take(made.files, piece))
+                    return made;
+                ++made.files;
+                made.bytes += int64_t(piece.size());
+                text.erase(0, cut);
+            }
         }
     }
     made.ok = anyText && made.bytes >= bytes;
