@@ -578,9 +578,13 @@ TEST_F(Recount, CollocatesCountedByPositionAndScored)
         int compared = 0;
         for (int i = 0; i < list.Count(); ++i) {
             const QString word = list.CollocateData(i).word;
-            ASSERT_TRUE(table[size_t(i)].has_value()) << word.toStdString();
+            // A collocate the recount does not have is named, and the
+            // groups after it are still compared.
+            EXPECT_TRUE(table[size_t(i)].has_value()) << word.toStdString();
             const QStringList want = wanted.value(word);
-            ASSERT_EQ(want.size(), MutualInfoProcCount) << word.toStdString();
+            EXPECT_EQ(want.size(), MutualInfoProcCount) << word.toStdString();
+            if (!table[size_t(i)].has_value() || want.size() != MutualInfoProcCount)
+                continue;
             for (int m = 0; m < MutualInfoProcCount; ++m) {
                 const double e = want[m].toDouble();
                 EXPECT_NEAR((*table[size_t(i)])[size_t(m)], e, 1e-4 * std::max(1.0, std::fabs(e)))
