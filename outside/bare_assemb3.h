@@ -30,9 +30,10 @@
 // inside a hit, and is never matched by a character or wildcard of the word
 // outside its own tag brackets; a hit never begins on mark-up unless the word
 // begins with a tag bracket. Without skipTags mark-up is plain text.
-// With atWordStart the character before the hit is no word character, with
-// atWordEnd the one after it is none (a word character is 0x0200 alone, a
-// letter or a digit). exactHitLen is every character the hit spans (what a
+// With atWordStart the hit begins a word, with atWordEnd it ends one, by the
+// word splitter's rule (char_kinds_buffer.h, outside/word_finder.h): a tag
+// inside a word leaves it whole, so the tests look through tags; without
+// skipTags mark-up is read as it stands and is no word character. exactHitLen is every character the hit spans (what a
 // replacement overwrites), hitCharacters those of them that are not passed-
 // over mark-up. A hit never spans more than 65535 characters; a search that
 // needs more than 100 000 steps at one place is taken as no match there, so

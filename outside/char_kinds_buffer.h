@@ -86,8 +86,19 @@ constexpr bool ContinuesAWord(uint16_t kind)
 }
 // A character of a word's own text: one that goes on with a word and is no
 // tag's (0x0200 alone, or a defined letter or digit). The middle-character
-// rules test the neighbours of a character with it.
-constexpr bool IsWordCharKind(uint16_t kind) { return !IsTagKind(kind) && ContinuesAWord(kind); }
+// rules test the neighbours of every character with it, so it is written in
+// one test, checked below to be the rule's.
+constexpr bool IsWordCharKind(uint16_t kind)
+{
+    return (kind & (KIND_MARKER | C1_DEFINED)) == C1_DEFINED &&
+           (kind == KIND_WORD_INTERNAL || (kind & (C1_DIGIT | C1_ALPHA)) != 0);
+}
+static_assert([] {
+    for (uint32_t kind = 0; kind <= 0xFFFF; ++kind)
+        if (IsWordCharKind(uint16_t(kind)) != (!IsTagKind(uint16_t(kind)) && ContinuesAWord(uint16_t(kind))))
+            return false;
+    return true;
+}());
 
 // Where a word lies round a place, by the same two tests, for a search that
 // must find whole words: a tag inside a word (its characters 0x0800, or a

@@ -56,6 +56,19 @@ struct TFoundWord {
     int endMarker = 0;          // the segment code of the marker that ended it, else 0
 };
 
+// Most places inside a word: a defined letter, no digit, no mark-up bit,
+// which ContinuesAWord takes and the finder counts nowhere.
+constexpr bool IsPlainLetterKind(uint16_t kind)
+{
+    return (kind & (KIND_MARKER | C1_DEFINED | C1_ALPHA | C1_DIGIT)) == (C1_DEFINED | C1_ALPHA);
+}
+static_assert([] {
+    for (uint32_t kind = 0; kind <= 0xFFFF; ++kind)
+        if (IsPlainLetterKind(uint16_t(kind)) && !(ContinuesAWord(uint16_t(kind)) && !IsTagKind(uint16_t(kind))))
+            return false;
+    return true;
+}());
+
 // Hands the words of kinds[0, len) to the sink in text order, each once:
 //   sink.Word(const TFoundWord &)  for each word;
 //   sink.Marker(int code)          for each text-segment marker standing
@@ -88,6 +101,8 @@ template <class Sink> void FindWords(const uint16_t *kinds, int32_t len, Sink &s
         int32_t j = i + 1;
         for (; j < len; ++j) {
             const uint16_t c = kinds[j];
+            if (IsPlainLetterKind(c))
+                continue;
             if (!ContinuesAWord(c)) {
                 if (IsMarkerKind(c))
                     word.endMarker = c == KIND_MARKER ? 0 : (MarkerCode(c) & 0xFF);
