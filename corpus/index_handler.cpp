@@ -711,17 +711,6 @@ void TIndexHandler::DiscardWorkingFiles()
 
 // --- indexing
 
-bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, const TWordRecord &word)
-{
-    if (!word.wide.isNull() || word.narrow.isNull())
-        return HandleAWord(valid_type_token_ratio_types, word.wide, word.wideTag, word.length, word.tag_chars,
-                           word.text_number, word.byte_position, word.overall_running_words,
-                           word.text_running_words, word.features);
-    return HandleAWord(valid_type_token_ratio_types, word.narrow, word.narrowTag, word.length, word.tag_chars,
-                       word.text_number, word.byte_position, word.overall_running_words, word.text_running_words,
-                       word.features);
-}
-
 bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, QByteArrayView w, QByteArrayView tag,
                                 int32_t w_len, int32_t defined_tag_chars, int32_t file_number, int64_t byte_position,
                                 int32_t overall_running_word_count, int32_t text_running_word_count,

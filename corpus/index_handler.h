@@ -574,3 +574,16 @@ private:
     // The yield routine every few hundred words indexed.
     TYieldEvery fYield{WordsBetweenYields};
 };
+
+// Inline so that the word list's counter, which builds the record, hands
+// its fields on as it would hand them one by one.
+inline bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, const TWordRecord &word)
+{
+    if (!word.wide.isNull() || word.narrow.isNull())
+        return HandleAWord(valid_type_token_ratio_types, word.wide, word.wideTag, word.length, word.tag_chars,
+                           word.text_number, word.byte_position, word.overall_running_words,
+                           word.text_running_words, word.features);
+    return HandleAWord(valid_type_token_ratio_types, word.narrow, word.narrowTag, word.length, word.tag_chars,
+                       word.text_number, word.byte_position, word.overall_running_words, word.text_running_words,
+                       word.features);
+}
