@@ -26,12 +26,23 @@
 // (goal at most 11), the peak memory of both sides and the types at each
 // size.
 //
+// BM_IndexOnRealTexts and BM_tr_sort_uniqOnRealTexts do the same over the
+// real texts of bench/real_text_corpus.h (the installed packages'
+// documentation and licences joined into 1 MB texts), timed only: the
+// pipeline's words are not the list's there. These texts are indexed as the
+// program indexes them, through the word list's reading of each text and its
+// word finder, which hands each word to the index.
+//
 // A disagreement anywhere ends the run with a non-zero exit.
 
 #include "bench/bench_support.h"
 #include "bench/user_corpus.h"
 #include "bench/user_index.h"
+#include "core/chosenfilesbaseU_new.h"
 #include "corpus/index_handler.h"
+#include "corpus/make_wordlist.h"
+#include "outside/my_types.h"
+#include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
 
 #include <benchmark/benchmark.h>
@@ -349,10 +360,11 @@ void BM_grep_o_w_b(benchmark::State &state)
         ReportDisagreement(state, QStringLiteral("the index's places differ from grep -o -w -b"));
 }
 
-TUserGrowth &UserGrowth()
+TUserGrowth &UserGrowth(TCorpusKind kind = TCorpusKind::Zipf)
 {
     static TUserGrowth growth("index", SpeedGoal);
-    return growth;
+    static TUserGrowth real("index on real texts", SpeedGoal);
+    return kind == TCorpusKind::Zipf ? growth : real;
 }
 
 // The index's type frequencies of the corpus last indexed, word (UTF-8) to
@@ -380,10 +392,31 @@ int64_t IndexTexts(const QStringList &files, const QString &index)
     return h.overall_index_types;
 }
 
-void BM_IndexOnUserTexts(benchmark::State &state)
+// The index of FILES made as the program makes it: the word list reads each
+// text and its word finder hands each word to the index. The types of the
+// index, -1 when it failed.
+int64_t IndexThroughTheWordList(const QStringList &files, const QString &index)
 {
-    const TUserCorpusHolder &corpus = UserCorpusOfSize(int(state.range(0)));
-    TUserSizeRun *sized = UserSizeRunOrSkip(state, UserGrowth(), corpus.made.ok);
+    SetCurrentTool(WordlistTool);
+    T_WholeWordlistHolder doc(nullptr, nullptr, nullptr, ListTypeOf(TListKind::Index), false, false, nullptr,
+                              nullptr);
+    if (!doc.StartAnIndexHandler(index, imMakeNew) || !doc.IndexHandler()->LoadedTheFiles())
+        return -1;
+    TMVFileDetails chosen(false, nullptr, 0);
+    for (const QString &f : files)
+        chosen.ToolAddAFile(f);
+    int32_t converted = -1;
+    if (!doc.MakeWordlist(chosen, bmOneList, ListTypeOf(TListKind::Index), converted) ||
+        !doc.IndexHandler()->ProcessAfterWordHandling(int32_t(chosen.FileCount()), doc.WordlistSettings, {}))
+        return -1;
+    return doc.IndexHandler()->overall_index_types;
+}
+
+template <TCorpusKind Kind>
+void BM_IndexOn(benchmark::State &state)
+{
+    const TUserCorpusHolder &corpus = UserCorpusOfSize(int(state.range(0)), {}, Kind);
+    TUserSizeRun *sized = UserSizeRunOrSkip(state, UserGrowth(Kind), corpus.made.ok);
     if (!sized)
         return;
     TUserSizeRun &run = *sized;
@@ -391,7 +424,9 @@ void BM_IndexOnUserTexts(benchmark::State &state)
     const QString index = corpus.dir.filePath(QStringLiteral("user.tokens"));
     for (auto _ : state) {
         int64_t types = -1;
-        run.ours = TimedAtPeak([&] { types = IndexTexts(files, index); });
+        run.ours = TimedAtPeak([&] {
+            types = Kind == TCorpusKind::Zipf ? IndexTexts(files, index) : IndexThroughTheWordList(files, index);
+        });
         if (types < 0) {
             state.SkipWithError("the index could not be made");
             return;
@@ -411,9 +446,10 @@ void BM_IndexOnUserTexts(benchmark::State &state)
     state.counters["peak_MB"] = run.ours.peak_mb;
 }
 
-void BM_tr_sort_uniqOnUserTexts(benchmark::State &state)
+template <TCorpusKind Kind>
+void BM_tr_sort_uniqOn(benchmark::State &state)
 {
-    RunWordCountPeerOnUserTexts(state, UserGrowth(), UserIndexCounts(), "index");
+    RunWordCountPeerOnUserTexts(state, UserGrowth(Kind), UserIndexCounts(), "index", Kind);
 }
 
 }  // namespace
@@ -423,7 +459,11 @@ BENCHMARK(BM_tr_sort_uniq)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(BM_Index_PlacesOfCommonestWord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_grep_o_w_b)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_TypesAgreeOnNonAsciiTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-const bool userTextsRegistered = RegisterUserTextBenchmarks("BM_IndexOnUserTexts", BM_IndexOnUserTexts, "BM_tr_sort_uniqOnUserTexts", BM_tr_sort_uniqOnUserTexts);
+const bool userTextsRegistered =
+    RegisterUserTextBenchmarks("BM_IndexOnUserTexts", BM_IndexOn<TCorpusKind::Zipf>, "BM_tr_sort_uniqOnUserTexts",
+                               BM_tr_sort_uniqOn<TCorpusKind::Zipf>) &&
+    RegisterUserTextBenchmarks("BM_IndexOnRealTexts", BM_IndexOn<TCorpusKind::RealText>,
+                               "BM_tr_sort_uniqOnRealTexts", BM_tr_sort_uniqOn<TCorpusKind::RealText>);
 
 int main(int argc, char **argv)
 {
@@ -431,5 +471,6 @@ int main(int argc, char **argv)
         if (oursSeconds > 0 && peerSeconds > 0)
             ReportSpeedRatio("index", oursSeconds, peerSeconds, SpeedGoal);
         UserGrowth().Report();
+        UserGrowth(TCorpusKind::RealText).Report();
     }});
 }

@@ -32,6 +32,13 @@
 // each run and the heap the finished concordance keeps per hit (goal at most
 // 200 bytes).
 //
+// BM_ConcordanceOnRealTexts and BM_ripgrepOnRealTexts do the same over the
+// real texts of bench/real_text_corpus.h (the installed packages'
+// documentation and licences joined into 1 MB texts) for "copyright", which
+// stands there about 220 times a MB, at 10 MB and 100 MB, or
+// TEXTWORK_BENCH_MB and ten times it: timed by CPU, their hits reported, not
+// compared (ripgrep's words are not the concordancer's, as above).
+//
 // A disagreement of any check ends the run with a non-zero exit.
 //
 // TEXTWORK_BENCH_WORD sets the word ("warranty"; a plain ASCII word, as the
@@ -74,6 +81,12 @@ QString BenchWord()
     const char *word = std::getenv("TEXTWORK_BENCH_WORD");
     return word && *word ? QString::fromLocal8Bit(word) : QStringLiteral("warranty");
 }
+
+// The word sought in the real texts: about 220 hits a MB.
+QString RealTextWord() { return QStringLiteral("copyright"); }
+
+// The word sought in a corpus of the kind.
+QString WordFor(TCorpusKind kind) { return kind == TCorpusKind::Zipf ? BenchWord() : RealTextWord(); }
 
 struct TCorpus {
     QTemporaryDir dir;
@@ -311,23 +324,35 @@ struct TUserSizeFigures {
     int64_t peak = 0;      // bytes
     double kept_per_hit = 0;
     int64_t hits = 0;
+    int64_t peer_hits = 0;
 };
 std::map<int, TUserSizeFigures> UserFigures;
+std::map<int, TUserSizeFigures> RealFigures;
+
+// The figures of one corpus kind, by size.
+std::map<int, TUserSizeFigures> &FiguresOf(TCorpusKind kind) { return kind == TCorpusKind::Zipf ? UserFigures : RealFigures; }
+
+// The corpus of one kind and size: the Zipf one with the word planted.
+TUserCorpusHolder &CorpusOf(TCorpusKind kind, int megabytes)
+{
+    return kind == TCorpusKind::Zipf ? UserCorpus(megabytes) : RealCorpusOfSize(megabytes);
+}
 
 constexpr double UserTextsSpeedGoal = 0.5;
 constexpr double UserTextsGrowthGoal = 11;
 constexpr double KeptPerHitGoal = 200;
 
-void BM_ConcordanceOnUserTexts(benchmark::State &state)
+template <TCorpusKind Kind>
+void BM_ConcordanceOn(benchmark::State &state)
 {
     const int megabytes = int(state.range(0));
-    TUserCorpusHolder &corpus = UserCorpus(megabytes);
+    TUserCorpusHolder &corpus = CorpusOf(Kind, megabytes);
     if (!corpus.made.ok) {
         state.SkipWithError("the corpus could not be made (is wamerican installed?)");
         return;
     }
     UseLinesOnlySettings();
-    TUserSizeFigures &figures = UserFigures[megabytes];
+    TUserSizeFigures &figures = FiguresOf(Kind)[megabytes];
     figures.megabytes = megabytes;
     double cpu = 0;
     for (auto _ : state) {
@@ -338,7 +363,7 @@ void BM_ConcordanceOnUserTexts(benchmark::State &state)
         texts.AddedFolderContents(corpus.folder, QStringLiteral("*.*"), false, false);
         const textsett_rec32 &ts = doc->TextSettings;
         TSearchWordItems words(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
-        words.AddASearchWord(BenchWord());
+        words.AddASearchWord(WordFor(Kind));
         int32_t converted = 0;
         const double from = ProcessCpuSeconds();
         const bool made = MakeConcordance(*doc, nullptr, nullptr, texts, words, nullptr, nullptr, nullptr, 0, converted,
@@ -364,83 +389,94 @@ void BM_ConcordanceOnUserTexts(benchmark::State &state)
     state.counters["cpu_s"] = figures.ours_cpu;
     state.counters["peak_MB"] = double(figures.peak) / 1e6;
     state.counters["kept_B_per_hit"] = figures.kept_per_hit;
-    if (figures.hits != corpus.made.planted_hits)
+    if (Kind == TCorpusKind::Zipf && figures.hits != corpus.made.planted_hits)
         ReportDisagreement(state, QStringLiteral("the concordance found %1 hits where the word was planted %2 times")
                                       .arg(figures.hits)
                                       .arg(corpus.made.planted_hits));
 }
 
-void BM_ripgrepOnUserTexts(benchmark::State &state)
+template <TCorpusKind Kind>
+void BM_ripgrepOn(benchmark::State &state)
 {
     const int megabytes = int(state.range(0));
     if (!RipgrepInstalled()) {
         state.SkipWithError("rg (ripgrep) is not installed: no peer figures");
         return;
     }
-    TUserCorpusHolder &corpus = UserCorpus(megabytes);
+    TUserCorpusHolder &corpus = CorpusOf(Kind, megabytes);
     if (!corpus.made.ok) {
         state.SkipWithError("the corpus could not be made (is wamerican installed?)");
         return;
     }
+    TUserSizeFigures &figures = FiguresOf(Kind)[megabytes];
     int64_t hits = 0;
     double cpu = 0;
     for (auto _ : state) {
         const double from = ChildrenCpuSeconds();
-        hits = RipgrepLines(QStringLiteral("-o -i -w"), BenchWord(), corpus.folder, nullptr);
+        hits = RipgrepLines(QStringLiteral("-o -i -w"), WordFor(Kind), corpus.folder, nullptr);
         const double once = ChildrenCpuSeconds() - from;
         cpu = cpu > 0 ? std::min(cpu, once) : once;
-        UserFigures[megabytes].peer_most = std::max(UserFigures[megabytes].peer_most, once);
+        figures.peer_most = std::max(figures.peer_most, once);
     }
-    UserFigures[megabytes].peer_cpu = cpu;
+    figures.peer_cpu = cpu;
+    figures.peer_hits = hits;
     state.counters["hits"] = double(hits);
-    state.counters["cpu_s"] = UserFigures[megabytes].peer_cpu;
-    if (hits != corpus.made.planted_hits)
+    state.counters["cpu_s"] = figures.peer_cpu;
+    if (Kind == TCorpusKind::Zipf && hits != corpus.made.planted_hits)
         ReportDisagreement(state, QStringLiteral("ripgrep found %1 hits where the word was planted %2 times")
                                       .arg(hits)
                                       .arg(corpus.made.planted_hits));
 }
 
-void ReportUserTextFigures()
+void ReportUserTextFigures(TCorpusKind kind)
 {
     const TUserSizeFigures *small = nullptr;
     const TUserSizeFigures *large = nullptr;
-    for (const auto &[megabytes, figures] : UserFigures) {
+    for (const auto &[megabytes, figures] : FiguresOf(kind)) {
         if (figures.ours_cpu <= 0)
             continue;
-        const std::string what = "concordance over " + std::to_string(megabytes) + " MB of 1 MB texts (CPU)";
+        const std::string what = std::string("concordance over ") + std::to_string(megabytes) + " MB of 1 MB " +
+                                 (kind == TCorpusKind::Zipf ? "texts" : "real texts") + " (CPU)";
         ReportSpeedRatio(what.c_str(), figures.ours_cpu, figures.peer_cpu, UserTextsSpeedGoal);
         std::fprintf(stderr, "%s: CPU s per run, ours %.3f to %.3f, ripgrep %.3f to %.3f (the least of each in the ratio)\n",
                      what.c_str(), figures.ours_cpu, figures.ours_most, figures.peer_cpu, figures.peer_most);
-        std::fprintf(stderr, "%s: peak memory %.1f MB, %.0f bytes kept per hit (goal <= %g), %lld hits\n",
+        std::fprintf(stderr, "%s: peak memory %.1f MB, %.0f bytes kept per hit (goal <= %g), %lld hits (ripgrep %lld)\n",
                      what.c_str(), double(figures.peak) / 1e6, figures.kept_per_hit, KeptPerHitGoal,
-                     static_cast<long long>(figures.hits));
+                     static_cast<long long>(figures.hits), static_cast<long long>(figures.peer_hits));
         small = small ? small : &figures;
         large = &figures;
     }
     if (small && large && small != large)
-        std::fprintf(stderr, "concordance growth from %d MB to %d MB: %.2f (goal <= %g)\n", small->megabytes,
-                     large->megabytes, large->ours_cpu / small->ours_cpu, UserTextsGrowthGoal);
+        std::fprintf(stderr, "concordance growth from %d MB to %d MB of %s texts: %.2f (goal <= %g)\n",
+                     small->megabytes, large->megabytes, CorpusKindName(kind), large->ours_cpu / small->ours_cpu,
+                     UserTextsGrowthGoal);
 }
 
 BENCHMARK(BM_MakeConcordance)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BytePositionsAgreeOnNonAsciiTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ripgrep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ConcordanceOnUserTexts)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3)
-    ->Arg(TUserCorpusMegabytes());
-BENCHMARK(BM_ripgrepOnUserTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(TUserCorpusMegabytes());
-BENCHMARK(BM_ConcordanceOnUserTexts)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(2)
-    ->Arg(TUserCorpusMegabytes() * UserCorpusGrowth);
-BENCHMARK(BM_ripgrepOnUserTexts)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3)
-    ->Arg(TUserCorpusMegabytes() * UserCorpusGrowth);
+// Ours and ripgrep on one corpus kind at its two sizes, one size at a time.
+bool RegisterConcordanceOn(TCorpusKind kind, int small)
+{
+    const bool zipf = kind == TCorpusKind::Zipf;
+    for (const int megabytes : {small, small * UserCorpusGrowth}) {
+        benchmark::RegisterBenchmark(zipf ? "BM_ConcordanceOnUserTexts" : "BM_ConcordanceOnRealTexts",
+                                     zipf ? BM_ConcordanceOn<TCorpusKind::Zipf> : BM_ConcordanceOn<TCorpusKind::RealText>)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(megabytes == small ? 3 : 2)
+            ->Arg(megabytes);
+        benchmark::RegisterBenchmark(zipf ? "BM_ripgrepOnUserTexts" : "BM_ripgrepOnRealTexts",
+                                     zipf ? BM_ripgrepOn<TCorpusKind::Zipf> : BM_ripgrepOn<TCorpusKind::RealText>)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3)
+            ->Arg(megabytes);
+    }
+    return true;
+}
+const bool corporaRegistered = RegisterConcordanceOn(TCorpusKind::Zipf, TUserCorpusMegabytes()) &&
+                               RegisterConcordanceOn(TCorpusKind::RealText, EngineCorpusMegabytes());
 
 }  // namespace
 
@@ -454,6 +490,7 @@ int main(int argc, char **argv)
     // The seconds of one megabyte each.
     if (OursMBPerSecond > 0 && PeerMBPerSecond > 0)
         ReportSpeedRatio("copyright files", 1.0 / OursMBPerSecond, 1.0 / PeerMBPerSecond, ConcordanceSpeedGoal);
-    ReportUserTextFigures();
+    ReportUserTextFigures(TCorpusKind::Zipf);
+    ReportUserTextFigures(TCorpusKind::RealText);
     return BenchExitCode();
 }

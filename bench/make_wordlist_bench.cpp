@@ -34,6 +34,12 @@
 // 11), the peak memory of both sides, and the types at each size (they must
 // keep growing).
 //
+// BM_WordlistOnRealTexts and BM_tr_sort_uniqOnRealTexts do the same over the
+// real texts of bench/real_text_corpus.h (the installed packages'
+// documentation and licences joined into 1 MB texts) at the same two sizes:
+// timed only, as their apostrophes, hyphens and numbers are words to the
+// list that the pipeline splits.
+//
 // A disagreement of any agreement check ends the run with a non-zero exit.
 
 #include "bench/bench_support.h"
@@ -384,10 +390,11 @@ void BM_PeakMemory(benchmark::State &state)
     }
 }
 
-TUserGrowth &UserGrowth()
+TUserGrowth &UserGrowth(TCorpusKind kind = TCorpusKind::Zipf)
 {
     static TUserGrowth growth("word list", SpeedGoal);
-    return growth;
+    static TUserGrowth real("word list on real texts", SpeedGoal);
+    return kind == TCorpusKind::Zipf ? growth : real;
 }
 
 // Our list of the corpus last listed, word (UTF-8) to frequency.
@@ -397,10 +404,11 @@ std::map<QByteArray, int64_t> &UserListCounts()
     return counts;
 }
 
-void BM_WordlistOnUserTexts(benchmark::State &state)
+template <TCorpusKind Kind>
+void BM_WordlistOn(benchmark::State &state)
 {
-    const TUserCorpusHolder &corpus = UserCorpusOfSize(int(state.range(0)));
-    TUserSizeRun *sized = UserSizeRunOrSkip(state, UserGrowth(), corpus.made.ok);
+    const TUserCorpusHolder &corpus = UserCorpusOfSize(int(state.range(0)), {}, Kind);
+    TUserSizeRun *sized = UserSizeRunOrSkip(state, UserGrowth(Kind), corpus.made.ok);
     if (!sized)
         return;
     TUserSizeRun &run = *sized;
@@ -425,9 +433,10 @@ void BM_WordlistOnUserTexts(benchmark::State &state)
     state.counters["peak_MB"] = run.ours.peak_mb;
 }
 
-void BM_tr_sort_uniqOnUserTexts(benchmark::State &state)
+template <TCorpusKind Kind>
+void BM_tr_sort_uniqOn(benchmark::State &state)
 {
-    RunWordCountPeerOnUserTexts(state, UserGrowth(), UserListCounts(), "list");
+    RunWordCountPeerOnUserTexts(state, UserGrowth(Kind), UserListCounts(), "list", Kind);
 }
 
 }  // namespace
@@ -437,7 +446,11 @@ BENCHMARK(BM_MakeWordlist_tr_sort_uniq)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_CountsAgree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CountsAgreeOnNonAsciiTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-const bool userTextsRegistered = RegisterUserTextBenchmarks("BM_WordlistOnUserTexts", BM_WordlistOnUserTexts, "BM_tr_sort_uniqOnUserTexts", BM_tr_sort_uniqOnUserTexts);
+const bool userTextsRegistered =
+    RegisterUserTextBenchmarks("BM_WordlistOnUserTexts", BM_WordlistOn<TCorpusKind::Zipf>,
+                               "BM_tr_sort_uniqOnUserTexts", BM_tr_sort_uniqOn<TCorpusKind::Zipf>) &&
+    RegisterUserTextBenchmarks("BM_WordlistOnRealTexts", BM_WordlistOn<TCorpusKind::RealText>,
+                               "BM_tr_sort_uniqOnRealTexts", BM_tr_sort_uniqOn<TCorpusKind::RealText>);
 
 int main(int argc, char **argv)
 {
@@ -445,5 +458,6 @@ int main(int argc, char **argv)
         if (oursSeconds > 0 && peerSeconds > 0)
             ReportSpeedRatio("word list", oursSeconds, peerSeconds, SpeedGoal);
         UserGrowth().Report();
+        UserGrowth(TCorpusKind::RealText).Report();
     }});
 }

@@ -30,6 +30,7 @@
 
 #include "bench/XLSBenchSupport.h"
 #include "bench/bench_support.h"
+#include "bench/real_text_corpus.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -80,6 +81,12 @@ struct TUserCorpusMade {
     int64_t planted_hits = 0;  // the times the planted word was drawn
     bool ok = false;           // the dictionary was there and every text was written
 };
+
+// Which corpus a bench runs on: the Zipf corpus made here, or the real
+// texts of real_text_corpus.h.
+enum class TCorpusKind { Zipf, RealText };
+
+inline const char *CorpusKindName(TCorpusKind kind) { return kind == TCorpusKind::Zipf ? "user" : "real"; }
 
 class TUserVocabulary {
 public:
@@ -279,10 +286,17 @@ struct TUserCorpusHolder {
     QString folder;
     TUserCorpusMade made;
 
-    explicit TUserCorpusHolder(const TUserCorpusShape &shape)
+    explicit TUserCorpusHolder(const TUserCorpusShape &shape, TCorpusKind kind = TCorpusKind::Zipf)
     {
         folder = dir.filePath(QStringLiteral("texts"));
-        made = MakeUserCorpus(folder, shape);
+        if (kind == TCorpusKind::Zipf) {
+            made = MakeUserCorpus(folder, shape);
+            return;
+        }
+        const TRealTextsMade real = MakeRealTextCorpus(folder, shape.bytes, shape.file_bytes);
+        made.files = real.files;
+        made.bytes = real.bytes;
+        made.ok = real.ok;
     }
     double Megabytes() const { return double(made.bytes) / 1e6; }
 };
@@ -299,24 +313,34 @@ inline void ResetPeakMemory()
         clear.write("5");
 }
 
-// The corpus of MEGABYTES (with PLANTED planted at its rank when given), made
-// when first asked for; asking for another size or word removes the one
-// before, so that one size at a time takes the disk.
-inline TUserCorpusHolder &UserCorpusOfSize(int megabytes, const QString &planted = {})
+// The corpus of MEGABYTES (with PLANTED planted at its rank when given, in
+// the Zipf corpus), of KIND, made when first asked for; asking for another
+// size, word or kind removes the one before, so that one corpus at a time
+// takes the disk.
+inline TUserCorpusHolder &UserCorpusOfSize(int megabytes, const QString &planted = {},
+                                           TCorpusKind kind = TCorpusKind::Zipf)
 {
     static std::unique_ptr<TUserCorpusHolder> corpus;
     static int madeMegabytes = 0;
     static QString madePlanted;
-    if (!corpus || madeMegabytes != megabytes || madePlanted != planted) {
+    static TCorpusKind madeKind = TCorpusKind::Zipf;
+    if (!corpus || madeMegabytes != megabytes || madePlanted != planted || madeKind != kind) {
         corpus.reset();
         TUserCorpusShape shape;
         shape.bytes = int64_t(megabytes) * 1'000'000;
         shape.planted = planted;
-        corpus = std::make_unique<TUserCorpusHolder>(shape);
+        corpus = std::make_unique<TUserCorpusHolder>(shape, kind);
         madeMegabytes = megabytes;
         madePlanted = planted;
+        madeKind = kind;
     }
     return *corpus;
+}
+
+// The real-text corpus of MEGABYTES.
+inline TUserCorpusHolder &RealCorpusOfSize(int megabytes)
+{
+    return UserCorpusOfSize(megabytes, {}, TCorpusKind::RealText);
 }
 
 // The texts of the corpus, in name order.
@@ -569,14 +593,36 @@ inline bool RunCountingPeer(benchmark::State &state, TUserSizeRun &run, const QS
 // engines whose result is a count per type: it is timed into GROWTH's run of
 // that size and its counts are compared with OURS, the engine's own (WHAT
 // names that result in the message of a disagreement).
+//
+// On the real texts (KIND) the peer is timed only: their words hold
+// apostrophes, hyphens and digits, which the peer's rule splits where the
+// word list keeps them, so their counts cannot agree.
 inline void RunWordCountPeerOnUserTexts(benchmark::State &state, TUserGrowth &growth,
-                                        const std::map<QByteArray, int64_t> &ours, const char *what)
+                                        const std::map<QByteArray, int64_t> &ours, const char *what,
+                                        TCorpusKind kind = TCorpusKind::Zipf)
 {
     const int megabytes = int(state.range(0));
-    const TUserCorpusHolder &corpus = UserCorpusOfSize(megabytes);
-    TUserSizeRun *run = UserSizeRunOrSkip(state, growth, corpus.made.ok);
+    const TUserCorpusHolder &corpus = UserCorpusOfSize(megabytes, {}, kind);
+    TUserSizeRun *run = UserSizeRunOrSkip(state, growth, corpus.made.ok, kind == TCorpusKind::Zipf
+                                                                              ? UserCorpusMissing
+                                                                              : "the real texts could not be read");
     if (!run)
         return;
+    if (kind == TCorpusKind::RealText) {
+        const QString out = corpus.dir.filePath(QStringLiteral("uniq.txt"));
+        for (auto _ : state) {
+            const TRunFigures figures = RunMeasuredShell(UserCorpusWordCountPipeline(corpus.folder), out);
+            if (!figures.ok) {
+                state.SkipWithError("tr | sort | uniq -c failed");
+                return;
+            }
+            run->peer = SideRunOf(figures);
+        }
+        state.counters["types"] = double(CountsInFile(out).size());
+        state.counters["peak_MB"] = run->peer.peak_mb;
+        QFile::remove(out);
+        return;
+    }
     RunCountingPeer(state, *run, UserCorpusWordCountPipeline(corpus.folder), corpus.dir.filePath(QStringLiteral("uniq.txt")),
                     ours, "types",
                     QStringLiteral("the %1 of %2 MB of user texts").arg(QLatin1String(what)).arg(megabytes),

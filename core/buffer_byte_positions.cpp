@@ -4,6 +4,7 @@
 #include "outside/machine_features.h"
 
 #include <algorithm>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -154,9 +155,9 @@ int64_t THitBytePositions::ByteOf(int32_t index)
     index = std::max(index, 0);
     switch (source_) {
     case TBufferSource::SingleByte:
-        return firstByte_ + index;
+        return firstByte_ + index + RewrittenBytesBefore(index);
     case TBufferSource::Utf16:
-        return firstByte_ + int64_t(index) * 2;
+        return firstByte_ + int64_t(index) * 2 + RewrittenBytesBefore(index);
     case TBufferSource::Utf8:
         break;
     }
@@ -188,9 +189,22 @@ int32_t THitBytePositions::IndexOfByte(int64_t byte, int32_t count)
         return 0;
     switch (source_) {
     case TBufferSource::SingleByte:
-        return int32_t(std::min<int64_t>(offset, count));
     case TBufferSource::Utf16:
-        return int32_t(std::min<int64_t>((offset + 1) / 2, count));
+        if (rewriteIndex_.empty())
+            return int32_t(std::min<int64_t>(source_ == TBufferSource::Utf16 ? (offset + 1) / 2 : offset, count));
+        {
+            // Past a fold's shrinks: the first character at or after the
+            // byte, sought by halves.
+            int32_t low = 0, high = count;
+            while (low < high) {
+                const int32_t mid = low + (high - low) / 2;
+                if (ByteOf(mid) < byte)
+                    low = mid + 1;
+                else
+                    high = mid;
+            }
+            return low;
+        }
     case TBufferSource::Utf8:
         break;
     }
@@ -274,7 +288,17 @@ THitBytePositions BytePositionsOf(const TBufferProcessor &processor)
 {
     const TBufferSource source = BufferSourceOf(processor);
     THitBytePositions bytes(processor.TextView(), source, processor.FirstByteOfChunk());
-    if (source == TBufferSource::Utf8 && !processor.Utf8RewritesOfText().empty())
-        bytes.UseUtf8Rewrites(processor.Utf8RewritesOfText());
+    const std::vector<TUtf8Rewrite> &folds = processor.FoldShrinksOfText();
+    if (source != TBufferSource::Utf8 || processor.Utf8RewritesOfText().empty()) {
+        if (!folds.empty())
+            bytes.UseUtf8Rewrites(folds);
+        return bytes;
+    }
+    // A UTF-8 text's own rewrites and its fold's, in one increasing list.
+    std::vector<TUtf8Rewrite> both;
+    std::merge(processor.Utf8RewritesOfText().begin(), processor.Utf8RewritesOfText().end(), folds.begin(),
+               folds.end(), std::back_inserter(both),
+               [](const TUtf8Rewrite &a, const TUtf8Rewrite &b) { return a.index < b.index; });
+    bytes.UseUtf8Rewrites(both);
     return bytes;
 }

@@ -608,6 +608,7 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
     bool fromCopy = false;
     fUtf8MarksHold = false;
     fUtf8Rewrites.clear();
+    fFoldShrinks.clear();
     if (fReadingPreParsed) {
         // Every block of the copy was checked with chunk 0, so a failure
         // here is a copy changed under us: the chunk fails.
@@ -648,6 +649,7 @@ bool TBufferProcessor::ReadAndProcessAChunk(int32_t chunknum, int32_t fnum, TMyM
             // chunk's; the stream prepares its next chunk in our old room.
             stream.HandOverText(fText);
             fUtf8MarksHold = stream.HandOverUtf8Marks(fUtf8Marks);
+            stream.HandOverFoldShrinks(fFoldShrinks);
             BufferDetails.ValidBufferCharacters = count;
             FileHandledInfo.is_unicode = fUnicode ? 1 : 0;
             fChunkFrom = stream.fGetChunkFrom;

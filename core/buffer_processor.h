@@ -194,6 +194,9 @@ public:
     // into one that UTF-8 encodes in another number of bytes, each with the bytes it lost, so that a UTF-8
     // text's bytes can still be counted as its file holds them.
     const std::vector<TUtf8Rewrite> &Utf8RewritesOfText() const { return fUtf8Rewrites; }
+    // Where the fold to precomposed characters left the chunk's text fewer
+    // bytes than its file holds, in the file's own encoding.
+    const std::vector<TUtf8Rewrite> &FoldShrinksOfText() const { return fFoldShrinks; }
 
     // TTextChunkOwner
     bool TextSettingsMustUseUnicode() const override;
@@ -290,6 +293,7 @@ protected:
     std::vector<TUtf8Mark> fUtf8Marks;
     bool fUtf8MarksHold = false;
     std::vector<TUtf8Rewrite> fUtf8Rewrites;
+    std::vector<TUtf8Rewrite> fFoldShrinks;
     // A step changed units of the text into others (the marks no longer
     // hold).
     void TextUnitsChanged() { fUtf8MarksHold = false; }

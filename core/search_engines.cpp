@@ -1037,6 +1037,7 @@ void TSearchAndDoEngine::ScanHitByHit(const new_search_word_format_rec &item, TF
             options.kindsEnd = fBufferDetailsEnd;
             options.skipPunctuation = fSkipPunctuation;
             options.skipTags = fSkipAnyTags;
+            options.unitEnds = fUnitEnds;
             hit = NewFindWantedInBuffer(options, hitCharacters, exactHitLen, ThisFileChunk_Stats,
                                         Run().Global_in_heading);
         }
@@ -1173,6 +1174,7 @@ bool TWLSearchAndDo::QuickSearchFoundIgnoringTags()
     options.skipPunctuation = fSkipPunctuation;
     options.skipTags = false;
     options.endTags = unitsEndedByTags(ArrayOfTagsFound);
+    options.unitEnds = fUnitEnds;
     TSearchStatsRec stats;
     bool inHeading = false;
     uint16_t hitCharacters = 0;

@@ -383,6 +383,10 @@ public:
     void SetSkipPunctuation(bool value) { fSkipPunctuation = value; }
     bool SkipAnyTags() const { return fSkipAnyTags; }
     void SetSkipAnyTags(bool value) { fSkipAnyTags = value; }
+    // Who is told of each sentence, paragraph, heading and section that a
+    // scan passes the end of (none when null); the handlers must outlive
+    // the scans.
+    void SetUnitEnds(const TUnitEndHandlers *handlers) { fUnitEnds = handlers; }
     // A found event that moved the run's Global_LowestJumpTo says so here: the search
     // then goes on from there (never at or before the current hit).
     void SetLowestJumpToChanged(bool value) { fLowestJumpToChanged = value; }
@@ -461,6 +465,7 @@ protected:
     bool fPassedTheWholeBuffer = false;
     bool fSkipPunctuation = false;
     bool fSkipAnyTags = false;
+    const TUnitEndHandlers *fUnitEnds = nullptr;
     bool fCancelled = false;
     bool fPreAssigned = false;
     bool fReady = false;

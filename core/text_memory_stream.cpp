@@ -735,9 +735,9 @@ QStringView TMyMemoryStream::preparedUnits(qsizetype units) const
     return QStringView(reinterpret_cast<const char16_t *>(text_.constData()), units);
 }
 
-qsizetype TMyMemoryStream::takeFoldedToPrecomposed(qsizetype units)
+qsizetype TMyMemoryStream::takeFoldedToPrecomposed(qsizetype units, TFoldedFrom from)
 {
-    const QString folded = FoldStringW(MAP_PRECOMPOSED, preparedUnits(units));
+    const QString folded = FoldedToPrecomposed(preparedUnits(units), from, foldShrinks_);
     text_.resize(folded.size() * 2);
     std::memcpy(text_.data(), folded.constData(), size_t(folded.size()) * 2);
     return folded.size();
@@ -750,7 +750,8 @@ qsizetype TMyMemoryStream::copyUtf16Units(QByteArrayView source)
     std::memcpy(text_.data(), source.data(), size_t(units) * 2);
     if (LittleEndian)
         StrSwapByteOrder(text_.data(), units);
-    return BufferProcessor->RequiringPrecomposedCharacters() ? takeFoldedToPrecomposed(units) : units;
+    return BufferProcessor->RequiringPrecomposedCharacters() ? takeFoldedToPrecomposed(units, TFoldedFrom::Utf16)
+                                                             : units;
 }
 
 qsizetype TMyMemoryStream::widenToUnicode(QByteArrayView source, bool &unitsMayHoldNul)
@@ -771,7 +772,8 @@ qsizetype TMyMemoryStream::widenToUnicode(QByteArrayView source, bool &unitsMayH
     } else
         units = widenEightBitInto(source, BufferProcessor->TextSettingsCodePage(), text_);
     if (BufferProcessor->RequiringPrecomposedCharacters()) {
-        units = takeFoldedToPrecomposed(units);
+        units = takeFoldedToPrecomposed(units, encoding_.kind == TTextFileEncodingKind::UTF8 ? TFoldedFrom::Utf8
+                                                                                             : TFoldedFrom::SingleByte);
         unitsMayHoldNul = true;
         utf8MarksHold_ = false;
     }
@@ -828,6 +830,12 @@ void TMyMemoryStream::HandOverText(QByteArray &into)
     into.swap(text_);
     text_.truncate(0);
     count_ = 0;
+}
+
+void TMyMemoryStream::HandOverFoldShrinks(std::vector<TUtf8Rewrite> &into)
+{
+    into.swap(foldShrinks_);
+    foldShrinks_.clear();
 }
 
 bool TMyMemoryStream::HandOverUtf8Marks(std::vector<TUtf8Mark> &into)

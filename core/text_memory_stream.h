@@ -53,6 +53,7 @@
 #include "outside/rtl_exceptions.h"
 #include "outside/run_context.h"
 #include "outside/text_file_encoding.h"
+#include "outside/word_finder.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -186,6 +187,9 @@ public:
     // prepared text is those units as decoded, so that the marks hold for it
     // (not when it was folded or taken out of HTML, nor for other sources).
     bool HandOverUtf8Marks(std::vector<TUtf8Mark> &into);
+    // Gives the places where the fold to precomposed characters left fewer
+    // bytes than the file holds (outside/word_finder.h), and forgets them.
+    void HandOverFoldShrinks(std::vector<TUtf8Rewrite> &into);
 
     QString FullFilename() const { return fullFilename_; }
     QString LastError() const { return lastError_; }
@@ -236,7 +240,7 @@ private:
     QStringView preparedUnits(qsizetype units) const;
     // Each step below makes the prepared text's units in text_ and gives
     // their count.
-    qsizetype takeFoldedToPrecomposed(qsizetype units);
+    qsizetype takeFoldedToPrecomposed(qsizetype units, TFoldedFrom from);
     // A UTF-16 source in the machine's byte order, folded when the settings
     // ask for precomposed characters.
     qsizetype copyUtf16Units(QByteArrayView source);
@@ -271,6 +275,7 @@ private:
     int32_t count_ = 0;
     std::vector<TUtf8Mark> utf8Marks_;
     bool utf8MarksHold_ = false;
+    std::vector<TUtf8Rewrite> foldShrinks_;
     // The units of memory_'s bytes from decodedAheadFrom_ (-1: none), as
     // many as decodedAheadBytes_, held in text_ with their marks.
     TUtf8Decoded decodedAhead_;

@@ -5,9 +5,11 @@
 
 namespace {
 
-bool IsMarker(TScanKind kind) { return (kind & ScanMarkerBit) != 0; }
-bool IsInsideWordMark(TScanKind kind) { return (kind & ScanInsideWord) != 0; }
-bool IsWordChar(TScanKind kind) { return kind == ScanDefinedOnly || (kind & (ScanDigit | ScanAlpha)) != 0; }
+// The word rule's tests (char_kinds_buffer.h): a walk passes a tag inside a
+// word as the word splitter does, counting it apart.
+bool IsMarker(TScanKind kind) { return IsMarkerKind(kind); }
+bool IsInsideWordMark(TScanKind kind) { return IsTagKind(kind); }
+bool IsWordChar(TScanKind kind) { return IsWordCharKind(kind); }
 
 // One character of an 8-bit or UTF-16 text, read and written by index.
 class TScanText {

@@ -11,24 +11,35 @@
 // end in a zero kind). Nothing allocates; 8-bit and UTF-16 text go through the
 // same loops, chosen by the wide flag (1 for UTF-16, anything else 8-bit).
 
+#include "outside/char_kinds_buffer.h"
+
 #include <cstdint>
 
 using TScanKind = uint16_t;
 
-// Kind bits the walks look at, beside the character-type flags.
-constexpr TScanKind ScanMarkerBit = 0x8000;       // a marker; the low 11 bits are its code
-constexpr TScanKind ScanMarkerCodeMask = 0x07FF;
-constexpr TScanKind ScanInsideWord = 0x0800;      // a joining mark inside a word
-constexpr TScanKind ScanOutsideSpanMark = 0x0400; // given by FillCodeRunsOutsideSpan
-constexpr TScanKind ScanDefinedOnly = 0x0200;     // a defined character of no other class
-constexpr TScanKind ScanAlpha = 0x0100;
-constexpr TScanKind ScanDigit = 0x0004;
-constexpr TScanKind ScanSpace = 0x0008;
-constexpr TScanKind ScanPunctuation = 0x0010;
-constexpr TScanKind ScanControl = 0x0020;
-constexpr TScanKind ScanBlank = 0x0040;
-// The marker kinds above this one keep their own space when compacted.
-constexpr TScanKind ScanMarkerKeepsSpace = 0x8800;
+// The kind bits the walks look at: the buffer's kinds (char_kinds_buffer.h)
+// under the names the walks use, and one mark of their own.
+constexpr TScanKind ScanMarkerBit = KIND_MARKER_BIT;  // a marker; the low 11 bits are its code
+constexpr TScanKind ScanMarkerCodeMask = KIND_MARKER_CODE_MASK;
+constexpr TScanKind ScanInsideWord = KIND_LEAVE_ALONE;  // a tag's character, inside a word or not
+constexpr TScanKind ScanOutsideSpanMark = 0x0400;      // given by FillCodeRunsOutsideSpan
+constexpr TScanKind ScanDefinedOnly = KIND_WORD_INTERNAL;  // kept inside a word by the word rules
+constexpr TScanKind ScanAlpha = C1_ALPHA;
+constexpr TScanKind ScanDigit = C1_DIGIT;
+constexpr TScanKind ScanSpace = C1_SPACE;
+constexpr TScanKind ScanPunctuation = C1_PUNCT;
+constexpr TScanKind ScanControl = C1_CNTRL;
+constexpr TScanKind ScanBlank = C1_BLANK;
+// The marker kinds from this one on keep their own space when compacted.
+constexpr TScanKind ScanMarkerKeepsSpace = KIND_MARKER;
+// The walks' own mark is no bit of a buffer kind, and the names stand for
+// the values the stored lines were made with.
+static_assert((ScanOutsideSpanMark & (KIND_MARKER | C1_DEFINED | C1_ALPHA | C1_XDIGIT | C1_BLANK | C1_CNTRL |
+                                      C1_PUNCT | C1_SPACE | C1_DIGIT | C1_LOWER | C1_UPPER)) == 0);
+static_assert(ScanMarkerBit == 0x8000 && ScanMarkerCodeMask == 0x07FF && ScanInsideWord == 0x0800 &&
+              ScanDefinedOnly == 0x0200 && ScanAlpha == 0x0100 && ScanDigit == 0x0004 && ScanSpace == 0x0008 &&
+              ScanPunctuation == 0x0010 && ScanControl == 0x0020 && ScanBlank == 0x0040 &&
+              ScanMarkerKeepsSpace == 0x8800);
 
 // Processed text holds these codes for the brackets of mark-up, and this one
 // for a character to be dropped.

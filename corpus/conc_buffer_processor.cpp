@@ -16,6 +16,7 @@
 #include "outside/rtl_exceptions.h"
 #include "outside/text_file_encoding.h"
 #include "outside/tokvault.h"
+#include "outside/word_finder.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -295,9 +296,8 @@ TConcordBufferProcessor::TConcordBufferProcessor(
     TConcordanceList &lines = Lines();
     lines.unit_length_pending.fill(false);
     lines.first_uncompleted_line.fill(lines.Count());
-    fPreviousUnitEndHandlers = UnitEndHandlers;
     for (int u = 0; u < 4; ++u)
-        UnitEndHandlers[size_t(u)] = [&lines, u](int32_t number, int32_t length) {
+        fUnitEnds[size_t(u)] = [&lines, u](int32_t number, int32_t length) {
             lines.CompleteUnitLengths(u + 1, number, length);
         };
 
@@ -328,13 +328,27 @@ TConcordBufferProcessor::TConcordBufferProcessor(
         fExclusionEngine->SetRunContext(this->run());
     }
     fusing_Unicode = unicode;
+    for (TSearchAndDoEngine *engine : ownEngines())
+        engine->SetUnitEnds(&fUnitEnds);
     if (fSearchAndDoEngine)
         UnicodeChange(fSearchAndDoEngine->BufferInUnicode());
 }
 
+std::vector<TSearchAndDoEngine *> TConcordBufferProcessor::ownEngines() const
+{
+    std::vector<TSearchAndDoEngine *> engines;
+    for (TSearchAndDoEngine *engine : {fSearchAndDoEngine, static_cast<TSearchAndDoEngine *>(fContextEngine.get()),
+                                       static_cast<TSearchAndDoEngine *>(fExclusionEngine.get())})
+        if (engine)
+            engines.push_back(engine);
+    return engines;
+}
+
 TConcordBufferProcessor::~TConcordBufferProcessor()
 {
-    UnitEndHandlers = fPreviousUnitEndHandlers;
+    // The run's engine outlives this processor: it tells no one after it.
+    for (TSearchAndDoEngine *engine : ownEngines())
+        engine->SetUnitEnds(nullptr);
     // The user's library stays loaded: another processor of the run, or the
     // caller, may still hold it, and unloading code that others use is unsafe.
     fUserFilter = nullptr;
@@ -1107,7 +1121,7 @@ bool TConcordBufferRereader::Reread(T_WholeConcordHolder &document, const TConco
 {
     TConcordBufferProcessor processor(&document, false, {}, document.fSWs.get(), nullptr, nullptr, nullptr, nullptr,
                                       ListTypeOf(TListKind::Concordance),
-                                      document.TextSettings.precomposed_characters != 0, request.file,
+                                      FoldsToPrecomposed(document.TextSettings), request.file,
                                       document.TextTagHandler);
     processor.SetCharactersToSaveOnDisk(request.characters_to_save);
     return processor.RereadLine(line, request.known_hit, file_size);

@@ -249,7 +249,11 @@ private:
     TChosenFileDetailsFullRec fThis_text_file;
     QLibrary fUserLibrary;
     THandleConcordanceLine fUserFilter = nullptr;
-    std::array<TUnitEndHandler, 4> fPreviousUnitEndHandlers;
+    // The lines' unit lengths, told by the scans of this processor's engines.
+    TUnitEndHandlers fUnitEnds;
+    // The search engine it was given and the context and exclusion engines
+    // it made, those there are.
+    std::vector<TSearchAndDoEngine *> ownEngines() const;
     // Words of the chunks before the current one.
     int32_t fWordsBeforeBuffer = 0;
     // Where the current buffer's hits lie in the file; worked out at the

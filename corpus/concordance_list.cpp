@@ -10,6 +10,7 @@
 #include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
 #include "outside/tokvault.h"
+#include "outside/word_finder.h"
 
 #include <cmath>
 #include <new>
@@ -411,19 +412,19 @@ TConcordanceList::TWordPlace TConcordanceList::WordPlaceAtSpan(const TConcordEnt
             }
         }
     }
-    // Whether the character that ends at e is a letter or digit: a pair's
-    // two units only together make a letter beyond the first plane.
-    auto letterOrNumberEndsAt = [&](int64_t e) {
-        const QChar last = charAt(e - 1);
-        if (wide && last.isLowSurrogate() && e - 2 >= start) {
-            const QChar high = charAt(e - 2);
-            if (high.isHighSurrogate())
-                return QChar::isLetterOrNumber(QChar::surrogateToUcs4(high, last));
-        }
-        return last.isLetterOrNumber();
-    };
-    while (end > start && !letterOrNumberEndsAt(end))
-        --end;
+    // What follows the word's last word character is no part of it: the
+    // word finder's rule read on the line's characters (the marks of a
+    // letter stay with it). An 8-bit line is read in its code page whole, so
+    // that a double-byte letter is one character.
+    if (wide) {
+        end -= UnitsAfterLastWordCharacter(d.conc_line.WideMid(qsizetype(start), qsizetype(end - start)));
+    } else if (const uint8_t last = uint8_t(bytes[qsizetype(end - 1 - bytesFrom)]);
+               last >= 0x80 || !QChar::isLetterOrNumber(last)) {
+        const QByteArray word = bytes.mid(qsizetype(start - bytesFrom), qsizetype(end - start));
+        const QString read = ConvertedToWideString(word, cp);
+        const qsizetype after = UnitsAfterLastWordCharacter(read);
+        end -= after == 0 ? 0 : WideCharToMultiByte(cp, 0, QStringView(read).last(after)).size();
+    }
     if (end <= start)
         return place;
     place.start = qsizetype(start);

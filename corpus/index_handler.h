@@ -277,6 +277,23 @@ public:
     bool HandleAWord(int32_t &valid_type_token_ratio_types, QByteArrayView w, QByteArrayView tag, int32_t w_len,
                      int32_t defined_tag_chars, int32_t file_number, int64_t byte_position,
                      int32_t overall_running_word_count, int32_t text_running_word_count, uint8_t Textfeature);
+    // One word as the word list's counter hands it on from the word finder
+    // (outside/word_finder.h): its text (UTF-16, or 8-bit when wide is
+    // empty), its tag, and where it stands.
+    struct TWordRecord {
+        QStringView wide;
+        QByteArrayView narrow;
+        QStringView wideTag;
+        QByteArrayView narrowTag;
+        int32_t length = 0;          // characters, without blanks and tag characters
+        int32_t tag_chars = 0;
+        int32_t text_number = 0;
+        int64_t byte_position = 0;   // in its file
+        int32_t overall_running_words = 0;
+        int32_t text_running_words = 0;
+        uint8_t features = 0;        // the Textfeature bits
+    };
+    bool HandleAWord(int32_t &valid_type_token_ratio_types, const TWordRecord &word);
     // Marks the last token written as the end of its text; the text counts
     // as indexed.
     bool MakeLastEntryEOT();
@@ -582,3 +599,16 @@ private:
     // The yield routine every few hundred words indexed.
     TYieldEvery fYield{WordsBetweenYields};
 };
+
+// Inline so that the word list's counter, which builds the record, hands
+// its fields on as it would hand them one by one.
+inline bool TIndexHandler::HandleAWord(int32_t &valid_type_token_ratio_types, const TWordRecord &word)
+{
+    if (!word.wide.isNull() || word.narrow.isNull())
+        return HandleAWord(valid_type_token_ratio_types, word.wide, word.wideTag, word.length, word.tag_chars,
+                           word.text_number, word.byte_position, word.overall_running_words,
+                           word.text_running_words, word.features);
+    return HandleAWord(valid_type_token_ratio_types, word.narrow, word.narrowTag, word.length, word.tag_chars,
+                       word.text_number, word.byte_position, word.overall_running_words, word.text_running_words,
+                       word.features);
+}

@@ -21,6 +21,7 @@
 #include "outside/logging_utilities.h"
 #include "outside/mykpsmall.h"
 #include "outside/tokvault.h"
+#include "outside/word_finder.h"
 
 #include <QFileInfo>
 
@@ -404,7 +405,7 @@ bool T_WholeKeywordsHolder::makePlotConcordance(TKWPlotRun &run)
     int32_t converted = 0;
     uint8_t fset = 0, fwanted = 0;
     try {
-        return MadeOneFileConcordance(*run.concordance, 0, 1, TextSettings.precomposed_characters != 0, d, nullptr,
+        return MadeOneFileConcordance(*run.concordance, 0, 1, FoldsToPrecomposed(TextSettings), d, nullptr,
                                       *run.engine, sws, nullptr, nullptr, nullptr, 0,
                                       ListTypeOf(TListKind::Concordance), run.word_count, converted, fset, fwanted)
                && run.concordance->ComputePlot(false);

@@ -18,6 +18,7 @@
 #include "outside/shared_globals.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
+#include "outside/word_finder.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -311,7 +312,7 @@ void ConcordanceEachText(TConcordanceRun &run, TSearchAndDoEngine &engine)
 {
     T_WholeConcordHolder &doc = run.doc;
     TConcordanceList &lines = doc.ConcordanceList();
-    const bool precomposed = doc.TextSettings.precomposed_characters != 0;
+    const bool precomposed = FoldsToPrecomposed(doc.TextSettings);
     lines.fsearch_words_to_seek = run.searchWords.Count();
     while (lines.sws_found_counter.size() < run.searchWords.Count())
         lines.sws_found_counter.append(0);

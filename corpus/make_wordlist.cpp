@@ -20,6 +20,7 @@
 #include "outside/shared_globals.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
+#include "outside/word_finder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -181,8 +182,7 @@ void T_WholeWordlistHolder::prepareRun(TWordlistRun &run)
             batch.OnBatchFileNameAndMaxN(batch.ZipShortFilename, QString(_MVCreating), run.texts);
     }
     run.convertedtoUnicode = 0;
-    run.precomposed = LanguageHasCombiningCharacters(uint32_t(TextSettings.lang_details.LCID))
-                      || TextSettings.precomposed_characters != 0;
+    run.precomposed = FoldsToPrecomposed(TextSettings);
 }
 
 void T_WholeWordlistHolder::readTextOfRun(TWordlistRun &run, int32_t i)

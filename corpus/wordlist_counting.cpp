@@ -13,6 +13,7 @@
 #include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
 #include "outside/tokvault.h"
+#include "outside/word_finder.h"
 
 #include <QFileInfo>
 
@@ -654,74 +655,32 @@ bool TWordlistTree::Processed_Buffer(const void *buf, const uint16_t *wchar_type
 template <class C>
 void TWordlistTree::scanBuffer(const C *text, const uint16_t *kinds, int32_t len, THitBytePositions &bytes)
 {
-    auto definedWith = [](uint16_t k, uint16_t bit) { return (k & C1_DEFINED) && (k & bit); };
-    bool heading_open = false;
-    const std::atomic<int> &stopLevel = WLH ? WLH->Run().panic_mode : panic_mode;
-    int32_t i = 0;
-    while (i < len) {
-        if (stopLevel >= StopLevelNow)
-            break;
-        const uint16_t k = kinds[i];
-        int32_t tag_chars = 0;
-        bool is_number = false;
-        if (IsMarkerKind(k)) {
+    // The word list's sink of the word finder: each marker handled, each
+    // word counted.
+    struct TCounterSink {
+        TWordlistTree &tree;
+        const C *text;
+        THitBytePositions &bytes;
+        const std::atomic<int> &stopLevel;
+        bool heading_open = false;
+        bool Stopped() const { return stopLevel >= StopLevelNow; }
+        void Marker(int code)
+        {
             uint8_t none = 0;
-            if (k != KIND_MARKER)
-                handleMarker(MarkerCode(k) & 0xFF, heading_open, none);
-            ++i;
-            continue;
+            tree.handleMarker(code, heading_open, none);
         }
-        if (k & KIND_LEAVE_ALONE) {
-            if (k == KIND_LEAVE_ALONE) {
-                ++i;
-                continue;
-            }
-            tag_chars = 1;
-        } else if (definedWith(k, C1_DIGIT)) {
-            is_number = true;
-        } else if (!definedWith(k, C1_ALPHA)) {
-            ++i;
-            continue;
+        void Word(const TFoundWord &w)
+        {
+            ++tree.Clearables.wd_contagems[0];
+            uint8_t flags = w.punctuationAfter ? wfPunctuation : 0;
+            if (w.endMarker != 0)
+                tree.handleMarker(w.endMarker, heading_open, flags);
+            // Words come in increasing order: the positions' cursor counts
+            // only the characters since the word before.
+            tree.countWord(text, w.start, w.end, w.isNumber, w.blanks, w.tagChars, flags, bytes.ByteOf(w.start));
         }
-
-        ++Clearables.wd_contagems[0];
-        const int32_t start = i;
-        int32_t blanks = 0;
-        int code = 0;
-        uint8_t flags = 0;
-        int32_t j = i + 1;
-        for (; j < len; ++j) {
-            const uint16_t c = kinds[j];
-            if (IsMarkerKind(c)) {
-                code = c == KIND_MARKER ? 0 : (MarkerCode(c) & 0xFF);
-                break;
-            }
-            if (c & KIND_LEAVE_ALONE) {
-                if (c == KIND_LEAVE_ALONE)
-                    ++blanks;
-                else
-                    ++tag_chars;
-                continue;
-            }
-            if (definedWith(c, C1_DIGIT)) {
-                is_number = true;
-                continue;
-            }
-            if (definedWith(c, C1_ALPHA) || c == C1_DEFINED)
-                continue;
-            if (c & C1_PUNCT)
-                flags |= wfPunctuation;
-            break;
-        }
-        // The word is [start, j); the character at j (when inside the
-        // buffer) ends it and is passed over.
-        if (code != 0)
-            handleMarker(code, heading_open, flags);
-        // Words come in increasing order: the positions' cursor counts
-        // only the characters since the word before.
-        countWord(text, start, j, is_number, blanks, tag_chars, flags, bytes.ByteOf(start));
-        i = j + 1;
-    }
+    } sink{*this, text, bytes, WLH ? WLH->Run().panic_mode : panic_mode};
+    FindWords(kinds, len, sink);
 }
 
 template <class C>
@@ -885,16 +844,22 @@ void TWordlistTree::fileWord(const TWordToCount<U> &word)
 {
     wordlist_settings_rec &settings = WLH->WordlistSettings;
     if (TIndexHandler *index = WLH->IndexHandler()) {
-        if constexpr (sizeof(U) == 2)
-            index->HandleAWord(Clearables.valid_type_token_ratio_types, QStringView(word.word, word.word_units),
-                               QStringView(word.tag, word.tag_units), word.length, word.tag_chars,
-                               Clearables.file_number, word.byte_position, settings.running_words,
-                               Clearables.this_files_entries, word.flags);
-        else
-            index->HandleAWord(Clearables.valid_type_token_ratio_types, QByteArrayView(word.word, word.word_units),
-                               QByteArrayView(word.tag, word.tag_units), word.length, word.tag_chars,
-                               Clearables.file_number, word.byte_position, settings.running_words,
-                               Clearables.this_files_entries, word.flags);
+        TIndexHandler::TWordRecord record;
+        if constexpr (sizeof(U) == 2) {
+            record.wide = QStringView(word.word, word.word_units);
+            record.wideTag = QStringView(word.tag, word.tag_units);
+        } else {
+            record.narrow = QByteArrayView(word.word, word.word_units);
+            record.narrowTag = QByteArrayView(word.tag, word.tag_units);
+        }
+        record.length = word.length;
+        record.tag_chars = word.tag_chars;
+        record.text_number = Clearables.file_number;
+        record.byte_position = word.byte_position;
+        record.overall_running_words = settings.running_words;
+        record.text_running_words = Clearables.this_files_entries;
+        record.features = word.flags;
+        index->HandleAWord(Clearables.valid_type_token_ratio_types, record);
         return;
     }
     if (tags_treatment == CountTagsOnly) {

@@ -18,8 +18,6 @@
 #include <immintrin.h>
 #endif
 
-std::array<TUnitEndHandler, 4> UnitEndHandlers;
-
 namespace {
 
 constexpr int32_t MaxRun = 1000;           // longest stretch a "*" or any-string covers
@@ -141,7 +139,7 @@ static_assert(NoUnitOfTheGapsEndsAUnit);
 
 constexpr int BlockPlaces = 64;
 // The bit IsMarkerKind tests.
-constexpr uint16_t KindMarkerBit = 0x8000;
+constexpr uint16_t KindMarkerBit = KIND_MARKER_BIT;
 
 uint64_t bitsBelow(int n) { return n >= BlockPlaces ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
 
@@ -378,7 +376,7 @@ public:
           lower_(static_cast<const Unit *>(o.exactCase ? o.upperCopy : o.lowerCopy)),
           title_(static_cast<const Unit *>(o.exactCase ? o.upperCopy : o.titleCopy)), atWordStart_(o.atWordStart),
           atWordEnd_(o.atWordEnd), inUnicode_(o.inUnicode), skipPunctuation_(o.skipPunctuation),
-          skipTags_(o.skipTags), stats_(stats), inHeading_(inHeading)
+          skipTags_(o.skipTags), unitEnds_(o.unitEnds), stats_(stats), inHeading_(inHeading)
     {
         kindsBefore_ = o.kindsStart && o.kindsStart <= o.kinds ? int64_t(o.kinds - o.kindsStart) : 0;
         kindsAfter_ = o.kindsEnd && o.kindsEnd >= o.kinds ? int64_t(o.kindsEnd - o.kinds) + 1 : 0;
@@ -439,6 +437,22 @@ private:
         return uint16_t(text_[i]);
     }
     bool markupAt(int32_t i) const { return IsMarkupKind(kindAt(i)); }
+    // Whether the word splitter's word goes on across the place before t, or
+    // from t on (char_kinds_buffer.h: tags inside a word leave it whole).
+    // Where mark-up is plain text (no skipTags) a tag's characters are read
+    // as they stand, and are no word characters.
+    bool wordGoesOnBefore(int64_t t) const
+    {
+        if (!skipTags_)
+            return IsWordCharKind(kindAt(t - 1));
+        return WordGoesOnBefore([this](int64_t i) { return kindAt(i); }, t, -kindsBefore_, WordStateLookBack);
+    }
+    bool wordGoesOnAt(int64_t t) const
+    {
+        if (!skipTags_)
+            return IsWordCharKind(kindAt(t));
+        return WordGoesOnAt([this](int64_t i) { return kindAt(i); }, t, kindsAfter_, MaxRun);
+    }
     bool passable(int32_t i, bool inTag) const { return skipTags_ && !inTag && markupAt(i); }
 
     // The character-type flags of a character: its kind, or for mark-up (whose
@@ -882,10 +896,10 @@ private:
             ++stats_.positions_in_units[TU_heading];
     }
 
-    static void report(int unit, int32_t number, int32_t length)
+    void report(int unit, int32_t number, int32_t length) const
     {
-        if (UnitEndHandlers[size_t(unit)])
-            UnitEndHandlers[size_t(unit)](number, length);
+        if (unitEnds_ && (*unitEnds_)[size_t(unit)])
+            (*unitEnds_)[size_t(unit)](number, length);
     }
 
     void endUnit(int u)
@@ -960,7 +974,7 @@ private:
             return false;
         if (first == TElem::Literal && !literalAt(0, t0))
             return false;
-        return !atWordStart_ || !IsWordCharKind(kindAt(t0 - 1));
+        return !atWordStart_ || !wordGoesOnBefore(t0);
     }
 
     bool matchAt(int32_t t0, int32_t &end, int32_t &skipped)
@@ -975,7 +989,7 @@ private:
         for (int32_t steps = 0; steps < MatchStepBudget; ++steps) {
             bool advanced = false;
             if (element == count) {
-                if (!atWordEnd_ || !IsWordCharKind(kindAt(t))) {
+                if (!atWordEnd_ || !wordGoesOnAt(t)) {
                     end = t;
                     skipped = sk;
                     return true;
@@ -1031,11 +1045,12 @@ private:
             ++t;
             break;
         case TElem::AnyWord:
-            if (t >= limit || !IsWordCharKind(kindAt(t)) || IsWordCharKind(kindAt(t - 1)))
+            if (t >= limit || !StartsAWord(kindAt(t)) || IsTagKind(kindAt(t)) || wordGoesOnBefore(t))
                 return false;
-            while (t < limit && IsWordCharKind(kindAt(t)))
+            ++t;
+            while (t < limit && wordGoesOnAt(t))
                 ++t;
-            if (t >= limit && IsWordCharKind(kindAt(t)))
+            if (t >= limit && wordGoesOnAt(t))
                 return false;  // the word goes on past what may be read
             break;
         case TElem::Digits:
@@ -1182,6 +1197,7 @@ private:
     bool inUnicode_;
     bool skipPunctuation_;
     bool skipTags_;
+    const TUnitEndHandlers *unitEnds_;
     TSearchStatsRec &stats_;
     bool &inHeading_;
     bool endTags_[4] = {};

@@ -30,9 +30,10 @@
 // inside a hit, and is never matched by a character or wildcard of the word
 // outside its own tag brackets; a hit never begins on mark-up unless the word
 // begins with a tag bracket. Without skipTags mark-up is plain text.
-// With atWordStart the character before the hit is no word character, with
-// atWordEnd the one after it is none (a word character is 0x0200 alone, a
-// letter or a digit). exactHitLen is every character the hit spans (what a
+// With atWordStart the hit begins a word, with atWordEnd it ends one, by the
+// word splitter's rule (char_kinds_buffer.h, outside/word_finder.h): a tag
+// inside a word leaves it whole, so the tests look through tags; without
+// skipTags mark-up is read as it stands and is no word character. exactHitLen is every character the hit spans (what a
 // replacement overwrites), hitCharacters those of them that are not passed-
 // over mark-up. A hit never spans more than 65535 characters; a search that
 // needs more than 100 000 steps at one place is taken as no match there, so
@@ -78,7 +79,7 @@ enum TTextUnitKind { TU_sentence = 0, TU_paragraph = 1, TU_heading = 2, TU_secti
 // Told of each unit that ends: its number and its length in words.
 using TUnitEndHandler = std::function<void(int32_t number, int32_t length)>;
 // One handler per unit, indexed by TTextUnitKind; an empty one is not called.
-extern std::array<TUnitEndHandler, 4> UnitEndHandlers;
+using TUnitEndHandlers = std::array<TUnitEndHandler, 4>;
 
 // The bits of a search word's flags that say how a hit must lie.
 constexpr uint8_t SW_EXACT_CASE = 0x04;     // typed with "=="
@@ -126,6 +127,8 @@ struct TFindWantedOptions {
     // Whether the text's mark-up ends sentences, paragraphs, headings and
     // sections itself (indexed by TTextUnitKind).
     std::array<bool, 4> endTags{};
+    // Told of each unit that ends as the scan passes it; none when null.
+    const TUnitEndHandlers *unitEnds = nullptr;
 
     // exactCase, atWordStart and atWordEnd from a search word's flags.
     void SetWordFlags(uint8_t flags)

@@ -86,6 +86,10 @@ struct TOptions {
     std::array<bool, 4> endTags{};
 };
 
+// The handlers the scans of a test tell of the units that end, as a
+// concordance's processor hands its engine its own.
+const TUnitEndHandlers *TestUnitEnds = nullptr;
+
 // The scanner's options for a word over a buffer from a place.
 TFindWantedOptions optionsFor(const TBuf &b, const TWord &w, const TOptions &o)
 {
@@ -104,6 +108,7 @@ TFindWantedOptions optionsFor(const TBuf &b, const TWord &w, const TOptions &o)
     f.skipPunctuation = o.skipPunctuation;
     f.skipTags = o.skipTags;
     f.endTags = o.endTags;
+    f.unitEnds = TestUnitEnds;
     return f;
 }
 
@@ -154,12 +159,14 @@ protected:
     void SetUp() override
     {
         for (int u = 0; u < 4; ++u)
-            UnitEndHandlers[size_t(u)] = [this, u](int32_t number, int32_t length) {
+            handlers[size_t(u)] = [this, u](int32_t number, int32_t length) {
                 ended[size_t(u)].push_back({number, length});
             };
+        TestUnitEnds = &handlers;
     }
-    void TearDown() override { UnitEndHandlers = {}; }
+    void TearDown() override { TestUnitEnds = nullptr; }
 
+    TUnitEndHandlers handlers;
     std::array<std::vector<std::pair<int32_t, int32_t>>, 4> ended;
 };
 
@@ -702,6 +709,7 @@ TEST_F(BufferScanner, LongEightBitBuffersCountAsTheirRecount)
     f.upperCopy = f.lowerCopy = f.titleCopy = "\xff";
     f.searchLength = 1;
     f.exactCase = true;
+    f.unitEnds = TestUnitEnds;
     TSearchStatsRec stats;
     bool inHeading = false;
     uint16_t chars = 0, exact = 0;

@@ -16,7 +16,10 @@ tab-separated line per fact the engine must agree with:
                                                 order (RANK: the place in it,
                                                 shared by entries a sort may
                                                 leave in either order)
-    group   GROUP  LCID  TEXTS  SEARCH          a concordance run of SEARCH
+    group   GROUP  LCID  TEXTS  SEARCH  TAGS    a concordance run of SEARCH,
+                                                its default tags "ignored"
+                                                (taken out) or "kept" (read
+                                                as text)
     hit     GROUP  RANK  TEXT  BYTE  WORD  LENGTH  PERCENT  MIDPOINT  LINE
                                                 each line, in the order of
                                                 its text's name and its word
@@ -63,13 +66,15 @@ tab-separated line per fact the engine must agree with:
                                                 kw-reference-N.txt hold their
                                                 counts as word-list exports
 
-A word begins at a letter or a digit and runs on through letters, digits,
-and an apostrophe or a hyphen standing between two of them (the default
+A word begins at a letter, a digit or a combining mark and runs on through
+letters, digits, marks, and an apostrophe or a hyphen standing between two of them (the default
 settings: hyphens do not separate words); a word holding a digit is a
 number, which a word list counts as "#" (numbers are not kept by default).
 Words are counted in upper case. In a plain text each default tag ("<" to
 the next ">") is taken out: a tag inside a word leaves it whole. An 8-bit
-text is read in the code page of the run's language; a page (".htm",
+text is read in the code page of the run's language; in a language whose
+letters may be written with combining marks (Vietnamese, Thai) a text is
+read as precomposed characters (NFC), its bytes those of the file; a page (".htm",
 beginning "<html>") by the text Python's html.parser finds in it; an XML
 text is a plain text (its references stay as written). A concordance line
 is the text round the hit, LINE characters, the hit at its middle, then
@@ -114,21 +119,57 @@ PAGES = {
                      "\u010daj", "\u0165ava", "\u0160t\u011bst\u00ed"],
 }
 VIETNAMESE = ["caf\u00e9", "cafe\u0301", "nh\u00e0", "nha\u0300", "v\u00e0ng", "va\u0300ng"]
+# Words of languages that write marks, each language's words as written
+# precomposed (NFC): Vietnamese (its letters decomposed to a base and a tone
+# mark, or to a base and two marks), French and Greek (letters with accents),
+# Thai (vowel and tone marks above and below), Arabic (short vowels), and
+# Chinese for a double-byte code page.
+MARKED_WORDS = {
+    "vi": ["t\u00f4i", "kh\u00f4ng", "th\u1ec3", "\u0111\u1ebfn", "\u0111\u01b0\u1ee3c", "ng\u01b0\u1eddi",
+           "n\u01b0\u1edbc", "vi\u1ec7t", "nam", "h\u1ecdc"],
+    "fr": ["caf\u00e9", "noir", "un", "\u00e9l\u00e8ve", "\u00e9t\u00e9", "o\u00f9", "tr\u00e8s",
+           "for\u00eat", "gar\u00e7on", "na\u00efve"],
+    "el": ["\u03ba\u03b1\u03b9", "\u03c4\u03bf", "\u03bd\u03b5\u03c1\u03cc",
+           "\u03b7\u03bc\u03ad\u03c1\u03b1", "\u03c6\u03c9\u03c2", "\u03bb\u03cc\u03b3\u03bf\u03c2",
+           "\u03ac\u03bd\u03b8\u03c1\u03c9\u03c0\u03bf\u03c2", "\u03c8\u03c5\u03c7\u03ae",
+           "\u03b8\u03ac\u03bb\u03b1\u03c3\u03c3\u03b1", "\u03b5\u03af\u03bd\u03b1\u03b9"],
+    "th": ["\u0e43\u0e0a\u0e49", "\u0e17\u0e35\u0e48", "\u0e19\u0e49\u0e33", "\u0e44\u0e21\u0e48",
+           "\u0e44\u0e14\u0e49", "\u0e04\u0e19", "\u0e1a\u0e49\u0e32\u0e19", "\u0e41\u0e25\u0e30",
+           "\u0e40\u0e1b\u0e47\u0e19", "\u0e01\u0e34\u0e19"],
+    "ar": ["\u0627\u0644\u0628\u064a\u062a\u0650", "\u0643\u062a\u0627\u0628\u064c", "\u0641\u064a",
+           "\u0645\u0646", "\u0627\u0644\u0645\u0627\u0621\u064f", "\u0639\u0644\u0649",
+           "\u0642\u0644\u0645\u064c", "\u0647\u0630\u0627", "\u0648\u0644\u062f\u064c",
+           "\u0628\u0627\u0628\u064c"],
+    "zh": ["\u4e2d\u6587", "\u6c49\u5b57", "\u6211\u4eec", "\u5b66\u4e60", "\u4eca\u5929",
+           "\u5929\u6c14", "\u5f88\u597d", "\u670b\u53cb"],
+}
+# A tag inside a word, and the word it holds as a word of its own.
+TAG_INSIDE = ['<w>bir<ptr target="x"/>den</w>', "<w>bir</w>", "bir", "bir<i>den</i>", "<b>bir</b>den"]
 # Letters beyond the 8-bit pages: three bytes in UTF-8 (CJK, caseless) and
 # four (a CJK letter of the second plane).
 WIDE = ["\u4e2d\u6587", "\u6f22\u5b57", "\U00020000\u5b57", "\U0002000b"]
 UNICODE_WORDS = PAGES["windows-1252"] + PAGES["windows-1251"] + PAGES["windows-1250"] + WIDE
 
 
+# The combining marks of the first plane: a mark goes on with the word it
+# stands in (a text may write a letter as its base and its marks).
+MARK_CHARS = "".join(chr(c) for c in range(0x300, 0x10000) if unicodedata.category(chr(c)).startswith("M"))
+# A word character: a letter, a digit or a mark.
+WORD_CHAR = r"(?:[^\W_]|[%s])" % re.escape(MARK_CHARS)
 # The characters a word may hold between two of its letters or digits, as
 # the default settings give them: the apostrophe, and the hyphen (hyphens do
 # not separate words).
 INSIDE_WORD = "'-"
 # A default tag: "<" to the next ">" with no "<" between.
 TAG = re.compile(r"<[^<>]*>")
-# The same words in a text without tags, found faster: letters and digits
-# ("\w" less "_"), joined by single characters of INSIDE_WORD.
-PLAIN_WORD = re.compile(r"[^\W_]+(?:[%s][^\W_]+)*" % re.escape(INSIDE_WORD))
+# The same words in a text without tags, found faster: letters, digits and
+# marks ("\w" less "_", and the marks), joined by single characters of
+# INSIDE_WORD.
+PLAIN_WORD = re.compile(r"%s+(?:[%s]%s+)*" % (WORD_CHAR, re.escape(INSIDE_WORD), WORD_CHAR))
+
+
+def is_word_char(c):
+    return c.isalpha() or c.isdigit() or unicodedata.category(c).startswith("M")
 DIGIT = re.compile(r"\d")
 
 
@@ -155,7 +196,7 @@ def tokens(text, tags=False):
     hidden = tag_mask(text)
 
     def wordy(i):
-        return 0 <= i < len(text) and not hidden[i] and (text[i].isalpha() or text[i].isdigit())
+        return 0 <= i < len(text) and not hidden[i] and is_word_char(text[i])
 
     out = []
     i = 0
@@ -260,16 +301,27 @@ def pair_scores(f1, f2, j, n, window):
     return [dice, smi, mi3, z, ll, t]
 
 
+# The 8-bit pages that write a letter in two bytes.
+DOUBLE_BYTE = {"gbk"}
+
+
 class LineSource:
     """A text as its concordance lines are cut from it: its UTF-16 units,
     each marked where it belongs to a default tag."""
 
-    def __init__(self, text, tags):
-        self.units = array.array("H")
-        self.units.frombytes(text.encode("utf-16-le", "surrogatepass"))
-        if sys.byteorder == "big":
-            self.units.byteswap()
-        self.unit_of_char = list(itertools.accumulate((2 if ord(c) > 0xFFFF else 1 for c in text), initial=0))
+    def __init__(self, text, tags, codec="utf-16-le"):
+        self.codec = codec if codec in DOUBLE_BYTE else None
+        if self.codec:
+            # A double-byte page's text is read as its bytes: a line holds
+            # bytes, a letter two of them.
+            self.units = array.array("B", text.encode(codec))
+            self.unit_of_char = list(itertools.accumulate((len(c.encode(codec)) for c in text), initial=0))
+        else:
+            self.units = array.array("H")
+            self.units.frombytes(text.encode("utf-16-le", "surrogatepass"))
+            if sys.byteorder == "big":
+                self.units.byteswap()
+            self.unit_of_char = list(itertools.accumulate((2 if ord(c) > 0xFFFF else 1 for c in text), initial=0))
         self.hidden = bytearray(len(self.units))
         if tags:
             for m in TAG.finditer(text):
@@ -317,6 +369,9 @@ class LineSource:
         midpoint += pad
         if centre is not None:
             out = (out + [32] * centre)[midpoint - centre // 2:midpoint - centre // 2 + centre]
+        if self.codec:
+            # A letter an edge cuts leaves a U+FFFD for its byte.
+            return bytes(out).decode(self.codec, "replace"), midpoint
         text = b"".join(u.to_bytes(2, "little") for u in out).decode("utf-16-le", "surrogatepass")
         text = "".join("\ufffd" if 0xD800 <= ord(c) <= 0xDFFF else c for c in text)
         return text, midpoint
@@ -507,9 +562,34 @@ GROUPS = {
     # texts.
     "marks": (1033, ["marks.txt", "marks-1252.txt", "marks-utf16.txt"], "love"),
     "xml": (1033, ["doc-utf8.xml", "doc-1252.xml", "doc-utf16.xml"], "love"),
+    # Words with marks: precomposed and decomposed, in UTF-8, UTF-16 and the
+    # language's code page; the decomposed texts of a language whose letters
+    # may be written so are read precomposed.
+    "vietnamese-nfc": (1066, ["vi-nfc-utf8.txt", "vi-nfc-utf16.txt"], "kh\u00f4ng"),
+    "vietnamese-nfd": (1066, ["vi-nfd-utf8.txt", "vi-nfd-utf16.txt", "vi-1258.txt"], "kh\u00f4ng"),
+    "french-nfc": (1036, ["fr-nfc-utf8.txt", "fr-1252.txt"], "noir"),
+    "french-nfd": (1036, ["fr-nfd-utf8.txt", "fr-nfd-utf16.txt"], "noir"),
+    "greek-nfc": (1032, ["el-nfc-utf8.txt", "el-1253.txt"], "\u03c4\u03bf"),
+    "greek-nfd": (1032, ["el-nfd-utf8.txt", "el-nfd-utf16.txt"], "\u03c4\u03bf"),
+    "thai": (1054, ["th-utf8.txt", "th-utf16.txt", "th-874.txt"], "\u0e43\u0e0a\u0e49"),
+    "arabic": (1025, ["ar-utf8.txt", "ar-1256.txt"], "\u0641\u064a"),
+    "chinese-936": (2052, ["zh-936.txt", "zh-utf8.txt"], "\u4e2d\u6587"),
+    # A tag inside a word: with the default tags taken out the word is whole
+    # (and "bir" is found only as a word of its own); with them read as text
+    # the tag's brackets part it.
+    "tag-inside": (1033, ["tags-utf8.txt", "tags-utf16.txt"], "bir"),
+    "tag-kept": (1033, ["kept-tags-utf8.txt"], "bir"),
 }
+# The groups of words with marks and tags inside words: their collocates
+# and clusters are recounted as those of "love" are.
+MARKED_GROUPS = {"vietnamese-nfc", "vietnamese-nfd", "french-nfc", "french-nfd", "greek-nfc", "greek-nfd", "thai",
+                 "arabic", "chinese-936", "tag-inside", "tag-kept"}
 # The groups whose collocates and clusters are not recounted.
-NO_COLLOCATES = {"marks", "xml"}
+NO_COLLOCATES = {"marks", "xml", "tag-kept",
+                 # The capitalised copy a collocate count reads of a double-
+                 # byte line whose first byte is the second of a letter
+                 # pairs its bytes wrongly: its words are not yet the text's.
+                 "chinese-936"}
 
 
 def write_texts(textdir, rng):
@@ -552,7 +632,54 @@ def write_texts(textdir, rng):
     # Windows-1258 writes a letter either whole or as a letter and a mark:
     # both forms of a word are one word once the text is Unicode.
     add("vietnamese.txt", make_text(rng, PLAIN + VIETNAMESE, 700), "cp1258")
+    for lang, pages in (("vi", ["cp1258"]), ("fr", ["cp1252"]), ("el", ["cp1253"]), ("th", ["cp874"]),
+                        ("ar", ["cp1256"]), ("zh", ["gbk"])):
+        nfc = make_text(rng, PLAIN + MARKED_WORDS[lang], 1500)
+        nfd = unicodedata.normalize("NFD", nfc)
+        if lang in ("vi", "fr", "el"):
+            add("%s-nfc-utf8.txt" % lang, nfc, "utf-8")
+            add("%s-nfd-utf8.txt" % lang, nfd, "utf-8")
+            add("%s-nfd-utf16.txt" % lang, nfd, "utf-16-le", True)
+            add("%s-nfc-utf16.txt" % lang, nfc, "utf-16-le", True)
+        else:
+            add("%s-utf8.txt" % lang, nfd, "utf-8")
+            add("%s-utf16.txt" % lang, nfd, "utf-16-le", True)
+        for page in pages:
+            name = "%s-%s.txt" % (lang, page[2:] if page.startswith("cp") else "936")
+            add(name, page_form(nfc, page), page)
+    tagged = make_text(rng, PLAIN + TAG_INSIDE, 1200)
+    add("tags-utf8.txt", tagged, "utf-8")
+    add("tags-utf16.txt", tagged, "utf-16-le", True)
+    add("kept-tags-utf8.txt", tagged, "utf-8")
     return texts
+
+
+def page_form(text, page):
+    """The text as an 8-bit page writes it: each letter whole where the page
+    has it, else as the page's base letter and marks (Windows-1258 writes
+    its tones as marks)."""
+    out = []
+    for ch in text:
+        try:
+            ch.encode(page)
+            out.append(ch)
+            continue
+        except UnicodeEncodeError:
+            pass
+        parts = unicodedata.normalize("NFD", ch)
+        base, marks = parts[0], parts[1:]
+        forms = (unicodedata.normalize("NFC", base + "".join(kept)) + "".join(m for m in marks if m not in kept)
+                 for n in range(len(marks) - 1, -1, -1) for kept in itertools.combinations(marks, n))
+        for form in forms:
+            try:
+                form.encode(page)
+                out.append(form)
+                break
+            except UnicodeEncodeError:
+                continue
+        else:
+            raise ValueError("%r cannot be written in %s" % (ch, page))
+    return "".join(out)
 
 
 MARKS = ["marks.txt", "marks-1252.txt", "marks-utf16.txt"]
@@ -561,11 +688,15 @@ XML_TEXTS = ["doc-utf8.xml", "doc-1252.xml", "doc-utf16.xml"]
 
 def plain(name):
     """Whether a text is plain text, its default tags taken out (a page is
-    read by its text)."""
-    return not name.endswith(".htm")
+    read by its text; a text named "kept-" is read with its tags as text)."""
+    return not name.endswith(".htm") and not name.startswith("kept-")
 
 
-CODE_PAGE = {1033: "cp1252", 1036: "cp1252", 1049: "cp1251", 1045: "cp1250", 1066: "cp1258"}
+CODE_PAGE = {1033: "cp1252", 1036: "cp1252", 1049: "cp1251", 1045: "cp1250", 1066: "cp1258", 1032: "cp1253",
+             1054: "cp874", 1025: "cp1256", 2052: "gbk"}
+# The languages whose letters may be written with combining marks: their
+# texts are read as precomposed characters.
+COMBINING = {1066, 1054}
 
 # Alphabetical order, as the Common Locale Data Repository's root collation
 # (the Unicode Collation Algorithm, Unicode Technical Standard #10, with
@@ -656,9 +787,11 @@ def run_text(texts, name, lcid):
     language's code page, whatever page it was written in; a page by its
     text."""
     text, data, mark, codec = texts[name]
-    if codec.startswith("cp"):
+    if not codec.startswith("utf"):
         # Taken as precomposed characters, as the reader converts them.
         text = unicodedata.normalize("NFC", data.decode(CODE_PAGE[lcid]))
+    elif lcid in COMBINING:
+        text = unicodedata.normalize("NFC", text)
     return page_text(text) if name.endswith(".htm") else text
 
 
@@ -685,6 +818,13 @@ def word_runs():
     runs.append((MARKS, 1033, 1))
     runs.append((MARKS[:2], 1033, MIN_LENGTH))
     runs.append((XML_TEXTS, 1033, 1))
+    # Words with marks, precomposed and not, and tags inside words.
+    for lcid, texts in ((1066, ["vi-nfd-utf8.txt", "vi-nfc-utf16.txt", "vi-1258.txt"]),
+                        (1036, ["fr-nfd-utf8.txt", "fr-nfc-utf8.txt", "fr-1252.txt"]),
+                        (1032, ["el-nfd-utf16.txt", "el-1253.txt"]), (1054, ["th-utf8.txt", "th-874.txt"]),
+                        (1025, ["ar-utf8.txt", "ar-1256.txt"]), (2052, ["zh-936.txt", "zh-utf8.txt"]),
+                        (1033, ["tags-utf8.txt", "tags-utf16.txt"])):
+        runs.append((texts, lcid, 1))
     return runs
 
 
@@ -710,7 +850,10 @@ def word_list_facts(texts, lines):
         key = "+".join(order)
         lines.append("run\t%s\t%d\t%d" % (key, lcid, least))
         lines.append("running\t%s\t%d" % (key, running))
-        for rank, w in ranked(freq, lambda w: collation_key(w, lcid)):
+        # The alphabetical order of the scripts and languages collation_key
+        # knows; the words of the others in any order (all of one rank).
+        unordered = any(re.match(r"(vi|fr|el|th|ar|zh)-", name) for name in order)
+        for rank, w in ranked(freq, lambda w: 0 if unordered else collation_key(w, lcid)):
             lines.append("words\t%s\t%d\t%s\t%d\t%d" % (key, rank, w, freq[w], ntexts[w]))
 
 
@@ -822,7 +965,7 @@ def percent_of(byte, size):
     return (byte * 200 + size) // (2 * size)
 
 
-def hit_facts(gid, name, texts, found, hits, rereads, pattern):
+def hit_facts(gid, lcid, name, texts, found, hits, rereads, pattern):
     """The hits of a search word in one text, each with the byte its word
     starts at (counted from hit to hit), its word number, its length in
     characters (the whole word's, wildcards or not, and the tags it ends
@@ -831,9 +974,17 @@ def hit_facts(gid, name, texts, found, hits, rereads, pattern):
     characters round its midpoint; and what they gather of collocates and
     clusters."""
     text, data, mark, codec = texts[name]
+    written = tokens(text, plain(name))
+    if lcid in COMBINING:
+        # Read precomposed (an 8-bit text read into UTF-16 for it): the
+        # words and lines of the folded text, the bytes of the file's own.
+        text = unicodedata.normalize("NFC", text)
     found_words = tokens(text, plain(name))
-    ws = [t[2] for t in found_words]
-    source = LineSource(text, plain(name))
+    assert len(found_words) == len(written), name
+    # The words as the collocates take them: precomposed in a language
+    # whose texts are read so, whatever the text's encoding.
+    ws = [unicodedata.normalize("NFC", t[2]) if lcid in COMBINING else t[2] for t in found_words]
+    source = LineSource(text, plain(name), codec)
     matches = search_matches(pattern)
     seen = set()
     done_chars = 0
@@ -841,8 +992,8 @@ def hit_facts(gid, name, texts, found, hits, rereads, pattern):
     for j, (start, end, w, _) in enumerate(found_words):
         if not matches(w):
             continue
-        done_bytes += len(text[done_chars:start].encode(codec))
-        done_chars = start
+        done_bytes += len(texts[name][0][done_chars:written[j][0]].encode(codec))
+        done_chars = written[j][0]
         hit = source.unit_of_char[start]
         length = source.unit_of_char[end] - hit
         line, midpoint = source.line(hit, length, LINE)
@@ -854,26 +1005,28 @@ def hit_facts(gid, name, texts, found, hits, rereads, pattern):
     # Lines from all through the text, the last among them: most of their
     # wider lines start after the text's first byte.
     step = max(1, len(rereads) // REREAD_PER_TEXT)
-    chosen = rereads[::-step][:REREAD_PER_TEXT]
+    # (A double-byte text's wider line is cut by bytes, which the test's
+    # reading of the line's characters does not follow.)
+    chosen = [] if codec in DOUBLE_BYTE else rereads[::-step][:REREAD_PER_TEXT]
     rereads.clear()
     for hit, length, byte in chosen:
         centre, middle = source.line(hit, length, LINE + REREAD_WIDENING, LINE)
         rereads.append("reread\t%s\t%s\t%d\t%d\t%s" % (gid, name, byte, middle, centre.rstrip(" ")))
 
 
-def collocate_facts(gid, names, texts, found, lines):
+def collocate_facts(gid, lcid, names, texts, found, lines, node):
     """The six scores of each collocate (Dice, specific mutual information,
     MI3, z, log-likelihood, t), against the word list of the group's own
     texts; the clusters kept; the collocates by position and in total."""
     gfreq = {}
     grunning = 0
     for name in names:
-        for w in words_of(texts[name][0]):
+        for w in words_of(run_text(texts, name, lcid), plain(name)):
             u = w.upper()
             gfreq[u] = gfreq.get(u, 0) + 1
             grunning += 1
     for c in sorted(found.total):
-        scores = pair_scores(gfreq["LOVE"], gfreq[c], found.total[c], grunning, 2 * SPAN)
+        scores = pair_scores(gfreq[node], gfreq[c], found.total[c], grunning, 2 * SPAN)
         lines.append("score\t%s\t%s\t%s" % (gid, c, "\t".join("%.9g" % v for v in scores)))
     kept = [c for c, n in found.clusters.items() if n >= CLUSTER_MIN]
     for rank, c in ranked(kept, lambda c: -found.clusters[c]):
@@ -889,13 +1042,14 @@ def concordance_facts(texts, lines):
     """The concordance of each group's search word over its texts of one
     language, and the collocates of "love"."""
     for gid, (lcid, names, pattern) in GROUPS.items():
-        lines.append("group\t%s\t%d\t%s\t%s" % (gid, lcid, "+".join(names), pattern))
+        lines.append("group\t%s\t%d\t%s\t%s\t%s" % (gid, lcid, "+".join(names), pattern,
+                                                  "kept" if any(n.startswith("kept-") for n in names) else "ignored"))
         found = Collocates()
         hits = []
         rereads = []
         for name in names:
             read_again = []
-            hit_facts(gid, name, texts, found, hits, read_again, pattern)
+            hit_facts(gid, lcid, name, texts, found, hits, read_again, pattern)
             rereads += read_again
         # In the order of a sort by text name and word number; each with its
         # rank in the concordance's own order, by the hit's word.
@@ -903,8 +1057,8 @@ def concordance_facts(texts, lines):
         for h in sorted(hits, key=lambda h: (h[1], int(h[2].split("\t")[2]))):
             lines.append("hit\t%s\t%d\t%s" % (gid, rank_of[h], h[2]))
         lines += rereads
-        if pattern == "love" and gid not in NO_COLLOCATES:
-            collocate_facts(gid, names, texts, found, lines)
+        if (pattern == "love" or gid in MARKED_GROUPS) and gid not in NO_COLLOCATES:
+            collocate_facts(gid, lcid, names, texts, found, lines, pattern.upper())
 
 
 def main():

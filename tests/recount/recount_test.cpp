@@ -15,6 +15,7 @@
 #include "corpus/index_handler.h"
 #include "corpus/mutual_info_list.h"
 #include "tests/corpus/kw_computation_fixture.h"
+#include "outside/locale_utilities.h"
 #include "outside/my_types.h"
 #include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
@@ -31,6 +32,7 @@
 #include <QHash>
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -67,6 +69,7 @@ struct TRecount {
     QMap<QString, uint32_t> groupLanguage;      // group -> LCID
     QMap<QString, QStringList> groupTexts;      // group -> texts
     QMap<QString, QString> groupSearch;         // group -> its search word
+    QSet<QString> groupTagsKept;                // the groups whose default tags are read as text
     // group -> "text byte word length percent midpoint line", by text and word number
     QMap<QString, TOrdered> hits;
     QMap<QString, QList<QStringList>> rereads;      // group -> text, byte, midpoint, the centre of the wider line
@@ -96,11 +99,13 @@ const TFactReader FactReaders[] = {
      }},
     {"running", 3, [](TRecount &r, const QStringList &p) { r.running.insert(p[1], p[2].toInt()); }},
     {"words", 6, [](TRecount &r, const QStringList &p) { r.runs[p[1]].add(p[2], p.mid(3).join(QLatin1Char(' '))); }},
-    {"group", 5,
+    {"group", 6,
      [](TRecount &r, const QStringList &p) {
          r.groupLanguage.insert(p[1], p[2].toUInt());
          r.groupTexts.insert(p[1], p[3].split(QLatin1Char('+')));
          r.groupSearch.insert(p[1], p[4]);
+         if (p[5] == QLatin1String("kept"))
+             r.groupTagsKept.insert(p[1]);
      }},
     {"hit", 10, [](TRecount &r, const QStringList &p) { r.hits[p[1]].add(p[2], p.mid(3).join(QLatin1Char('\t'))); }},
     {"reread", 6, [](TRecount &r, const QStringList &p) { r.rereads[p[1]] << p.mid(2); }},
@@ -137,7 +142,7 @@ TRecount ReadRecount(const QString &file)
 }
 
 // The code page the reader decodes 8-bit texts of the language in.
-uint32_t CodePageOf(uint32_t lcid) { return lcid == 1049 ? 1251 : lcid == 1045 ? 1250 : 1252; }
+uint32_t CodePageOf(uint32_t lcid) { return LCIDToCodePage(lcid); }
 
 // The language of the texts read from now on, in the settings store (which
 // a document takes its text settings from as it is made) and in the
@@ -305,6 +310,9 @@ protected:
         ASSERT_NE(recount, nullptr) << "the recount script failed: " << scriptError;
         ASSERT_TRUE(recount->unread.isEmpty()) << "a fact the test cannot read: " << recount->unread.first().toStdString();
         SetAllDefaults();
+        textsett_rec32 defaults;
+        GetTextSettings(defaults);
+        defaultTags = defaults.default_tag_brackets;
         SetCurrentTool(0);
         ResetBatchProcedures();
         Global_run_without_error_messages = true;
@@ -351,8 +359,14 @@ protected:
         SetConcSaveRec(s);
         textsett_rec32 language;
         SetLanguage(language, recount->groupLanguage.value(group));
+        // Tags read as text: no default tag brackets in the text settings.
+        textsett_rec32 stored;
+        GetTextSettings(stored);
+        stored.default_tag_brackets = recount->groupTagsKept.contains(group) ? ignore_tag_type{} : defaultTags;
+        EXPECT_TRUE(Tokvault().setValue(QStringLiteral("TextSettings"), stored.ToBytes()));
         auto doc = std::make_unique<T_WholeConcordHolder>();
         doc->TextSettings.lang_details = language.lang_details;
+        doc->TextSettings.default_tag_brackets = stored.default_tag_brackets;
         const textsett_rec32 &ts = doc->TextSettings;
         TSearchWordItems words(ts.default_tag_brackets, uint32_t(ts.lang_details.LCID), true);
         words.AddASearchWord(recount->groupSearch.value(group));
@@ -365,6 +379,7 @@ protected:
         return doc;
     }
 
+    ignore_tag_type defaultTags;  // the default tag brackets of the text settings
     static ScratchDir *corpus;
     static TRecount *recount;
     static std::string scriptError;
@@ -563,9 +578,13 @@ TEST_F(Recount, CollocatesCountedByPositionAndScored)
         int compared = 0;
         for (int i = 0; i < list.Count(); ++i) {
             const QString word = list.CollocateData(i).word;
-            ASSERT_TRUE(table[size_t(i)].has_value()) << word.toStdString();
+            // A collocate the recount does not have is named, and the
+            // groups after it are still compared.
+            EXPECT_TRUE(table[size_t(i)].has_value()) << word.toStdString();
             const QStringList want = wanted.value(word);
-            ASSERT_EQ(want.size(), MutualInfoProcCount) << word.toStdString();
+            EXPECT_EQ(want.size(), MutualInfoProcCount) << word.toStdString();
+            if (!table[size_t(i)].has_value() || want.size() != MutualInfoProcCount)
+                continue;
             for (int m = 0; m < MutualInfoProcCount; ++m) {
                 const double e = want[m].toDouble();
                 EXPECT_NEAR((*table[size_t(i)])[size_t(m)], e, 1e-4 * std::max(1.0, std::fabs(e)))
