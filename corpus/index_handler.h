@@ -14,6 +14,11 @@
 // pass when the index is saved. The real files change only when a save
 // succeeds as a whole; a run that is stopped, fails or never saves leaves the
 // previous index as it was.
+//
+// The class's members are defined by job: opening and indexing (taking
+// words, the key table, the working copy) in index_handler.cpp, saving in
+// index_saving.cpp, the reading before a computation and the look-ups in
+// index_lookups.cpp; the header names the unit of each group.
 
 #include "corpus/communicate_with_concord.h"
 #include "corpus/index_files.h"
@@ -237,7 +242,7 @@ class TIndexHandler {
 public:
     using TNotifyEvent = std::function<void(TIndexHandler *Sender)>;
 
-    // --- opening, indexing and saving (index_handler.cpp)
+    // --- opening and indexing (index_handler.cpp), saving (index_saving.cpp)
     // aPai may be null (tests, tools without a document): the text settings
     // then come from the settings store. AStats is the caller's; without
     // one the handler keeps a statistics list of its own.
@@ -312,7 +317,7 @@ public:
     // Throws EIndexSeekError for an index that is no record.
     TTokensFileRec IndexTokenRecFromN(int32_t where_in_index);
 
-    // --- before a computation (index_handler.cpp)
+    // --- before a computation (index_lookups.cpp)
     bool ReadyToStartComputing();
     bool SetGetAllTypes();
     // Re-reads ".types" into the trees the read-only way, leaving out the
@@ -330,7 +335,7 @@ public:
     void ConvertToUnicode();
 
     // --- look-ups: word to type number, type number to word, a word's
-    // places (index_handler.cpp)
+    // places (index_lookups.cpp)
     void SetupSortedWords();
     uint32_t WordNumberFromWord(QStringView w);
     TIndexTypeRec *PointerFromWordType(uint32_t w) const;
@@ -341,7 +346,7 @@ public:
     void AddListOfAllContextsTo(QStringView w, TConcordJumpToList &AList);
     std::unique_ptr<TConcordJumpToList> AllContextsOf(QStringView w);
 
-    // --- extras and mark-up sections (index_handler.cpp)
+    // --- extras and mark-up sections (index_lookups.cpp)
     void AddToItemsToProcess(const QString &t);
     void AddToItemsToProcess(QByteArrayView t);
     int32_t AddHeadWordToExtras(QStringView head_word, int32_t a_total);
@@ -351,7 +356,7 @@ public:
     TStringAndBooleanRec TypeRecArrayToString(const TTypeRecArray &nr) const;
     bool UpdatedMarkupSections(TSectionStartsList &ASectionStartsList);
 
-    // --- before an analysis (index_handler.cpp)
+    // --- before an analysis (index_lookups.cpp)
     // The pre-computation filter over the type tree (see TTypeIndexTree):
     // the token tree holds the types a computation takes; their number.
     int32_t FirstFilter(int32_t min_show, float max_working_percent, bool process_all, bool omit_numbers);
@@ -457,7 +462,8 @@ private:
     friend class TBaseIndexTree;
     friend class TTokenIndexTree;
 
-    // --- opening, saving and look-up steps (index_handler.cpp)
+    // --- opening, saving and look-up steps (index_handler.cpp, index_saving.cpp,
+    // index_lookups.cpp)
     textsett_rec32 &DocumentTextSettings();
     uint32_t DocumentLCID();
     QString DecodedWord(QByteArrayView w);
@@ -477,7 +483,16 @@ private:
     bool ChoseAgreeingFiles();
     bool StartTokenWorkingCopy();
     bool LinkPendingChains();
+    // (index_saving.cpp) A save of the set, in its steps: the working types
+    // file written from the number tree, the working tokens file closed
+    // with its count, chains and settings, every working member stamped
+    // with the save's id and synced (the statistics and mark-up starts
+    // beside them), then the set moved into place and opened again.
     bool SaveWriting();
+    bool WriteWorkingTypes();
+    bool WriteWorkingTokens();
+    bool FinishWorkingSet(const TIndexFilenames &names, uint64_t id);
+    bool MoveWorkingSetIntoPlace(const TIndexFilenames &names, uint64_t id);
     // The save's move of the real types from the word tree to the number
     // tree (the seeds go).
     void MoveTypesToNumberTree();
