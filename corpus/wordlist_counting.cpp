@@ -656,7 +656,7 @@ void TWordlistTree::scanBuffer(const C *text, const uint16_t *kinds, int32_t len
 {
     auto definedWith = [](uint16_t k, uint16_t bit) { return (k & C1_DEFINED) && (k & bit); };
     bool heading_open = false;
-    const std::atomic<int> &stopLevel = WLH ? WLH->Run().panic_mode : panic_mode;
+    const std::atomic<int> &stopLevel = WLH ? WLH->Run().panic_mode : ProcessRunContext().panic_mode;
     int32_t i = 0;
     while (i < len) {
         if (stopLevel >= StopLevelNow)

@@ -4,6 +4,7 @@
 #include "outside/generalruntime_const.h"
 #include "outside/lemmatiser.h"
 #include "outside/logging_utilities.h"
+#include "outside/run_context.h"
 #include "outside/mdef.h"
 #include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
@@ -130,7 +131,7 @@ void TToolWindowList::SetNLines(int32_t n, const QString &mess)
 void TToolWindowList::ShowDLLProgress(int32_t n)
 {
     QCoreApplication::processEvents();
-    if (panic_mode != 0) {
+    if (ProcessRunContext().panic_mode != StopLevelGoOn) {
         CancelOne(current_tool_var, LemmaMatchStopOptions);
         return;
     }

@@ -20,6 +20,7 @@
 #include "outside/my_string_functions.h"
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 #include "outside/text_stripping.h"
 
 #include <QBuffer>
@@ -472,7 +473,7 @@ bool TFormatmill::readPieces(TStreamedSource &source, uint32_t readPage,
             fOnProgress(int32_t((in.pos() - pending.size()) >> 10), int32_t(source.total >> 10));
         MyYieldProcess();
         // A stop ends a file that is not yet read through.
-        if (panic_mode != 0 && !last) {
+        if (ProcessRunContext().panic_mode != StopLevelGoOn && !last) {
             why = why_not_converted::stopped;
             return false;
         }

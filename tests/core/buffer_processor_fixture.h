@@ -51,7 +51,7 @@ public:
         chunks.push_back({chunknum, TextAsString(), Kinds(), std::move(rewrites)});
         fromCopy.push_back(fReadingPreParsed);
         if (stopAt && *stopAt == chunknum)
-            panic_mode = 1;
+            ProcessRunContext().panic_mode = 1;
         return !failAt || chunknum != *failAt;
     }
     void HandleTextStatsAtEndOfBuffer(int32_t thisChunk, int32_t total) override

@@ -379,11 +379,11 @@ TEST_F(BufferPreProcessing, SetupClearsTheCurrentTextStatistics)
 {
     ScratchDir dir;
     const QString path = dir.write("t.txt", QByteArray("words"));
-    Global_OneTextStats.tokens_used = 12;
+    ProcessRunContext().Global_OneTextStats.tokens_used = 12;
     TDoc doc;
     TRecordingProcessor p(&doc, true, false, false, 0, chosen(path), nullptr);
     ASSERT_TRUE(p.SetupTheBuffer());
-    EXPECT_EQ(Global_OneTextStats.tokens_used, 0);
+    EXPECT_EQ(ProcessRunContext().Global_OneTextStats.tokens_used, 0);
 }
 
 TEST_F(BufferPreProcessing, FailingStepBecomesABugReportNamingIt)

@@ -2,6 +2,7 @@
 // keep, against bytes written out by hand.
 
 #include "outside/mdef.h"
+#include "outside/run_context.h"
 
 #include "testsupport.h"
 
@@ -122,7 +123,7 @@ TEST(BufferRecords, InWordCharactersAndWithinPairKinds)
                          Case{29, 0}})
         EXPECT_EQ(SelectWithinTypeFromNumber(c.entry), c.type) << c.entry;
 
-    Global_OneTextStats.tokens_used = 5;
-    ClearGlobalOneTextStats();
-    EXPECT_EQ(Global_OneTextStats.tokens_used, 0);
+    ProcessRunContext().Global_OneTextStats.tokens_used = 5;
+    ProcessRunContext().Global_OneTextStats = one_text_stats_rec();
+    EXPECT_EQ(ProcessRunContext().Global_OneTextStats.tokens_used, 0);
 }

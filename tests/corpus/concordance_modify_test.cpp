@@ -168,7 +168,7 @@ protected:
     void SetUp() override
     {
         SetAllDefaults();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         QFile::remove(SourceTextModificationLogName());
     }
     void TearDown() override { SetAllDefaults(); }

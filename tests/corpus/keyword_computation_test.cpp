@@ -40,8 +40,8 @@ protected:
         SetAllDefaults();
         SetCurrentTool(KeywordsTool);
         ResetBatchProcedures();
-        panic_mode = 0;
-        Global_run_without_error_messages = false;
+        ProcessRunContext().panic_mode = 0;
+        ProcessRunContext().Global_run_without_error_messages = false;
         StoreKWSettings([](MV_keywords_settings_type32 &s) {
             s.max_wanted = 500;
             s.max_p_value = 0.5f;
@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        Global_run_without_error_messages = false;
+        ProcessRunContext().Global_run_without_error_messages = false;
         ResetBatchProcedures();
         SetAllDefaults();
     }
@@ -273,7 +273,7 @@ TEST_F(KeyWordComputation, TaggedWordsAreLookedUpByWordPrefixAndSuffix)
 TEST_F(KeyWordComputation, AFullyTaggedStudyListFindsItsWords)
 {
     // As many entries as make a list with no word found a mismatch.
-    Global_run_without_error_messages = true;
+    ProcessRunContext().Global_run_without_error_messages = true;
     HandList study, reference;
     study.running_words = 10000;
     reference.running_words = 100000;
@@ -410,7 +410,7 @@ TEST_F(KeyWordComputation, EachStudyListSaysAnewWhetherItCameFromSeveralTexts)
 TEST_F(KeyWordComputation, PercentFoundAndTheMismatchOfCorpusAndText)
 {
     const QString reference = SaveHandList(dir, QStringLiteral("ref.lst"), Reference({{QStringLiteral("KNOWN"), 100}}));
-    Global_run_without_error_messages = true;
+    ProcessRunContext().Global_run_without_error_messages = true;
     struct Case {
         int unmatched;
         int known;
@@ -512,8 +512,8 @@ TEST_F(KeyWordComputation, AnotherPrimaryLanguageGivesNoKeyWords)
     for (const Case &c : {Case{French, false}, Case{EnglishUK, true}}) {
         for (const bool quiet : {false, true}) {
             notices.notices.clear();
-            Global_run_without_error_messages = quiet;
-            Global_FailureMessage.clear();
+            ProcessRunContext().Global_run_without_error_messages = quiet;
+            ProcessRunContext().Global_FailureMessage.clear();
             HandList study;
             study.running_words = 10000;
             study.lcid = c.lcid;
@@ -525,7 +525,7 @@ TEST_F(KeyWordComputation, AnotherPrimaryLanguageGivesNoKeyWords)
             if (c.computed)
                 continue;
             if (quiet) {
-                EXPECT_EQ(Global_FailureMessage, QString(_MVCanNtComputeKeyW));
+                EXPECT_EQ(ProcessRunContext().Global_FailureMessage, QString(_MVCanNtComputeKeyW));
                 EXPECT_TRUE(notices.notices.isEmpty());
             } else {
                 ASSERT_EQ(notices.notices.size(), 1);
@@ -550,8 +550,8 @@ TEST_F(KeyWordComputation, ASideWithoutRunningWordsFailsWithItsMessage)
     for (const Case &c : cases) {
         for (const bool quiet : {false, true}) {
             notices.notices.clear();
-            Global_run_without_error_messages = quiet;
-            Global_FailureMessage.clear();
+            ProcessRunContext().Global_run_without_error_messages = quiet;
+            ProcessRunContext().Global_FailureMessage.clear();
             const QString reference = SaveHandList(dir, QStringLiteral("ref.lst"),
                                                    Reference({{QStringLiteral("A"), 10}}, c.reference));
             HandList study;
@@ -560,14 +560,14 @@ TEST_F(KeyWordComputation, ASideWithoutRunningWordsFailsWithItsMessage)
             T_WholeKeywordsHolder doc;
             EXPECT_FALSE(Compute(doc, {SaveHandList(dir, QStringLiteral("s.lst"), study)}, reference)) << c.name;
             EXPECT_TRUE(KeyWords(doc).empty()) << c.name;
-            const QString said = quiet ? Global_FailureMessage
+            const QString said = quiet ? ProcessRunContext().Global_FailureMessage
                                        : (notices.notices.size() == 1 ? notices.notices.first().text : QString());
             EXPECT_TRUE(said.contains(QLatin1String(c.named)) && said.contains(QLatin1String("no running words")))
                 << c.name << " " << quiet << ": " << said.toStdString();
             EXPECT_EQ(notices.notices.isEmpty(), quiet) << c.name;
         }
     }
-    Global_run_without_error_messages = false;
+    ProcessRunContext().Global_run_without_error_messages = false;
 }
 
 TEST_F(KeyWordComputation, TheLowPercentageWarningFollowsOnlyTextsWhosePassesRan)
@@ -957,11 +957,11 @@ TEST_F(KeyWordComputation, MissingOrUnreadableReferenceFailsWithItsMessage)
         EXPECT_TRUE(notices.notices.first().text.contains(bad)) << notices.notices.first().text.toStdString();
         EXPECT_FALSE(Global_Busy_Dont_Show_Data);
     }
-    Global_run_without_error_messages = true;
+    ProcessRunContext().Global_run_without_error_messages = true;
     notices.notices.clear();
     T_WholeKeywordsHolder doc;
     EXPECT_FALSE(Compute(doc, {studyFile}, cut));
-    EXPECT_EQ(Global_FailureMessage, Format(QString(_MVFailedToReadX), {cut}));
+    EXPECT_EQ(ProcessRunContext().Global_FailureMessage, Format(QString(_MVFailedToReadX), {cut}));
     EXPECT_TRUE(notices.notices.isEmpty());
 }
 
