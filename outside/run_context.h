@@ -59,6 +59,9 @@ struct TRunContext {
     bool Global_run_without_error_messages = false;
     // The encodings decided for the texts the run read lately.
     TDecidedTexts DecidedTexts;
+    // Set while a concordance of the run edits its source texts: the edit
+    // yields on every line, and a second edit started meanwhile is refused.
+    bool ModifyingSourceTexts = false;
 
     TRunContext() = default;
     TRunContext(const TRunContext &) = delete;

@@ -20,6 +20,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopedValueRollback>
 
 #include <gtest/gtest.h>
 
@@ -963,6 +964,36 @@ TEST_F(KeyWordComputation, MissingOrUnreadableReferenceFailsWithItsMessage)
     EXPECT_FALSE(Compute(doc, {studyFile}, cut));
     EXPECT_EQ(ProcessRunContext().Global_FailureMessage, Format(QString(_MVFailedToReadX), {cut}));
     EXPECT_TRUE(notices.notices.isEmpty());
+}
+
+// Two key-word documents computing side by side, each in a run of its own:
+// one run keeps its failures quiet, the other tells the user, and the
+// process's run (quiet here) decides for neither of them.
+TEST_F(KeyWordComputation, TwoRunsSideBySideEachFailInTheirOwnWay)
+{
+    HandList study;
+    study.running_words = 10000;
+    study.words = {{QStringLiteral("A"), 50}};
+    const QString studyFile = SaveHandList(dir, QStringLiteral("s.lst"), study);
+    const QByteArray whole = ScratchDir::read(studyFile);
+    const QString cut = dir.write(QStringLiteral("cut.lst"), whole.left(whole.size() - 40));
+    const QScopedValueRollback<bool> processQuiet(ProcessRunContext().Global_run_without_error_messages, true);
+
+    TRunContext quietRun;
+    quietRun.Global_run_without_error_messages = true;
+    TRunContext toldRun;
+    T_WholeKeywordsHolder quiet;
+    quiet.SetRunContext(quietRun);
+    T_WholeKeywordsHolder told;
+    told.SetRunContext(toldRun);
+    EXPECT_FALSE(Compute(quiet, {studyFile}, cut));
+    EXPECT_FALSE(Compute(told, {studyFile}, cut));
+
+    EXPECT_EQ(quietRun.Global_FailureMessage, Format(QString(_MVFailedToReadX), {cut}));
+    EXPECT_TRUE(toldRun.Global_FailureMessage.isEmpty());
+    ASSERT_EQ(notices.notices.size(), 1);
+    EXPECT_TRUE(notices.notices.first().text.contains(cut)) << notices.notices.first().text.toStdString();
+    EXPECT_TRUE(ProcessRunContext().Global_FailureMessage.isEmpty());
 }
 
 TEST_F(KeyWordComputation, AMissingStudyFileEndsTheRunFalse)
