@@ -124,7 +124,8 @@ void TTypeIndexTree::DoInOrderFirstFilter(anything_ptr item)
 TTokenIndexTree::TTokenIndexTree(TIndexHandler *aPai) : TBaseIndexTree(aPai)
 {
     SetCompareFunction([this](void *a, void *b) {
-        return ComparePWidechar(fLCID, Rec(a)->w, Rec(b)->w, fIndexPai ? fIndexPai->SortMode() : ProcessRunContext().my_default_sort);
+        return ComparePWidechar(fLCID, Rec(a)->w, Rec(b)->w,
+                                fIndexPai ? fIndexPai->SortMode() : ProcessRunContext().my_default_sort);
     });
 }
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+// Process-wide: whether the user has pressed a key in any grid yet.
 bool Global_FirstKeypress = false;
 
 namespace {

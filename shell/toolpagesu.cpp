@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+// Process-wide: the program's one list of its tool windows.
 std::unique_ptr<TToolWindowList> ToolWindowList;
 
 namespace {

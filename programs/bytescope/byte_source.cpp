@@ -245,6 +245,7 @@ int64_t TByteSource::FindNearest(const QList<TSearchPattern> &patterns, int64_t 
             return -1;
         from += want - (longest - 1);
         MyYieldProcess();
+        // The search is the window's: the process's Stop ends it.
         if (ProcessRunContext().panic_mode.load() != StopLevelGoOn)
             return -1;
     }

@@ -186,6 +186,7 @@ bool TFileTextLines::Build(const std::function<void(int)> &progress)
         if (progress && size > 0)
             progress(int(pos * 100 / size));
         MyYieldProcess();
+        // The reading is the window's: the process's Stop ends it.
         if (ProcessRunContext().panic_mode.load() != StopLevelGoOn) {
             stopped = true;
             break;

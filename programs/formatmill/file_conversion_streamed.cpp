@@ -472,7 +472,8 @@ bool TFormatmill::readPieces(TStreamedSource &source, uint32_t readPage,
         if (fOnProgress)
             fOnProgress(int32_t((in.pos() - pending.size()) >> 10), int32_t(source.total >> 10));
         MyYieldProcess();
-        // A stop ends a file that is not yet read through.
+        // A stop ends a file that is not yet read through: the conversions
+        // run in the process's run, where the window's Stop writes.
         if (ProcessRunContext().panic_mode != StopLevelGoOn && !last) {
             why = why_not_converted::stopped;
             return false;

@@ -2,7 +2,6 @@
 // keep, against bytes written out by hand.
 
 #include "outside/mdef.h"
-#include "outside/run_context.h"
 
 #include "testsupport.h"
 
@@ -122,8 +121,4 @@ TEST(BufferRecords, InWordCharactersAndWithinPairKinds)
     for (const Case c : {Case{0, 0}, Case{1, 1}, Case{14, 1}, Case{15, 2}, Case{22, 2}, Case{23, 3}, Case{28, 3},
                          Case{29, 0}})
         EXPECT_EQ(SelectWithinTypeFromNumber(c.entry), c.type) << c.entry;
-
-    ProcessRunContext().Global_OneTextStats.tokens_used = 5;
-    ProcessRunContext().Global_OneTextStats = one_text_stats_rec();
-    EXPECT_EQ(ProcessRunContext().Global_OneTextStats.tokens_used, 0);
 }

@@ -254,9 +254,10 @@ TEST(ConcordanceSorts, DefaultDirectionsAndCaseFlagsOfEveryKind)
         for (int level = 0; level < 3; ++level)
             EXPECT_EQ(s.list().SortLevelAscends(level), !descending) << level;
         const bool caseKind = kind <= 11 || kind == 28;
-        const std::array<int32_t, 3> flags = caseKind ? std::array<int32_t, 3>{int32_t(ProcessRunContext().my_default_sort | NORM_IGNORECASE),
-                                                                                int32_t(ProcessRunContext().my_default_sort),
-                                                                                int32_t(ProcessRunContext().my_default_sort | NORM_IGNORECASE)}
+        const uint32_t mode = ProcessRunContext().my_default_sort;
+        const std::array<int32_t, 3> flags = caseKind ? std::array<int32_t, 3>{int32_t(mode | NORM_IGNORECASE),
+                                                                                int32_t(mode),
+                                                                                int32_t(mode | NORM_IGNORECASE)}
                                                       : std::array<int32_t, 3>{-1, -1, -1};
         EXPECT_EQ(s.list().fSpecialCmpFlags, flags);
         EXPECT_EQ(settings.main_sort_is_alphabetical, kind <= 10 ? 1 : 0);

@@ -43,6 +43,7 @@ protected:
         ResetBatchProcedures();
         ProcessRunContext().panic_mode = 0;
         ProcessRunContext().Global_run_without_error_messages = false;
+        ProcessRunContext().Global_FailureMessage.clear();
         StoreKWSettings([](MV_keywords_settings_type32 &s) {
             s.max_wanted = 500;
             s.max_p_value = 0.5f;
@@ -931,15 +932,29 @@ TEST_F(KeyWordBatch, ASecondTextOfTheSameNameKeepsItsNumberedSheetAndFillsIt)
 // --------------------------------------------------------------------------
 // Bad input
 
+// A study list of one word in 10,000 running words, and a copy of it cut
+// short.
+struct TStudyAndCutCopy {
+    explicit TStudyAndCutCopy(ScratchDir &dir)
+    {
+        HandList study;
+        study.running_words = 10000;
+        study.words = {{QStringLiteral("A"), 50}};
+        studyFile = SaveHandList(dir, QStringLiteral("s.lst"), study);
+        whole = ScratchDir::read(studyFile);
+        cut = dir.write(QStringLiteral("cut.lst"), whole.left(whole.size() - 40));
+    }
+    QString studyFile;
+    QByteArray whole;
+    QString cut;
+};
+
 TEST_F(KeyWordComputation, MissingOrUnreadableReferenceFailsWithItsMessage)
 {
-    HandList study;
-    study.running_words = 10000;
-    study.words = {{QStringLiteral("A"), 50}};
-    const QString studyFile = SaveHandList(dir, QStringLiteral("s.lst"), study);
-    const QByteArray whole = ScratchDir::read(studyFile);
-    const QString cut = dir.write(QStringLiteral("cut.lst"), whole.left(whole.size() - 40));
-    QByteArray foreign = whole;
+    const TStudyAndCutCopy files(dir);
+    const QString &studyFile = files.studyFile;
+    const QString &cut = files.cut;
+    QByteArray foreign = files.whole;
     foreign[0] = char(foreign[0] ^ 0x55);
     const QString other = dir.write(QStringLiteral("other.lst"), foreign);
 
@@ -971,12 +986,7 @@ TEST_F(KeyWordComputation, MissingOrUnreadableReferenceFailsWithItsMessage)
 // process's run (quiet here) decides for neither of them.
 TEST_F(KeyWordComputation, TwoRunsSideBySideEachFailInTheirOwnWay)
 {
-    HandList study;
-    study.running_words = 10000;
-    study.words = {{QStringLiteral("A"), 50}};
-    const QString studyFile = SaveHandList(dir, QStringLiteral("s.lst"), study);
-    const QByteArray whole = ScratchDir::read(studyFile);
-    const QString cut = dir.write(QStringLiteral("cut.lst"), whole.left(whole.size() - 40));
+    const TStudyAndCutCopy files(dir);
     const QScopedValueRollback<bool> processQuiet(ProcessRunContext().Global_run_without_error_messages, true);
 
     TRunContext quietRun;
@@ -986,13 +996,13 @@ TEST_F(KeyWordComputation, TwoRunsSideBySideEachFailInTheirOwnWay)
     quiet.SetRunContext(quietRun);
     T_WholeKeywordsHolder told;
     told.SetRunContext(toldRun);
-    EXPECT_FALSE(Compute(quiet, {studyFile}, cut));
-    EXPECT_FALSE(Compute(told, {studyFile}, cut));
+    EXPECT_FALSE(Compute(quiet, {files.studyFile}, files.cut));
+    EXPECT_FALSE(Compute(told, {files.studyFile}, files.cut));
 
-    EXPECT_EQ(quietRun.Global_FailureMessage, Format(QString(_MVFailedToReadX), {cut}));
+    EXPECT_EQ(quietRun.Global_FailureMessage, Format(QString(_MVFailedToReadX), {files.cut}));
     EXPECT_TRUE(toldRun.Global_FailureMessage.isEmpty());
     ASSERT_EQ(notices.notices.size(), 1);
-    EXPECT_TRUE(notices.notices.first().text.contains(cut)) << notices.notices.first().text.toStdString();
+    EXPECT_TRUE(notices.notices.first().text.contains(files.cut)) << notices.notices.first().text.toStdString();
     EXPECT_TRUE(ProcessRunContext().Global_FailureMessage.isEmpty());
 }
 

@@ -294,7 +294,8 @@ TEST_F(KWDBFromFilesTest, AnEntryOfAnotherKindStopsEverythingWithTheInvalidFileM
         T_WholeKeywordsHolder doc(KeyWordsDocumentKind);
         EXPECT_FALSE(doc.ComputeKWDatabase({zip, after}));
         EXPECT_EQ(doc.kwdb_texts_done, 2);
-        const QString shown = withoutMessages ? ProcessRunContext().Global_FailureMessage : recorder.notices.value(0).text;
+        const QString shown =
+            withoutMessages ? ProcessRunContext().Global_FailureMessage : recorder.notices.value(0).text;
         EXPECT_EQ(recorder.notices.size(), withoutMessages ? 0 : 1);
         EXPECT_TRUE(shown.contains(QStringLiteral("words.lst"))) << shown.toStdString();
         EXPECT_TRUE(shown.contains(Tool_Name(KeywordsTool))) << shown.toStdString();

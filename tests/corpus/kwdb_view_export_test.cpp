@@ -275,7 +275,8 @@ TEST_F(KWDBViewExportTest, FewerTextsThanClustersFailWithAMessageAndNoFile)
         EXPECT_FALSE(db->ExportAsText(name));
         EXPECT_FALSE(QFileInfo::exists(name));
         EXPECT_EQ(recorder.notices.size(), withoutMessages ? 0 : 1);
-        const QString shown = withoutMessages ? ProcessRunContext().Global_FailureMessage : recorder.notices.value(0).text;
+        const QString shown =
+            withoutMessages ? ProcessRunContext().Global_FailureMessage : recorder.notices.value(0).text;
         EXPECT_TRUE(shown.contains(QStringLiteral("2 texts"))) << shown.toStdString();
         if (!withoutMessages) {
             EXPECT_TRUE(ProcessRunContext().Global_FailureMessage.isEmpty());
