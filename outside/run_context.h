@@ -1,7 +1,9 @@
 #pragma once
 // The state one run of a tool shares between its steps: whether it is to
-// stop, how strings compare, why it failed, how long its steps took and the
-// counts of the text being read.
+// stop, how strings compare, why it failed, how long its steps took, the
+// counts of the text being read, the encodings it decided for texts lately
+// read and whether it is editing its source texts. The process's context is
+// constant-initialised, so every field must be too.
 //
 // A run's code takes the context it runs in by reference. The programs run
 // every job in the process's own context, ProcessRunContext(), which is
