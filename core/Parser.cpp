@@ -36,6 +36,8 @@ struct TEvaluationState {
     // The highest column number that names a column of the list.
     int32_t lastColumn = -1;
 };
+// Process-wide: the evaluation under way on this (the window's) thread,
+// set and put back by each evaluation for its scope.
 TEvaluationState current;
 
 // Column numbers are the headings' original column numbers, which may run

@@ -512,7 +512,7 @@ TBufferSetupSettings TBufferSetupSettings::FromStore()
 
 bool TBufferProcessor::SetupTheBuffer()
 {
-    ClearGlobalOneTextStats();
+    RunContext().Global_OneTextStats = one_text_stats_rec();
     {
         TMyMemoryStream probe(this, false, true, &StartReadingFrom, uint32_t(SpareBufferSize));
         const bool measured = probe.MeasureTheFile(fone_data_to_process);

@@ -229,7 +229,7 @@ public:
     TUpdateAllFileHandledInfoEvent fOnUpdateAllFileHandledInfo;
     TBufferDocument *WH = nullptr;
     // The run the texts are read in: the document's, or the process's.
-    TRunContext &RunContext() const { return WH ? WH->Run() : ProcessRunContext(); }
+    TRunContext &RunContext() const override { return WH ? WH->Run() : ProcessRunContext(); }
     bool Removing_Punctuation = false;
     TFileHandledRec FileHandledInfo;
     // The text's encoding as the shared decision has it (the text memory

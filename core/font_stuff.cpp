@@ -3,6 +3,7 @@
 #include "outside/locale_utilities.h"
 #include "outside/logging_utilities.h"
 
+// Process-wide: facts of the machine the program runs on, found once.
 uint32_t system_default_LCID = 0;
 QList<int> installed_font_charsets;
 TFontCharsetsCollector FontCharsetsCollector = nullptr;

@@ -14,12 +14,15 @@
 #include <QDir>
 #include <QRegularExpression>
 
+// Process-wide: the user's custom sort order and the program's way of
+// opening a link, settings of the program rather than of one run.
 QStringList custom_sort_list;
 TOpenUrlProc OpenUrlProc = nullptr;
 
 namespace {
 
 
+// Process-wide: what the program as a whole is doing, for its crash log.
 QString currentActivity;
 QString currentRoutine;
 

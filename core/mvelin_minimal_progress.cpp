@@ -73,6 +73,7 @@ bool ShellHears()
 }  // namespace
 
 TProgressClass *const ProgressReporter = &reporterInstance;
+// Process-wide: a hook the program's shell installs once at its start.
 TBringToFrontProc BringApplicationToFrontProc = nullptr;
 
 void TProgressClass::ClearAllAndShow(QPoint centre, uint8_t atShellOrTool)

@@ -11,6 +11,7 @@
 namespace {
 
 
+// Process-wide: the program starts up and shuts down once.
 bool startUpDone = false;
 bool shutDownDone = false;
 

@@ -23,8 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QMutex>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
@@ -108,23 +106,11 @@ bool beginsAsHtml(const C *text, qsizetype count)
            isUpperHtml(text[2], 'T') && isUpperHtml(text[3], 'M') && isUpperHtml(text[4], 'L');
 }
 
-// The decisions on texts lately read, so that the windows read again and
-// again for the lines of one text do not each read the whole text through.
-// A decision is kept for the file's name, size, modification time and the
-// code page it was made with.
-struct TDecidedText {
-    qint64 size = -1;
-    qint64 modifiedMs = 0;
-    uint32_t codePage = 0;
-    TTextFileEncoding encoding;
-};
-constexpr qsizetype kDecidedTextsKept = 256;
-
 // The size and modification time of a file as a decision is kept for, by
 // one look at the file (a missing one has size 0 and time 0).
-TDecidedText fileDecidedOn(bool found, const struct stat &st)
+TDecidedTextStamp fileDecidedOn(bool found, const struct stat &st)
 {
-    TDecidedText file;
+    TDecidedTextStamp file;
     if (!found) {
         file.size = 0;
         return file;
@@ -134,29 +120,17 @@ TDecidedText fileDecidedOn(bool found, const struct stat &st)
     return file;
 }
 
-TDecidedText fileDecidedOn(const QString &name)
+TDecidedTextStamp fileDecidedOn(const QString &name)
 {
     struct stat st {};
     return fileDecidedOn(::stat(NativeFileName(name).constData(), &st) == 0, st);
 }
 
 // The same of a file open on this descriptor, without walking its path again.
-TDecidedText fileDecidedOn(int descriptor)
+TDecidedTextStamp fileDecidedOn(int descriptor)
 {
     struct stat st {};
     return fileDecidedOn(::fstat(descriptor, &st) == 0, st);
-}
-
-QMutex &decidedTextsGuard()
-{
-    static QMutex guard;
-    return guard;
-}
-
-QHash<QString, TDecidedText> &decidedTexts()
-{
-    static QHash<QString, TDecidedText> texts;
-    return texts;
 }
 
 // UTF-8 bytes to UTF-16, a U+FEFF at the start kept as the character it is:
@@ -484,17 +458,15 @@ void TMyMemoryStream::decideEncoding(QIODevice &stream, QByteArrayView wholeText
     // A text read straight from its file is that file (no folder of its path
     // can be an archive); only a member's text is that of its archive.
     auto *file = qobject_cast<QFile *>(&stream);
-    TDecidedText decided = extractedMember_ || !file || file->handle() < 0
-                               ? fileDecidedOn(extractedMember_ ? archiveOf(fullFilename_) : fullFilename_)
-                               : fileDecidedOn(file->handle());
+    TDecidedTextStamp decided = extractedMember_ || !file || file->handle() < 0
+                                    ? fileDecidedOn(extractedMember_ ? archiveOf(fullFilename_) : fullFilename_)
+                                    : fileDecidedOn(file->handle());
     decided.codePage = codePage;
     const QString key = QFileInfo(fullFilename_).absoluteFilePath();
+    TDecidedTexts &decidedTexts = BufferProcessor->RunContext().DecidedTexts;
     if (!the_lot) {
-        QMutexLocker lock(&decidedTextsGuard());
-        const auto known = decidedTexts().constFind(key);
-        if (known != decidedTexts().cend() && known->size == decided.size &&
-            known->modifiedMs == decided.modifiedMs && known->codePage == codePage) {
-            encoding_ = known->encoding;
+        if (const std::optional<TTextFileEncoding> known = decidedTexts.Find(key, decided)) {
+            encoding_ = *known;
             return;
         }
     }
@@ -506,11 +478,7 @@ void TMyMemoryStream::decideEncoding(QIODevice &stream, QByteArrayView wholeText
     else
         encoding_ = whole ? DecideTextFileEncoding(wholeText, codePage, TTextFileUse::Reading)
                           : DecideTextFileEncoding(stream, codePage, TTextFileUse::Reading);
-    decided.encoding = encoding_;
-    QMutexLocker lock(&decidedTextsGuard());
-    if (decidedTexts().size() >= kDecidedTextsKept)
-        decidedTexts().clear();
-    decidedTexts().insert(key, decided);
+    decidedTexts.Keep(key, decided, encoding_);
 }
 
 bool TMyMemoryStream::detectEncoding(TFileHandledRec &rec)
@@ -532,7 +500,7 @@ bool TMyMemoryStream::detectEncoding(TFileHandledRec &rec)
     if (options & kOptionAskOrRefuseUtf8) {
         if (options & kOptionRefuseUtf8)
             refuse = true;
-        else if ((options & kOptionAskUtf8) && !Global_run_without_error_messages)
+        else if ((options & kOptionAskUtf8) && !BufferProcessor->RunContext().Global_run_without_error_messages)
             refuse = OKtoSaveXInUnicode(fullFilename_);
     }
     if (refuse)

@@ -77,8 +77,8 @@ constexpr int64_t LargestTextFile = (int64_t(1) << 31) - 1;
 // text alike, and room for a reader that looks one unit ahead.
 constexpr int PreparedTextTerminatorBytes = 4;
 
-// Global_run_without_error_messages (outside/run_context.h) suppresses the
-// questions the reader would otherwise ask (batch runs).
+// The run's Global_run_without_error_messages (outside/run_context.h)
+// suppresses the questions the reader would otherwise ask (batch runs).
 
 // A text file that cannot be opened.
 class EFOpenError : public Exception {
@@ -112,6 +112,9 @@ public:
     // counted (the ignore-tags span of the settings).
     virtual int32_t HtmlTagSpan() const { return DefaultHtmlTagSpan; }
     static constexpr int32_t DefaultHtmlTagSpan = 1000;
+    // The run the text is read in: whether the reader may ask its questions,
+    // and its memory of the encodings of texts lately read.
+    virtual TRunContext &RunContext() const { return ProcessRunContext(); }
 };
 
 // An owner that keeps the settings in plain fields.

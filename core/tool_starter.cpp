@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTimer>
 
+// Process-wide: where the program finds another tool and its clock, set
+// once at start (tests set their own).
 std::function<QString(int tool)> StartToolFilenameSource;
 std::function<int64_t()> StartToolClock;
 

@@ -478,8 +478,8 @@ struct TFindWalk {
     uint32_t sortMode = 0;
 };
 
-// The process's comparison mode (my_default_sort), for compares that are
-// given no mode.
+// The comparison mode of the process's run (its my_default_sort), for
+// compares that are given no mode.
 uint32_t ProcessCompareMode();
 
 // A string compare routine of a list that takes the comparison mode after
@@ -1210,8 +1210,8 @@ public:
     // is the list's comparison mode, set when the sort starts.
     TCompareKey SortBase;
     // The comparison mode the list's sorts and finds key their compares
-    // with: the process's (my_default_sort) unless an operation gives the
-    // list one of its own for its length (QScopedValueRollback on
+    // with: the process's run's (ProcessCompareMode()) unless an operation
+    // gives the list one of its own for its length (QScopedValueRollback on
     // fCompareMode).
     uint32_t CompareMode() const;
     std::optional<uint32_t> fCompareMode;

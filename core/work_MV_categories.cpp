@@ -9,6 +9,7 @@
 #include "outside/base_headingsu.h"
 #include "outside/my_string_functions.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 
 TStringColumnAndColourRec TMVBaseDataClass::GetACategoryAndColour(int32_t index, int32_t col) const
 {
@@ -71,7 +72,8 @@ int32_t TMVBaseDataClass::ColourCategorise(TColourCategoryRecArrayArray &condits
     const int32_t setColumn = fList_type <= MaxListType ? PredefinedSetColumnNumber[fList_type] : -1;
     for (int32_t row = 0; row < fCount; ++row) {
         MyYieldProcess();
-        if (panic_mode)
+        // A list is no run's own: the process's Stop ends its categorising.
+        if (ProcessRunContext().panic_mode)
             return 0;
         const int32_t b = ConvertedForFrequency(row, BaseGridKind);
         TMVBaseListObject *entry = GetEntry(b);

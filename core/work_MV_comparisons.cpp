@@ -2,6 +2,7 @@
 
 #include "outside/locale_utilities.h"
 #include "outside/my_string_functions.h"
+#include "outside/run_context.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ int32_t comparePosition(const Text &item, const Text &sought, bool at_start, boo
 
 }  // namespace
 
-uint32_t ProcessCompareMode() { return my_default_sort; }
+uint32_t ProcessCompareMode() { return ProcessRunContext().my_default_sort; }
 
-uint32_t TMVBaseDataClass::CompareMode() const { return fCompareMode.value_or(my_default_sort); }
+uint32_t TMVBaseDataClass::CompareMode() const { return fCompareMode.value_or(ProcessCompareMode()); }
 
 int32_t TMVBaseDataClass::IntegerComparison(int32_t x, const TCompareKey &key)
 {

@@ -9,6 +9,7 @@
 #include "outside/binary_stream.h"
 #include "outside/my_string_functions.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 
 TMVBaseList::TMVBaseList(TMVBaseListObjectClass TheEntriesClass, int32_t ASignature, bool in_unicode,
                          int32_t codepg, uint32_t anLCID, list_type AlistType, uint8_t AbaseGridKind)
@@ -493,7 +494,9 @@ int32_t TMVBaseList::RemoveDuplicates(const TRemoveDuplicatesProgress &AProgress
     int32_t marked = 0;
     const int32_t count = Count();
     const int32_t step = count / 100;
-    for (int32_t a = 0; a < count && !panic_mode; ++a) {
+    // A list is no run's own: the process's Stop ends the search.
+    const std::atomic<int> &stop = ProcessRunContext().panic_mode;
+    for (int32_t a = 0; a < count && !stop; ++a) {
         if (EntryDeleted(a))
             continue;
         MyYieldProcess();

@@ -727,6 +727,8 @@ private:
 // The code units of the lines' words a cluster computation that counts in
 // two passes keeps for the second.
 constexpr size_t DefaultKeptWordUnits = size_t(32) << 20;  // 64 MB
+// Process-wide: a bound of the program's memory, not a setting of a run;
+// the clusters come out the same whatever it is.
 size_t KeptWordUnits = DefaultKeptWordUnits;
 // The code units a word is expected to take at most, for the room the
 // kept words are first given.

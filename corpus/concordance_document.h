@@ -259,11 +259,11 @@ public:
     // order of their first line; every line's spare_int ends -1. True when
     // the number of texts changed.
     bool RecomputeFilenames();
-    // A word of a whole word list is studied when the stop flag is clear and
-    // its length, frequency and number of texts lie within the criteria's
-    // inclusive bounds.
+    // A word of a whole word list is studied when the run's stop level is
+    // clear and its length, frequency and number of texts lie within the
+    // criteria's inclusive bounds.
     static bool WordPassesCriteria(const TCollocateScriptSettingsRec &criteria, const QString &word,
-                                   int32_t frequency, int32_t texts);
+                                   int32_t frequency, int32_t texts, const TRunContext &run);
 
     // --- display switches, text export and settings (concordance_views.cpp)
     // Flips the hiding switch of a tag-hiding menu item (100, 117 to 121)

@@ -123,9 +123,9 @@ bool T_WholeConcordHolder::RecomputeFilenames()
 }
 
 bool T_WholeConcordHolder::WordPassesCriteria(const TCollocateScriptSettingsRec &criteria, const QString &word,
-                                              int32_t frequency, int32_t texts)
+                                              int32_t frequency, int32_t texts, const TRunContext &run)
 {
-    if (panic_mode != 0)
+    if (run.panic_mode != StopLevelGoOn)
         return false;
     const int64_t length = word.size();
     return length >= criteria.min_word_length && length <= criteria.max_word_length

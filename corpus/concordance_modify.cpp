@@ -13,7 +13,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -318,12 +317,12 @@ int32_t TConcordanceList::ModifySourceTexts(TModifySourceTexts how, QChar SW_cha
     if (how == mst_none)
         return result;
     // The run yields to the window on every line; a second run asked for
-    // meanwhile would edit the texts under the first one's feet.
-    static bool running = false;
-    if (running)
+    // meanwhile (of this list or of another in the same run) would edit the
+    // texts under the first one's feet.
+    TRunContext &context = Document() ? Document()->Run() : ProcessRunContext();
+    const TReentryGuard busy(context.ModifyingSourceTexts);
+    if (!busy.entered())
         return 0;
-    running = true;
-    const auto done = qScopeGuard([] { running = false; });
     LastModifyReport = TSourceTextModifyReport();
     // A change an ended run made and could not log is logged first, in the
     // order it was made (a dated change of this run would finish it too).

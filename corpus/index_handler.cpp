@@ -124,7 +124,8 @@ void TTypeIndexTree::DoInOrderFirstFilter(anything_ptr item)
 TTokenIndexTree::TTokenIndexTree(TIndexHandler *aPai) : TBaseIndexTree(aPai)
 {
     SetCompareFunction([this](void *a, void *b) {
-        return ComparePWidechar(fLCID, Rec(a)->w, Rec(b)->w, fIndexPai ? fIndexPai->SortMode() : my_default_sort);
+        return ComparePWidechar(fLCID, Rec(a)->w, Rec(b)->w,
+                                fIndexPai ? fIndexPai->SortMode() : ProcessRunContext().my_default_sort);
     });
 }
 
@@ -171,7 +172,7 @@ std::array<uint64_t, 2> KeyPrefix(std::string_view key)
 
 bool TTokenIndexTree::AddReadTypes(std::vector<std::unique_ptr<TIndexTypeRec>> read)
 {
-    const uint32_t mode = fIndexPai ? fIndexPai->SortMode() : my_default_sort;
+    const uint32_t mode = fIndexPai ? fIndexPai->SortMode() : ProcessRunContext().my_default_sort;
     // Each word's collation key is made once: the sort compares its bytes,
     // and the look-ups of the indexing take it. Without a collator for the
     // language the tree's own comparison sorts.

@@ -55,7 +55,7 @@ void Log(const QString &text)
         AddToLogFile(text, false);
 }
 
-bool MessagesAllowed() { return !Global_run_without_error_messages; }
+bool MessagesAllowed(const TRunContext &run) { return !run.Global_run_without_error_messages; }
 
 // Words are looked up by bisection: a list not known to be in ascending
 // alphabetical order, or an old list with affixes, is sorted first.
@@ -113,7 +113,7 @@ std::unique_ptr<T_WholeWordlistHolder> NewWordlistDocument(T_WholeKeywordsHolder
 
 void ReportUnreadableReference(const QString &name, TRunContext &run)
 {
-    if (Global_run_without_error_messages) {
+    if (run.Global_run_without_error_messages) {
         run.Global_FailureMessage = Format(QString(_MVFailedToReadX), {name});
     } else if (!DriveAndFileExist(name)) {
         FailedToFind(name);
@@ -301,7 +301,7 @@ bool T_WholeKeywordsHolder::computeKWsFromFile(const QString &name, TKWComputati
     // A text that failed before its passes has no percentage of its own to
     // warn about.
     if (run.passes_ran && run.batch_mode == KWNotInBatch && !run.stop_asked && s.handling_amount == 0
-        && s.percent_found < KWLeastPercentFoundQuietly && MessagesAllowed())
+        && s.percent_found < KWLeastPercentFoundQuietly && MessagesAllowed(Run()))
         WarnKeyWordsFoundLessThanNPercent(nullptr, s.percent_found);
     return true;
 }
@@ -426,7 +426,7 @@ void T_WholeKeywordsHolder::describeStudyTexts(const T_WholeWordlistHolder &stud
     // Each study list says anew whether it came from several texts.
     s.several_texts = stats.Count() > 1 ? 1 : 0;
     if (stats.Count() > 1) {
-        if (run.can_warn_about_consistency && MessagesAllowed()) {
+        if (run.can_warn_about_consistency && MessagesAllowed(Run())) {
             ProgressReporter->Hide();
             ConfirmWordsCanBeIgnoredForConsistency(nullptr, s.consistency_percent);
             ProgressReporter->Show(0);
@@ -468,7 +468,7 @@ bool T_WholeKeywordsHolder::mismatchStopsRun(const QString &name, const TMVWordL
     if (temp_wds_found_this_file != 0 || studyWords.Count() < KWMismatchLeastEntries)
         return false;
     ++ref_corpus_and_KW_mismatch;
-    if (Global_run_without_error_messages
+    if (Run().Global_run_without_error_messages
         || RefCorpusAndKWMismatch(name, temp_wds_found_this_file, studyWords.Count()) == KWMismatchStopAnswer) {
         run.stop_asked = true;
         return true;

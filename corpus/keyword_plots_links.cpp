@@ -333,7 +333,7 @@ void T_WholeKeywordsHolder::reportMissingSource(const QString &source)
 {
     if (keeping_log)
         AddToLogFile(Format(QStringLiteral("Failed to find %s"), {source}), false);
-    if (Global_run_without_error_messages) {
+    if (Run().Global_run_without_error_messages) {
         Run().Global_FailureMessage = Format(QString(_MVCouldnTFindFileS), {source});
     } else {
         if (!FailedToFindAText)

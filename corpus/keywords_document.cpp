@@ -278,7 +278,7 @@ bool T_WholeKeywordsHolder::MergeWith(TMorvelinholder &AnotherHolder, const QStr
         || !fPlots->MergeWith(*Another.fPlots) || !fKWDBList->MergeWith(*Another.fKWDBList))
         return false;
     fKWDBList->ComputeRelatedClusters();
-    fKWDBList->ComputeAssociates(stats.Count());
+    fKWDBList->ComputeAssociates(stats.Count(), Run());
     return TMorvelinholder::MergeWith(AnotherHolder, AnothersFilename);
 }
 

@@ -807,12 +807,12 @@ void TKWDBList::MakeRowsOfTheAddedWords()
 
 void TKWDBList::DropTheAddedWords() { fAddedWords.reset(); }
 
-bool TKWDBList::FinishedTheDatabase(int32_t total_texts)
+bool TKWDBList::FinishedTheDatabase(int32_t total_texts, const TRunContext &run)
 {
     MakeRowsOfTheAddedWords();
     bool result = Count() > 0 && total_texts > 0;
     if (result)
-        result = ComputeAssociates(total_texts);
+        result = ComputeAssociates(total_texts, run);
     ProgressReporter->ProgressLongMessage(Format(QString(_MVXKWsInDatabase), {double(Count())}));
     return result;
 }
@@ -949,7 +949,7 @@ bool TKWDBList::AssociatesFitInMemory(int64_t pairs, int64_t sharedTexts)
     return false;
 }
 
-bool TKWDBList::ComputeAssociates(int32_t total_texts)
+bool TKWDBList::ComputeAssociates(int32_t total_texts, const TRunContext &run)
 {
     fSettings.showing_related_clusters = 0;
     UpdateSettingsFromTextbuf(-1);
@@ -983,7 +983,7 @@ bool TKWDBList::ComputeAssociates(int32_t total_texts)
 
     const int32_t threshold = std::max(int32_t(std::nearbyint(total_texts / 200.0)), 2);
     std::vector<int32_t> partners;
-    for (int32_t i = 0; i < n && panic_mode <= 1; ++i) {
+    for (int32_t i = 0; i < n && run.panic_mode <= StopLevelAtFileEnd; ++i) {
         MyYieldProcess();
         TKWDBEntry *a = DBEntry(i);
         if (a->data.n_files > threshold)

@@ -28,6 +28,7 @@
 #include "core/work_base.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef.h"
+#include "outside/run_context.h"
 #include "outside/useful_classes.h"
 
 #include <QIODevice>
@@ -323,17 +324,18 @@ public:
     // enough texts, in the order of the words' UTF-16 code units, with no
     // associate or related-cluster list yet, and FinishedTheDatabase makes
     // the rows and computes the associates, giving every row its associate
-    // list.
+    // list. The associates are computed in `run`: its Stop (now, or past)
+    // ends them.
     bool BeganTheDatabase();
     bool AddToDatabase(TKeyWordList &AList);
     void MakeRowsOfTheAddedWords();
     // Forgets what was gathered since BeganTheDatabase, making no rows.
     void DropTheAddedWords();
-    bool FinishedTheDatabase(int32_t total_texts);
+    bool FinishedTheDatabase(int32_t total_texts, const TRunContext &run = ProcessRunContext());
     // False, with every row left without associates and the user told, when
     // the associates would take more than KWDBAssociatesMemoryShare of the
     // memory the machine gives the program (found before any is made).
-    bool ComputeAssociates(int32_t total_texts);
+    bool ComputeAssociates(int32_t total_texts, const TRunContext &run = ProcessRunContext());
     void ComputeRelatedClusters();
 
     // The associates of the rows: associate k of row rec, and the row's
@@ -368,9 +370,10 @@ public:
     // CR LF lines: the texts, the words, each word's texts and frequencies,
     // the words-by-texts frequency matrix and three k-means centres of the
     // texts; the list ends sorted alphabetically ascending. False, with the
-    // failure shown and no file written, for fewer texts than clusters or a
-    // failed save.
-    bool ExportAsText(QString &fname);
+    // failure shown (or, in a run without error messages, kept as the
+    // run's failure) and no file written, for fewer texts than clusters or
+    // a failed save. The run's Stop leaves out the later parts.
+    bool ExportAsText(QString &fname, TRunContext &run = ProcessRunContext());
 
     int32_t CompareWordWithBase(TMVBaseListObject *Item, const TCompareKey &key);
     int32_t CompareTextsWithBase(TMVBaseListObject *Item, const TCompareKey &key);

@@ -36,10 +36,10 @@ constexpr int32_t LeastProgressThreshold = 2;
 const QString TooFewTextsToCluster =
     QStringLiteral("The key-word database holds %d texts: at least %d are needed to divide them into %d clusters");
 
-void ShowFailure(const QString &text)
+void ShowFailure(TRunContext &run, const QString &text)
 {
-    if (Global_run_without_error_messages)
-        Global_FailureMessage = text;
+    if (run.Global_run_without_error_messages)
+        run.Global_FailureMessage = text;
     else
         NotifyMessage(TNoticeKind::Error, QString(MVError), text);
 }
@@ -62,10 +62,11 @@ void AddTextsAndWords(const TKWDBList &db, int32_t texts, int32_t words, QString
 
 // Each word, then a line of its texts with its frequency in each; the
 // frequencies also fill the word's column of the matrix.
-void AddWordsTexts(const TKWDBList &db, int32_t texts, int32_t words, TDenseMatrix &matrix, QStringList &lines)
+void AddWordsTexts(const TKWDBList &db, int32_t texts, int32_t words, TDenseMatrix &matrix, QStringList &lines,
+                   const TRunContext &run)
 {
     const int32_t threshold = std::max(int32_t(std::nearbyint(words / ProgressWordShare)), LeastProgressThreshold);
-    for (int32_t i = 0; i < words && panic_mode < PassOverWordsStopLevel; ++i) {
+    for (int32_t i = 0; i < words && run.panic_mode < PassOverWordsStopLevel; ++i) {
         MyYieldProcess();
         const TKWDB_entry_rec &d = db.DBEntry(i)->data;
         lines << db.BaseWord(d.base_word_entry_number);
@@ -117,14 +118,14 @@ void AddClusterCentres(const TDenseMatrix &matrix, QStringList &lines)
 
 // The lines, each ended by CR LF, as UTF-16LE text that replaces the file
 // only when whole.
-bool SavedLines(const QString &fname, const QStringList &lines)
+bool SavedLines(const QString &fname, const QStringList &lines, TRunContext &run)
 {
     QString text;
     for (const QString &line : lines)
         text += line + QStringLiteral("\r\n");
     const QByteArray bytes = TPossiblyDodgyTextStringlist::EncodedText(text, TTextFileEncoding::Unicode());
     if (!SaveBytesAtomically(fname, bytes)) {
-        ShowFailure(Format(QString(MVFailedToSaveX), {fname}));
+        ShowFailure(run, Format(QString(MVFailedToSaveX), {fname}));
         return false;
     }
     return true;
@@ -132,7 +133,7 @@ bool SavedLines(const QString &fname, const QStringList &lines)
 
 }  // namespace
 
-bool TKWDBList::ExportAsText(QString &fname)
+bool TKWDBList::ExportAsText(QString &fname, TRunContext &run)
 {
     UpdateSettingsFromTextbuf(-1);
     ProgressReporter->ClearBarsOnly();
@@ -141,7 +142,7 @@ bool TKWDBList::ExportAsText(QString &fname)
     // k-means cannot make more groups than there are texts; nothing is
     // written rather than a file without its clusters.
     if (texts < ExportClusterCount) {
-        ShowFailure(Format(TooFewTextsToCluster, {texts, ExportClusterCount, ExportClusterCount}));
+        ShowFailure(run, Format(TooFewTextsToCluster, {texts, ExportClusterCount, ExportClusterCount}));
         return false;
     }
     try {
@@ -152,16 +153,16 @@ bool TKWDBList::ExportAsText(QString &fname)
         DoASort(-1, 0, words - 1, false);
         QStringList lines;
         AddTextsAndWords(*this, texts, words, lines);
-        AddWordsTexts(*this, texts, words, matrix, lines);
-        if (panic_mode < LeaveOutMatrixStopLevel)
+        AddWordsTexts(*this, texts, words, matrix, lines, run);
+        if (run.panic_mode < LeaveOutMatrixStopLevel)
             AddMatrix(matrix, texts, words, lines);
-        if (panic_mode < LeaveOutMatrixStopLevel)
+        if (run.panic_mode < LeaveOutMatrixStopLevel)
             AddClusterCentres(matrix, lines);
-        return SavedLines(fname, lines);
+        return SavedLines(fname, lines, run);
     } catch (const std::bad_alloc &) {
-        ShowFailure(Format(QString(MVFailedToSaveX), {fname}));
+        ShowFailure(run, Format(QString(MVFailedToSaveX), {fname}));
     } catch (const Exception &e) {
-        ShowFailure(e.Message());
+        ShowFailure(run, e.Message());
     }
     return false;
 }

@@ -120,7 +120,7 @@ bool T_WholeKeywordsHolder::ComputeKWDatabase(const QStringList &fnames)
         }
         ProgressReporter->ProgressShortMessageOutOf(Format(QString(_MVComputingX), {QString(_MVAssociates)}),
                                                     kwdb_texts_done, TotalTextsToProcess());
-        result = allWell && db.FinishedTheDatabase(db.fSettings.n_texts_in_database);
+        result = allWell && db.FinishedTheDatabase(db.fSettings.n_texts_in_database, Run());
     } catch (const std::exception &) {
         result = false;
     }
@@ -189,7 +189,7 @@ bool T_WholeKeywordsHolder::AddZippedKWFilesToDatabase(const QString &archive)
         // A damaged entry reads as no document at all.
         const bool headerRead = extracted && text->Check.LoadFrom(header);
         if (headerRead && DiskFileType(text->Check) != KeyWordsDocumentKind) {
-            if (Global_run_without_error_messages)
+            if (Run().Global_run_without_error_messages)
                 Run().Global_FailureMessage =
                     Format(QString(MVInvalidFileForTool), {member.name, Tool_Name(KeywordsTool)});
             else

@@ -111,6 +111,7 @@ std::unique_ptr<T_WholeConcordHolder> ConcordanceOfWord(TWholeListRun &run, cons
     values.TextTagHandler = run.doc.TextTagHandler;
     values.TextTranslateTagHandler = run.doc.TextTranslateTagHandler;
     auto wordDoc = std::make_unique<T_WholeConcordHolder>(ListTypeOf(TListKind::Concordance), values);
+    wordDoc->SetRunContext(run.doc.Run());
     TSearchWordItems searchWords(wordDoc->TextSettings.default_tag_brackets,
                                  uint32_t(wordDoc->TextSettings.lang_details.LCID), false);
     // A word of the list is sought as it is spelt: "#", "*", "?", "^" and
@@ -126,7 +127,7 @@ std::unique_ptr<T_WholeConcordHolder> ConcordanceOfWord(TWholeListRun &run, cons
         return nullptr;
     // A stop during the run leaves a concordance of part of the texts:
     // nothing of it is saved.
-    if (panic_mode != 0)
+    if (run.doc.Run().panic_mode != StopLevelGoOn)
         return nullptr;
     if (!wordDoc->CollocatesComputed())
         wordDoc->ComputeCollocates();
@@ -185,7 +186,7 @@ bool CollocatesFileOfWord(TWholeListRun &run, T_WholeConcordHolder &wordDoc, con
                                 CollocTotalColumn, GetConcSaveRecCollocHorizons(), current.association_measure,
                                 wordDoc.SearchWords()))
         return false;
-    if (panic_mode != 0)
+    if (wordDoc.Run().panic_mode != StopLevelGoOn)
         return false;
     // The table follows the rows as they were scored; the sort below moves
     // the rows, not the table.
@@ -227,7 +228,7 @@ int32_t T_WholeConcordHolder::ComputeAndSaveCollocatesForWholeWordList(const QSt
         if (!entry)
             continue;
         const QString word = entry->ThisListsMainWordAsWideString(unicode);
-        if (!WordPassesCriteria(run.criteria, word, entry->data.f, entry->data.n_files))
+        if (!WordPassesCriteria(run.criteria, word, entry->data.f, entry->data.n_files, run.doc.Run()))
             continue;
         run.output.clear();
         const std::unique_ptr<T_WholeConcordHolder> wordDoc = ConcordanceOfWord(run, word);

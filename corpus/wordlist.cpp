@@ -1082,10 +1082,13 @@ std::unique_ptr<QStringList> TMVWordList::LemmaListFromThisList()
 void TMVWordList::JoinClusters(bool small_to_large)
 {
     ProgressReporter->ClearBarsOnly();
-    panic_mode = 0;
+    // A list is no run's own: the joining is the window's, stopped by the
+    // process's Stop.
+    std::atomic<int> &stop = ProcessRunContext().panic_mode;
+    stop = StopLevelGoOn;
     const int32_t n = Count();
     for (int32_t i = 0; i < n; ++i) {
-        if (panic_mode != 0)
+        if (stop != StopLevelGoOn)
             break;
         MyYieldProcess();
         TWordlistEntry *first = WordlistEntry(i);

@@ -679,7 +679,7 @@ void TWordlistTree::scanBuffer(const C *text, const uint16_t *kinds, int32_t len
             // only the characters since the word before.
             tree.countWord(text, w.start, w.end, w.isNumber, w.blanks, w.tagChars, flags, bytes.ByteOf(w.start));
         }
-    } sink{*this, text, bytes, WLH ? WLH->Run().panic_mode : panic_mode};
+    } sink{*this, text, bytes, WLH ? WLH->Run().panic_mode : ProcessRunContext().panic_mode};
     FindWords(kinds, len, sink);
 }
 

@@ -378,8 +378,10 @@ bool FuzzRead(const QByteArray &input)
         return false;
     // Runs of the database and the computations ask before they go on and
     // stop on the stop flag: neither may carry over from an earlier input.
-    panic_mode = 0;
-    Global_run_without_error_messages = true;
+    // The documents read here run in the process's run.
+    TRunContext &run = ProcessRunContext();
+    run.panic_mode = StopLevelGoOn;
+    run.Global_run_without_error_messages = true;
     const QByteArray &body = chosen->rest;
     bool ok = false;
     switch (chosen->kind) {
@@ -418,7 +420,7 @@ bool FuzzRead(const QByteArray &input)
         break;
     }
     ResetBatchProcedures();
-    Global_FailureMessage.clear();
+    run.Global_FailureMessage.clear();
     return ok;
 }
 

@@ -31,6 +31,8 @@ constexpr char16_t kUndefined = 0xFFFF;    // no character in a decoding table
 constexpr uint16_t kUnmapped = 0xFFFF;     // no byte sequence in an encoding table
 constexpr char16_t kReplacement = 0xFFFD;
 
+// Process-wide: the code page of the suite's language, a setting of the
+// program that every run reads its 8-bit texts in.
 std::atomic<uint32_t> systemCodePage{1252};
 
 // Corrections to ICU's data for the pages whose bytes must decode as glibc

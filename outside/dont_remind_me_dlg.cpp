@@ -5,6 +5,7 @@
 #include <QScopedValueRollback>
 #include <QVariant>
 
+// Process-wide: the program shows one reminder dialog at a time.
 bool Global_TimedOut = false;
 
 namespace {

@@ -141,6 +141,8 @@ struct TListSlot {
     bool cancelRequested = false;
 };
 
+// Process-wide: the lemma, stop and match lists a program loads are shared
+// by all its windows, one slot for each tool and kind.
 QMutex registryMutex;
 QHash<qint64, TListSlot> registry;
 

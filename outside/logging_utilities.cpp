@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+// Process-wide: the program keeps one log.
 bool keeping_log = false;
 
 namespace {

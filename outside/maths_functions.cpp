@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+// Process-wide: set by the columns dialog when a formula changed, so that
+// the formulas are parsed again before the next evaluation.
 bool Global_Update_Parser = false;
 
 bool ReadDecimalNumber(std::string_view text, double &value)

@@ -514,8 +514,6 @@ bool DiskSignatureISOKForToolAndList(QIODevice &device, int tool, int list, bool
     return check.tool_signature == CurrentSignature[size_t(tool)] && DiskFileType(check) == list_type(list);
 }
 
-void ClearGlobalOneTextStats() { Global_OneTextStats = one_text_stats_rec(); }
-
 QString TenWideCharTostring(const std::array<char16_t, 10> &chars) { return WideText(chars); }
 
 int32_t SelectWithinTypeFromNumber(int32_t i)

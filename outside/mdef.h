@@ -1571,12 +1571,6 @@ TCheckSignature MakeCheckSignature(int tool, int list, int32_t checkHeight = 0, 
 // tool signature is the tool's and the list-kind text the kind's.
 bool DiskSignatureISOKForToolAndList(QIODevice &device, int tool, int list, bool writing);
 
-// The statistics of the text being read, shared by the document's counting
-// routines; cleared before each text. The field of the process's run
-// context (run_context.h).
-extern one_text_stats_rec &Global_OneTextStats;
-void ClearGlobalOneTextStats();
-
 // The allowed in-word characters of a language, up to the first 0.
 QString TenWideCharTostring(const std::array<char16_t, 10> &chars);
 

@@ -1,5 +1,6 @@
 #include "mdef_mini.h"
 
+// Process-wide: the program's own main window and its colours and fonts.
 TWindowHandle global_own_HWnd = 0;
 colour_and_typeface_rec global_colours_and_typefaces;
 

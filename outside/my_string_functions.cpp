@@ -1,5 +1,7 @@
 #include "outside/my_string_functions.h"
 
+#include "outside/run_context.h"
+
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/tblcoll.h>
@@ -315,7 +317,15 @@ int32_t ComparePchar(uint32_t LCID, QByteArrayView a, QByteArrayView b, uint32_t
     return CollatedCompare(LCID, mode, ConvertedToWideString(a, cp), ConvertedToWideString(b, cp));
 }
 
-int32_t Compare2Strings(QStringView a, QStringView b) { return Compare2Strings(a, b, my_default_sort); }
+namespace {
+
+// The mode of the forms given none: they serve code that runs in no run of
+// its own.
+uint32_t processMode() { return ProcessRunContext().my_default_sort; }
+
+}  // namespace
+
+int32_t Compare2Strings(QStringView a, QStringView b) { return Compare2Strings(a, b, processMode()); }
 
 int32_t ComparePWidechar(uint32_t LCID, const char16_t *a, const char16_t *b)
 {
@@ -324,7 +334,7 @@ int32_t ComparePWidechar(uint32_t LCID, const char16_t *a, const char16_t *b)
 
 int32_t ComparePWidechar(uint32_t LCID, QStringView a, QStringView b)
 {
-    return ComparePWidechar(LCID, a, b, my_default_sort);
+    return ComparePWidechar(LCID, a, b, processMode());
 }
 
 int32_t ComparePchar(uint32_t LCID, const char *a, const char *b)
@@ -334,7 +344,7 @@ int32_t ComparePchar(uint32_t LCID, const char *a, const char *b)
 
 int32_t ComparePchar(uint32_t LCID, QByteArrayView a, QByteArrayView b)
 {
-    return ComparePchar(LCID, a, b, my_default_sort);
+    return ComparePchar(LCID, a, b, processMode());
 }
 
 int32_t ComparePchar(uint32_t LCID, const QByteArray &a, const QByteArray &b)
@@ -457,7 +467,7 @@ QStringList CustomSortPreparedStringlist(QStringView basis)
 
 QString NormalisedLineForCustomSort(QStringView line, const QStringList &customList, uint32_t LCID)
 {
-    return NormalisedLineForCustomSort(line, customList, LCID, my_default_sort);
+    return NormalisedLineForCustomSort(line, customList, LCID, processMode());
 }
 
 QString NormalisedLineForCustomSort(QStringView line, const QStringList &customList, uint32_t LCID, uint32_t mode)
@@ -493,7 +503,7 @@ int32_t CrudeStringComparison(QStringView a, QStringView b, uint32_t mode)
     return Compare2Strings(a, b, mode);
 }
 
-int32_t CrudeStringComparison(QStringView a, QStringView b) { return CrudeStringComparison(a, b, my_default_sort); }
+int32_t CrudeStringComparison(QStringView a, QStringView b) { return CrudeStringComparison(a, b, processMode()); }
 
 QString FoldStringW(uint32_t mapFlags, QStringView text)
 {

@@ -19,16 +19,11 @@
 
 #include <cstdint>
 
-// The process's comparison mode: CompareString flags, 0 by default; 1
-// (NORM_IGNORECASE) ignores case. The field of the process's run context
-// (run_context.h); a run of its own keeps its mode in its own context.
-extern uint32_t &my_default_sort;
-
 // Three-way comparisons (-1, 0, 1) by ICU collation in the comparison mode
-// given (the flags my_default_sort holds). Compare2Strings uses the user's
-// locale; the others the given LCID. Without ignore-case two texts are equal
-// only when they are canonically equivalent. A null pointer counts as an
-// empty text.
+// given (the flags a run's my_default_sort holds, run_context.h).
+// Compare2Strings uses the user's locale; the others the given LCID.
+// Without ignore-case two texts are equal only when they are canonically
+// equivalent. A null pointer counts as an empty text.
 int32_t Compare2Strings(QStringView a, QStringView b, uint32_t mode);
 int32_t ComparePWidechar(uint32_t LCID, QStringView a, QStringView b, uint32_t mode);
 // 8-bit texts in the LCID's ANSI code page.

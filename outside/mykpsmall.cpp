@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+// Process-wide: the program has one event loop to pump.
 TYieldProcessProc AYieldProcessProc = nullptr;
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 // The yield routine and the program-wide stop request.
 //
-// Long loops call MyYieldProcess() once per step and then look at panic_mode.
+// Long loops call MyYieldProcess() once per step and then look at the stop
+// level of their run (TRunContext::panic_mode, run_context.h).
 // The routine runs the installed event pump at most once every 50 ms, however
 // often it is called, so calling it per comparison or per tree node is cheap.
 
@@ -13,11 +14,6 @@ using TYieldProcessProc = void (*)();
 
 // The event pump each program installs; null means "nothing to pump".
 extern TYieldProcessProc AYieldProcessProc;
-
-// The stop level of the process's run context (a TStopLevel of
-// run_context.h: 0 go on, 1 stop at the end of the current file, 2 stop
-// now, 3 stop now and end the program); the user interface's Stop sets it.
-extern std::atomic<int> &panic_mode;
 
 // Runs AYieldProcessProc when 50 ms have passed since it last ran on this
 // thread (or it has not run yet). Calls made from inside the pump return at

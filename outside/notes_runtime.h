@@ -10,11 +10,6 @@
 
 #include <array>
 
-// How long the last computation of each list kind took, as a date-time
-// difference (days); filled by the computations. The field of the process's
-// run context (run_context.h).
-extern std::array<double, MaxListType + 1> &Global_process_times;
-
 // The tag-opening characters (up to the first 0) as text.
 QString IgnoreTag_TypeToString(const std::array<char16_t, 6> &opening);
 // "lemma list", "match list", "stop list", "word list" for kinds 0 to 3;

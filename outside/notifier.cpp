@@ -13,6 +13,7 @@ public:
     }
 };
 
+// Process-wide: the program tells its user through one notifier at a time.
 TStdErrNotifier stdErrNotifier;
 TNotifier *current = nullptr;
 

@@ -1,24 +1,24 @@
 #pragma once
 // The state one run of a tool shares between its steps: whether it is to
-// stop, how strings compare, why it failed, how long its steps took and the
-// counts of the text being read.
+// stop, how strings compare, why it failed, how long its steps took, the
+// counts of the text being read, the encodings it decided for texts lately
+// read and whether it is editing its source texts. The process's context is
+// constant-initialised, so every field must be too.
 //
 // A run's code takes the context it runs in by reference. The programs run
 // every job in the process's own context, ProcessRunContext(), which is
 // where the user interface's Stop writes, so a Stop reaches whatever job is
-// running; a test or a batch may give a job a context of its own. The
-// process context's fields are also reachable by their long-standing names
-// (panic_mode in mykpsmall.h, my_default_sort in my_string_functions.h,
-// Global_FailureMessage in shared_globals.h, Global_process_times in
-// notes_runtime.h, Global_OneTextStats in mdef.h, and the scanner's and the
-// reader's fields below): each of those names is the field of that one
-// context, not a copy.
+// running; a test or a batch may give a job a context of its own. A
+// document hands its computations its own (Run()); code that has neither a
+// document nor a run at hand (a window's own code, a program's top level)
+// names the process's, ProcessRunContext(), once.
 //
 // A step that changes a field for a while and must put it back (a search
 // that compares case-blind, a batch that keeps the stop level) does so with
 // QScopedValueRollback, or TStopLevelKeeper for the atomic stop level.
 
 #include "outside/mdef.h"
+#include "outside/text_file_encoding.h"
 
 #include <QString>
 
@@ -59,6 +59,11 @@ struct TRunContext {
     // Suppresses the questions the text reader would otherwise ask (batch
     // runs).
     bool Global_run_without_error_messages = false;
+    // The encodings decided for the texts the run read lately.
+    TDecidedTexts DecidedTexts;
+    // Set while a concordance of the run edits its source texts: the edit
+    // yields on every line, and a second edit started meanwhile is refused.
+    bool ModifyingSourceTexts = false;
 
     TRunContext() = default;
     TRunContext(const TRunContext &) = delete;
@@ -67,14 +72,6 @@ struct TRunContext {
 
 // The context of the process: the one the programs' jobs run in.
 TRunContext &ProcessRunContext();
-
-// The fields of the process context by their long-standing names, for the
-// text reader and the scanner, which take no run of their own. A search
-// engine reads the jump position and the heading state from the run it is
-// given (TSearchAndDoEngine::Run()), the process's by default.
-extern int32_t &Global_LowestJumpTo;
-extern bool &Global_in_heading;
-extern bool &Global_run_without_error_messages;
 
 // Keeps the stop level of a context for a scope: at its end the level is
 // put back, raised to any stop asked for meanwhile, so that a nested step

@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+// Process-wide: the program's loaded lists, its one message on screen, its
+// windows' painting switch and its folder, shared by all its windows.
 std::array<bool, 4> Global_stopLemmaMatchLoaded{};
 bool Global_ErrorMessageBusy = false;
 bool Global_Busy_Dont_Show_Data = false;

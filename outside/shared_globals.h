@@ -14,11 +14,6 @@ extern std::array<bool, 4> Global_stopLemmaMatchLoaded;
 // instead of reading a list in the middle of its change.
 extern bool Global_Busy_Dont_Show_Data;
 
-// The text of the last failure of a long computation when the program runs
-// without error messages; each computation clears it at its start. The
-// field of the process's run context (run_context.h).
-extern QString &Global_FailureMessage;
-
 // Set while an error message is on the screen, so that a second one waits
 // for it.
 extern bool Global_ErrorMessageBusy;

@@ -155,3 +155,20 @@ TTextFileEncoding DecideTextFileEncoding(QIODevice &text, uint32_t eightBitCodeP
     text.seek(back);
     return found;
 }
+
+std::optional<TTextFileEncoding> TDecidedTexts::Find(const QString &file, const TDecidedTextStamp &stamp) const
+{
+    QMutexLocker lock(&guard_);
+    const auto known = texts_.constFind(file);
+    if (known == texts_.cend() || known->stamp != stamp)
+        return std::nullopt;
+    return known->encoding;
+}
+
+void TDecidedTexts::Keep(const QString &file, const TDecidedTextStamp &stamp, const TTextFileEncoding &encoding)
+{
+    QMutexLocker lock(&guard_);
+    if (texts_.size() >= Kept)
+        texts_.clear();
+    texts_.insert(file, {stamp, encoding});
+}

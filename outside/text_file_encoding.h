@@ -23,9 +23,13 @@
 #include "outside/code_pages.h"
 
 #include <QByteArrayView>
+#include <QHash>
+#include <QMutex>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QIODevice;
 
@@ -82,3 +86,38 @@ TTextFileEncoding DecideTextFileEncoding(QByteArrayView text, uint32_t eightBitC
 // the position it had. A device that cannot be read gives 8-bit text.
 TTextFileEncoding DecideTextFileEncoding(QIODevice &text, uint32_t eightBitCodePage,
                                          TTextFileUse use = TTextFileUse::Reading);
+
+// What a decision on a file's encoding was made for: the file's size and
+// modification time as one look at it gives them (a missing file has size 0
+// and time 0), and the code page an 8-bit text is read in.
+struct TDecidedTextStamp {
+    qint64 size = -1;
+    qint64 modifiedMs = 0;
+    uint32_t codePage = 0;
+    bool operator==(const TDecidedTextStamp &) const = default;
+};
+
+// The decisions on texts lately read in one run, so that the windows read
+// again and again for the lines of one text do not each read the whole
+// text through: a decision is kept for a file's absolute name and holds
+// while its stamp stays the same. The run's steps may read texts on several
+// threads, so the memory is guarded.
+class TDecidedTexts {
+public:
+    constexpr TDecidedTexts() = default;
+    TDecidedTexts(const TDecidedTexts &) = delete;
+    TDecidedTexts &operator=(const TDecidedTexts &) = delete;
+
+    std::optional<TTextFileEncoding> Find(const QString &file, const TDecidedTextStamp &stamp) const;
+    // Past Kept decisions the memory starts again from empty.
+    void Keep(const QString &file, const TDecidedTextStamp &stamp, const TTextFileEncoding &encoding);
+    static constexpr qsizetype Kept = 256;
+
+private:
+    struct TDecided {
+        TDecidedTextStamp stamp;
+        TTextFileEncoding encoding;
+    };
+    mutable QMutex guard_;
+    QHash<QString, TDecided> texts_;
+};

@@ -9,6 +9,7 @@
 
 namespace {
 
+// Process-wide: the screen's measures, the same for every run.
 QMutex measurerLock;
 TTextMeasurer installedMeasurer;
 std::atomic<int> pixelsPerInch{96};

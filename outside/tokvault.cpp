@@ -25,6 +25,7 @@ constexpr int kShortcutTags = 200;
 constexpr int kDefaultColumnCount = 21;
 constexpr int kSelectionCriteria = 28;
 
+// Process-wide: the tool this process registered with the settings store.
 int32_t registeredTool = -1;
 
 // Suite-wide values sit under their name, a tool's under "<tool>/<name>";

@@ -14,8 +14,8 @@
 // call returns false. A list's ReadFromStream replaces its contents only when
 // the whole list was read: on failure the list keeps what it held.
 //
-// The string comparisons Compare2Strings and ComparePWidechar and the
-// comparison mode my_default_sort live in my_string_functions.h.
+// The string comparisons Compare2Strings and ComparePWidechar live in
+// my_string_functions.h, a run's comparison mode in run_context.h.
 
 #include "outside/binary_stream.h"
 #include "outside/rtl_exceptions.h"

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+// Process-wide: the user's wildcard characters, settings of the program.
 char16_t any_string_symbol_char = DefaultAnyStringSymbol;
 char16_t any_word_symbol_char = DefaultAnyWordSymbol;
 

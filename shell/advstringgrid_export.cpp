@@ -8,6 +8,7 @@
 #include "outside/mingenok.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
+#include "outside/run_context.h"
 #include "outside/sysutils_format.h"
 #include "outside/text_measure.h"
 #include "shell/excel_utils.h"
@@ -40,6 +41,10 @@ std::function<bool(const QString &fileName)> OpenSavedFile = [](const QString &f
 };
 
 namespace {
+
+// A grid is a window: its exports run in the process's run, where its Stop
+// writes.
+std::atomic<int> &stopLevel() { return ProcessRunContext().panic_mode; }
 
 QPointer<TSaveAsTxtDlgFeb2012> TheSaveAsDialog;
 constexpr int MaxWorkbookCellText = 32767;
@@ -112,7 +117,7 @@ template <class F> void WalkRows(TMVAdvStringGrid &grid, F &&eachRow)
             grid.On_StatusbarMessage(&grid, row, grid.RowCount() - grid.FixedRows(),
                                      QString::number(int64_t(row) * 100 / total) + QLatin1Char('%'), 2);
         // A stop asked for while yielding or reporting refuses this row on.
-        if (panic_mode.load() > 1)
+        if (stopLevel().load() > StopLevelAtFileEnd)
             break;
         eachRow(row);
     }
@@ -272,7 +277,7 @@ bool GotSaveAsChoices(TMVAdvStringGrid &grid, int defaultFormat)
     }
     grid.separating_thousands = dialog.ExportSettings.separate_thousands != 0;
     grid.SetOutputMode(dialog.ExportSettings.output_mode);
-    panic_mode = 0;
+    stopLevel() = StopLevelGoOn;
     if (characters != dialog.SaveAsConcCharacters && grid.On_SetSaveAsCharacters)
         grid.On_SetSaveAsCharacters(&grid, dialog.SaveAsConcCharacters);
     return true;

@@ -5,6 +5,7 @@
 
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
+#include "outside/run_context.h"
 #include "outside/generalruntime_const.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+// Process-wide: whether the user has pressed a key in any grid yet.
 bool Global_FirstKeypress = false;
 
 namespace {
@@ -428,8 +430,8 @@ void TMVAdvStringGrid::GridKeyDown(uint16_t &Key, Qt::KeyboardModifiers Shift)
     if (Key == VK_ESCAPE) {
         if (On_EscapePressed)
             On_EscapePressed(this);
-        else if (panic_mode < 3)
-            ++panic_mode;
+        else if (std::atomic<int> &stop = ProcessRunContext().panic_mode; stop < StopLevelAndQuit)
+            ++stop;
         Key = 0;
         return;
     }

@@ -30,6 +30,8 @@
 #include <cmath>
 #include <limits>
 
+// Process-wide: the print preview window's zoom and place, kept between
+// its showings.
 int PrintPreviewZoom = 50;
 bool PrintPreviewRectRemembered = false;
 QRect PrintPreviewRect;

@@ -20,6 +20,7 @@
 
 namespace {
 
+// Process-wide: a crash ends the whole program, which keeps one report.
 QString outputPath;
 bool handling = false;
 std::terminate_handler previousTerminate = nullptr;

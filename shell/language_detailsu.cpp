@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+// Process-wide: the languages the program knows, read once.
 std::unique_ptr<TAllInstalledLanguages> AllInstalledLanguages;
 
 QList<TInstalledLocale> SystemInstalledLocales()

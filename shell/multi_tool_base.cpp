@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QWidget>
 
+// Process-wide: the program's window styles, its closing and its help file.
 std::array<QString, TMSStyleCount> TMSStyleDisplayNames;
 bool Global_ToolIsClosing = false;
 QString ApplicationHelpFile;

@@ -40,6 +40,7 @@ constexpr qint64 kMaxIniBytes = 64ll << 20;
 
 const QString kDriveMacro = QStringLiteral("app_drive$");
 
+// Process-wide: the program's one guard of its stored settings.
 TPasswordProtector *passwordProtector = nullptr;
 
 QString OneLine(QString text)

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 
+// Process-wide: the keyboard's dead keys, found once for all windows.
 QList<TDeadKeyEntry> DeadKeyList;
 
 namespace {

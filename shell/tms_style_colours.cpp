@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+// Process-wide: the style every window of the program is drawn in.
 uint8_t CurrentTMSStyle = 14;
 
 namespace {

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 
+// Process-wide: the program's one data module and its exit check.
 bool no_check_exit = false;
 TDataModuleMorvelin *DataModuleMorvelin = nullptr;
 

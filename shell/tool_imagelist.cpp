@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 
+// Process-wide: the program's pictures, loaded once for all windows.
 TImageList ImageListMain;
 TImageList ImageListPrinting;
 TImageList ImageListHelpOKCancel16;

@@ -4,6 +4,7 @@
 #include "outside/generalruntime_const.h"
 #include "outside/lemmatiser.h"
 #include "outside/logging_utilities.h"
+#include "outside/run_context.h"
 #include "outside/mdef.h"
 #include "outside/my_types_mini.h"
 #include "outside/mykpsmall.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 
+// Process-wide: the program's one list of its tool windows.
 std::unique_ptr<TToolWindowList> ToolWindowList;
 
 namespace {
@@ -130,7 +132,7 @@ void TToolWindowList::SetNLines(int32_t n, const QString &mess)
 void TToolWindowList::ShowDLLProgress(int32_t n)
 {
     QCoreApplication::processEvents();
-    if (panic_mode != 0) {
+    if (ProcessRunContext().panic_mode != StopLevelGoOn) {
         CancelOne(current_tool_var, LemmaMatchStopOptions);
         return;
     }

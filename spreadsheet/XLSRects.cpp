@@ -12,7 +12,8 @@ namespace {
 constexpr int32_t kLastRow = 65535;
 constexpr int32_t kLastColumn = 255;
 
-// 0 until the workbook file object sets a separator.
+// Process-wide: the list separator of the program's locale; 0 until the
+// workbook file object sets one.
 std::atomic<char> listSeparator{0};
 
 bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }

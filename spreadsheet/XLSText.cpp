@@ -9,6 +9,8 @@
 
 namespace {
 
+// Process-wide: the code page the program writes and reads 8-bit workbook
+// texts in, a setting of the program.
 std::atomic<uint32_t> libraryCodePage{0};
 
 // Case and collation follow one fixed language, so a file's name order and a

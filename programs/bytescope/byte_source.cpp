@@ -2,6 +2,7 @@
 
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 
 #include <QByteArrayView>
 
@@ -244,7 +245,8 @@ int64_t TByteSource::FindNearest(const QList<TSearchPattern> &patterns, int64_t 
             return -1;
         from += want - (longest - 1);
         MyYieldProcess();
-        if (panic_mode.load() != 0)
+        // The search is the window's: the process's Stop ends it.
+        if (ProcessRunContext().panic_mode.load() != StopLevelGoOn)
             return -1;
     }
     return -1;

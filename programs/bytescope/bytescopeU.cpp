@@ -18,6 +18,7 @@
 #include "outside/mvelin_error_dlgs_1.h"
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 #include "outside/notifier.h"
 #include "outside/sysutils_format.h"
 #include "outside/tokvault.h"
@@ -65,6 +66,10 @@
 #include <exception>
 
 namespace {
+
+// The window's searches and reads run in the process's run, where its
+// Stop writes.
+std::atomic<int> &stopLevel() { return ProcessRunContext().panic_mode; }
 
 constexpr int kMaxHexColumns = 1024;
 // Blank characters between the offset column and the first hex column.
@@ -778,7 +783,7 @@ void TFormBytescope::ButtonShowClick()
         return;
     escaping = false;
     // An earlier Stop would otherwise keep the grid from measuring any row.
-    panic_mode.store(0);
+    stopLevel().store(StopLevelGoOn);
     TextStringGridVirtual1->SetupTheStrings(TArrayOfStringlistAndColour(), true);
     (*right_display)[0].Stringlist.reset();
     (*right_display)[0].lang_and_colour.right_to_left = ElCheckBoxRightToLeft->isChecked() ? 1 : 0;
@@ -851,7 +856,7 @@ void TFormBytescope::AdvFileNameEdit1DialogExit()
 void TFormBytescope::ButtonStopClick()
 {
     escaping = true;
-    panic_mode.store(1);
+    stopLevel().store(StopLevelAtFileEnd);
 }
 
 void TFormBytescope::RadioButtonDelicacyClick()
@@ -1043,7 +1048,7 @@ void TFormBytescope::ElPopupButtonSearchClick()
     }
     SetBusy(&searching_, true);
     escaping = false;
-    panic_mode.store(0);
+    stopLevel().store(StopLevelGoOn);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QList<TSearchPattern> patterns = SearchPatternsFor(work, delicacy, ShownEncoding());
     searchA = patterns.first().bytes;

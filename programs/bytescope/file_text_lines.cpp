@@ -2,6 +2,7 @@
 
 #include "outside/code_pages.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 
 #include <algorithm>
 #include <cstring>
@@ -185,7 +186,8 @@ bool TFileTextLines::Build(const std::function<void(int)> &progress)
         if (progress && size > 0)
             progress(int(pos * 100 / size));
         MyYieldProcess();
-        if (panic_mode.load() != 0) {
+        // The reading is the window's: the process's Stop ends it.
+        if (ProcessRunContext().panic_mode.load() != StopLevelGoOn) {
             stopped = true;
             break;
         }

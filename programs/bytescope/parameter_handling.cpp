@@ -18,6 +18,7 @@
 
 namespace {
 
+// Process-wide: the program's command line is read once.
 int parameters_consumed = 0;
 
 // Whether lines can be added to the log file, found out without making or

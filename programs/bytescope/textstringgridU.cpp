@@ -5,6 +5,7 @@
 #include "outside/locale_utilities.h"
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 #include "outside/notifier.h"
 #include "outside/text_stripping.h"
 #include "shell/rtf_writer.h"
@@ -540,7 +541,9 @@ void TTextStringGridVirtual::ComputeHeightsAndWidths()
     // its present height can show are measured, never every row.
     ScreenFulOfRows = std::max(1, viewport()->height() / std::max(1, MinLineHeight));
     const int64_t limit = int64_t(ScreenFulOfRows) + 1;
-    for (int32_t row = top; row < rowCount_ && row - int64_t(top) < limit && panic_mode.load() == 0; ++row) {
+    // The grid is a window: the process's Stop ends its measuring.
+    const std::atomic<int> &stop = ProcessRunContext().panic_mode;
+    for (int32_t row = top; row < rowCount_ && row - int64_t(top) < limit && stop.load() == StopLevelGoOn; ++row) {
         BottomRowHeightComputed = row;
         heights_.push_back(MeasureRow(row));
         int32_t line = 0;

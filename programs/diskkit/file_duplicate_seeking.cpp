@@ -7,6 +7,7 @@
 #include "outside/my_string_functions.h"
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 #include "outside/sysutils_format.h"
 #include "programs/diskkit/diskkit_texts.h"
 
@@ -828,7 +829,7 @@ int32_t TFileDuplicatesSeeker::SeekDuplicatesIn(const QString &folder1, const QS
     for (TDupRecList *list : {&DupRecList1, &DupRecList2}) {
         list->Clear();
         // A search of the duplicates runs in the process's context.
-        list->compare_mode = my_default_sort;
+        list->compare_mode = ProcessRunContext().my_default_sort;
         if (customCompare) {
             list->FonCompare = customCompare;
             list->keyed_names = false;

@@ -20,6 +20,7 @@
 #include "outside/my_string_functions.h"
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 #include "outside/text_stripping.h"
 
 #include <QBuffer>
@@ -471,8 +472,9 @@ bool TFormatmill::readPieces(TStreamedSource &source, uint32_t readPage,
         if (fOnProgress)
             fOnProgress(int32_t((in.pos() - pending.size()) >> 10), int32_t(source.total >> 10));
         MyYieldProcess();
-        // A stop ends a file that is not yet read through.
-        if (panic_mode != 0 && !last) {
+        // A stop ends a file that is not yet read through: the conversions
+        // run in the process's run, where the window's Stop writes.
+        if (ProcessRunContext().panic_mode != StopLevelGoOn && !last) {
             why = why_not_converted::stopped;
             return false;
         }

@@ -11,6 +11,7 @@
 #include "outside/mvelin_error_dlgs_1.h"
 #include "outside/myfilehandling.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 #include "outside/shared_globals.h"
 #include "outside/possibly_dodgy_text_stringlist.h"
 #include "outside/sysutils_format.h"
@@ -89,6 +90,10 @@ TFormTextConvert::~TFormTextConvert()
 }
 
 namespace {
+
+// The window runs its conversions in the process's run, where its Stop
+// writes.
+std::atomic<int> &stopLevel() { return ProcessRunContext().panic_mode; }
 
 // A radio button switched on or off in code: a button that excludes others
 // (in a button group or by its parent) cannot be switched off directly.
@@ -215,7 +220,7 @@ void TFormTextConvert::FormCreate()
     });
     PostStatusToShell(ShellToolStarted);
     // 5.
-    panic_mode = 0;
+    stopLevel() = StopLevelGoOn;
     const QString readWrite = UserReadWriteFolder();
     ElFolderNameEditSource->SetText(QString());
     ElFileNameEditConversionFile->SetText(readWrite + QStringLiteral("/convert.txt"));
@@ -531,7 +536,7 @@ void TFormTextConvert::closeEvent(QCloseEvent *event)
 {
     if (running_) {
         // The run stops after the current file; the window closes then.
-        panic_mode = 1;
+        stopLevel() = StopLevelAtFileEnd;
         FileAndDirIterator1.Stop();
         quitWanted_ = true;
         event->ignore();
@@ -591,7 +596,7 @@ void TFormTextConvert::FormKeyUp(int key)
         if (FinishThisFolderFirst(this)) {
             finishFolderThenStop_ = true;
         } else {
-            panic_mode = 1;
+            stopLevel() = StopLevelAtFileEnd;
             FileAndDirIterator1.Stop();
         }
     }
@@ -601,7 +606,7 @@ void TFormTextConvert::FormKeyUp(int key)
 void TFormTextConvert::ButtonStopClick()
 {
     FileAndDirIterator1.Stop();
-    panic_mode = 1;
+    stopLevel() = StopLevelAtFileEnd;
 }
 
 void TFormTextConvert::ButtonHelpClick()
@@ -662,7 +667,7 @@ void TFormTextConvert::ButtonGoClick()
     PrepareFileGathering();
     if (!GatherSourceFiles())
         return;
-    if (quitWanted_ || panic_mode == 3) {
+    if (quitWanted_ || stopLevel() == StopLevelAndQuit) {
         running_ = false;
         QuitWhenIdle();
         return;
@@ -673,7 +678,7 @@ void TFormTextConvert::ButtonGoClick()
     const int found = ProcessGatheredFiles();
     ShowRunOutcome(found);
     ButtonOK->setText(QString(MVClose));
-    if (quitWanted_ || panic_mode == 3) {
+    if (quitWanted_ || stopLevel() == StopLevelAndQuit) {
         running_ = false;
         QuitWhenIdle();
     }
@@ -689,7 +694,7 @@ void TFormTextConvert::PrepareFileGathering()
     Label5->clear();
     StatusFilesProgress->setRange(0, 1);
     StatusFilesProgress->setValue(0);
-    panic_mode = 0;
+    stopLevel() = StopLevelGoOn;
     FileAndDirIterator1.Clear();
     FileAndDirIterator1.LiteralFileMask = false;
     FileAndDirIterator1.AcceptHidden = false;
@@ -817,11 +822,11 @@ void TFormTextConvert::AddResultLine(const QString &line, const QString &source,
 void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileName, const TMySearchRec &)
 {
     // 1.
-    if (panic_mode != 0)
+    if (stopLevel() != StopLevelGoOn)
         return;
     const QString folder = QFileInfo(FileName).absolutePath();
     if (finishFolderThenStop_ && !runFolder_.isEmpty() && folder != runFolder_) {
-        panic_mode = 1;
+        stopLevel() = StopLevelAtFileEnd;
         FileAndDirIterator1.Stop();
         return;
     }
@@ -838,7 +843,7 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
         // Paints and answers at most every so often, not once a file: a
         // folder of small texts would spend most of its time repainting.
         MyYieldProcess();
-        if (panic_mode != 0)
+        if (stopLevel() != StopLevelGoOn)
             return;
         const QStringList searchStrings = ComboItems(ElComboBoxContaining);
         if (engine->FilteredAFile(FileName, TypedFileName(ElFolderNameEditCopyOrMove->Text()), &searchStrings,
@@ -865,7 +870,7 @@ void TFormTextConvert::FileAndDirIterator1ProcessingAFile(const QString &FileNam
         }
         ShowFileUnderWay(Format(MVConvertingX, {shown}), false);
         MyYieldProcess();
-        if (panic_mode != 0)
+        if (stopLevel() != StopLevelGoOn)
             return;
         const bool noConfirmation = conversion_actions.Contains(TC_one_change) && !CheckboxConfirm->isChecked();
         // The outcome comes to AddConversionLine once the file has its name.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+// Process-wide: a setting of the program's conversions.
 QString ConversionSeparator = QStringLiteral("\" -> \"");
 
 namespace {

@@ -14,6 +14,7 @@
 #include "outside/my_types_mini.h"
 #include "outside/mvelin_error_dlgs_1.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 #include "outside/notifier.h"
 #include "outside/tokvault.h"
 #include "shell/form_controls.h"
@@ -56,6 +57,9 @@
 std::function<QStringList()> LegacyliftHelpFileSource;
 
 namespace {
+
+// The form's conversions run in the process's run, where its Stop writes.
+std::atomic<int> &stopLevel() { return ProcessRunContext().panic_mode; }
 
 // Images of the shared lists.
 constexpr int kStopImage = 55;
@@ -579,7 +583,7 @@ void TForm2::ConvertThem()
     running_ = true;
     finished = false;
     escaping = false;
-    panic_mode = 0;
+    stopLevel() = StopLevelGoOn;
     closeAfterRun_ = false;
     stopSent_ = false;
     LegacyState().langinfo_named = ElFileNameEditLangInfo->Text().trimmed();
@@ -661,7 +665,7 @@ void TForm2::ShowOutcome(const QString &text) { Label1->setText(text); }
 bool TForm2::StopWanted()
 {
     // A stop the shell or a calling program sent counts as Stop.
-    if (panic_mode > 0 && !escaping) {
+    if (stopLevel() > StopLevelGoOn && !escaping) {
         escaping = true;
         stopSent_ = true;
     }

@@ -20,8 +20,11 @@ public:
     TDoc() { GetTextSettings(ts); }
     textsett_rec32 &TextSettings() override { return ts; }
     int32_t CurrentTool() const override { return tool; }
+    TRunContext &Run() const override { return run ? *run : ProcessRunContext(); }
     textsett_rec32 ts;
     int32_t tool = 0;
+    // The run the document's texts are read in: the process's unless set.
+    TRunContext *run = nullptr;
 };
 
 inline TChosenFileDetailsFullRec chosen(const QString &fullName)
@@ -51,7 +54,7 @@ public:
         chunks.push_back({chunknum, TextAsString(), Kinds(), std::move(rewrites)});
         fromCopy.push_back(fReadingPreParsed);
         if (stopAt && *stopAt == chunknum)
-            panic_mode = 1;
+            RunContext().panic_mode = StopLevelAtFileEnd;
         return !failAt || chunknum != *failAt;
     }
     void HandleTextStatsAtEndOfBuffer(int32_t thisChunk, int32_t total) override

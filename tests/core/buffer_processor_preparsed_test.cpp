@@ -27,12 +27,12 @@ protected:
     void SetUp() override
     {
         SetAllDefaults();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
     }
     void TearDown() override
     {
         SetAllDefaults();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
     }
 };
 
@@ -372,7 +372,7 @@ TEST_F(PreParsedCopies, BrokenOffRunLeavesNoCopy)
         {"tool fails on the last chunk", std::nullopt, 1, false},
     };
     for (const Case &c : cases) {
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         ScratchDir dir;
         const QString path = dir.write("big.txt", bigText());
         TDoc doc;
@@ -384,7 +384,7 @@ TEST_F(PreParsedCopies, BrokenOffRunLeavesNoCopy)
         EXPECT_EQ(p.stats.size(), 2u) << c.name;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.txt")}) << c.name;
     }
-    panic_mode = 0;
+    ProcessRunContext().panic_mode = 0;
 }
 
 TEST_F(PreParsedCopies, ReadOnlyFolderGetsNoCopy)

@@ -13,6 +13,7 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QScopedValueRollback>
 #include <gtest/gtest.h>
 
 using namespace bpfixture;
@@ -379,11 +380,11 @@ TEST_F(BufferPreProcessing, SetupClearsTheCurrentTextStatistics)
 {
     ScratchDir dir;
     const QString path = dir.write("t.txt", QByteArray("words"));
-    Global_OneTextStats.tokens_used = 12;
+    ProcessRunContext().Global_OneTextStats.tokens_used = 12;
     TDoc doc;
     TRecordingProcessor p(&doc, true, false, false, 0, chosen(path), nullptr);
     ASSERT_TRUE(p.SetupTheBuffer());
-    EXPECT_EQ(Global_OneTextStats.tokens_used, 0);
+    EXPECT_EQ(ProcessRunContext().Global_OneTextStats.tokens_used, 0);
 }
 
 TEST_F(BufferPreProcessing, FailingStepBecomesABugReportNamingIt)
@@ -409,4 +410,20 @@ TEST_F(BufferPreProcessing, FailingStepBecomesABugReportNamingIt)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("tags to retain file"))) << e.Message().toStdString();
     }
     EXPECT_TRUE(p.chunks.empty());
+}
+
+// The counts of the text being read start afresh in the run of the
+// document that reads it; another run's counts, the process's among them,
+// are left as they are.
+TEST_F(BufferPreProcessing, EachTextsCountsStartAfreshInItsDocumentsRun)
+{
+    TRunContext own;
+    own.Global_OneTextStats.tokens_used = 5;
+    const QScopedValueRollback<one_text_stats_rec> process(ProcessRunContext().Global_OneTextStats);
+    ProcessRunContext().Global_OneTextStats.tokens_used = 7;
+    TDoc doc;
+    doc.run = &own;
+    ASSERT_TRUE(runOver("some words here\n", doc).result);
+    EXPECT_EQ(own.Global_OneTextStats.tokens_used, 0);
+    EXPECT_EQ(ProcessRunContext().Global_OneTextStats.tokens_used, 7);
 }

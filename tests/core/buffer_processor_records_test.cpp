@@ -121,8 +121,4 @@ TEST(BufferRecords, InWordCharactersAndWithinPairKinds)
     for (const Case c : {Case{0, 0}, Case{1, 1}, Case{14, 1}, Case{15, 2}, Case{22, 2}, Case{23, 3}, Case{28, 3},
                          Case{29, 0}})
         EXPECT_EQ(SelectWithinTypeFromNumber(c.entry), c.type) << c.entry;
-
-    Global_OneTextStats.tokens_used = 5;
-    ClearGlobalOneTextStats();
-    EXPECT_EQ(Global_OneTextStats.tokens_used, 0);
 }

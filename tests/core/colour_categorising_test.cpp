@@ -222,9 +222,9 @@ TEST(ColourCategorise, StoppingGivesZero)
     TWordList list;
     list.AddWord(QStringLiteral("cat"), 5);
     TColourCategoryRecArrayArray categories = {Category(FreqAtLeast(1), clRed)};
-    panic_mode = 1;
+    ProcessRunContext().panic_mode = 1;
     EXPECT_EQ(list.ColourCategorise(categories), 0);
-    panic_mode = 0;
+    ProcessRunContext().panic_mode = 0;
     EXPECT_EQ(list.ColourCategorise(categories), 1);
 }
 

@@ -48,13 +48,13 @@ class SearchEngine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Global_LowestJumpTo = 0;
-        Global_in_heading = false;
+        ProcessRunContext().Global_LowestJumpTo = 0;
+        ProcessRunContext().Global_in_heading = false;
     }
     void TearDown() override
     {
-        Global_LowestJumpTo = 0;
-        Global_in_heading = false;
+        ProcessRunContext().Global_LowestJumpTo = 0;
+        ProcessRunContext().Global_in_heading = false;
     }
 };
 
@@ -167,7 +167,7 @@ TEST_F(SearchEngine, JumpPositionsAreBytesRoundedToWholeCharacters)
         {1000, {}},        // beyond it
     };
     for (const Case &c : cases) {
-        Global_LowestJumpTo = c.jump;
+        ProcessRunContext().Global_LowestJumpTo = c.jump;
         TRecorder rec;
         engine.PrepareFirst(text.utf16(), 0, 0, rec.event(), nullptr);
         EXPECT_TRUE(engine.SearchAndDo(&ab)) << c.jump;
@@ -183,7 +183,7 @@ TEST_F(SearchEngine, FoundEventsMayMoveTheJumpOnlyForwards)
     // Jumping back to the start after every hit would find the first hit for ever.
     TRecorder back;
     back.answer = [](TSearchAndDoEngine *e, TSearchFound_Rec &) {
-        Global_LowestJumpTo = 0;
+        ProcessRunContext().Global_LowestJumpTo = 0;
         e->SetLowestJumpToChanged(true);
         return true;
     };
@@ -193,11 +193,11 @@ TEST_F(SearchEngine, FoundEventsMayMoveTheJumpOnlyForwards)
     // A jump forwards skips hits.
     TRecorder forwards;
     forwards.answer = [](TSearchAndDoEngine *e, TSearchFound_Rec &found) {
-        Global_LowestJumpTo = (found.hit_pos_in_characters + 6) * 2;
+        ProcessRunContext().Global_LowestJumpTo = (found.hit_pos_in_characters + 6) * 2;
         e->SetLowestJumpToChanged(true);
         return true;
     };
-    Global_LowestJumpTo = 0;
+    ProcessRunContext().Global_LowestJumpTo = 0;
     engine.PrepareFirst(text.utf16(), 0, 0, forwards.event(), nullptr);
     EXPECT_TRUE(engine.SearchAndDo(&ab));
     EXPECT_EQ(forwards.positions(), (std::vector<int>{0, 6, 12}));
@@ -224,7 +224,7 @@ TEST_F(SearchEngine, AnEngineGivenARunSearchesFromThatRunsJumpAndLeavesTheProces
         SCOPED_TRACE(c.what);
         TRunContext own;
         own.Global_LowestJumpTo = c.ownJump;
-        Global_LowestJumpTo = c.processJump;
+        ProcessRunContext().Global_LowestJumpTo = c.processJump;
         TSearchAndDoEngine engine(true, true, 1033);
         EXPECT_EQ(&engine.Run(), &ProcessRunContext());
         engine.SetRunContext(own);
@@ -238,9 +238,9 @@ TEST_F(SearchEngine, AnEngineGivenARunSearchesFromThatRunsJumpAndLeavesTheProces
         engine.PrepareFirst(text.utf16(), 0, 0, rec.event(), nullptr);
         EXPECT_TRUE(engine.SearchAndDo(&ab));
         EXPECT_EQ(rec.positions(), c.hits);
-        EXPECT_EQ(Global_LowestJumpTo, c.processJump);
+        EXPECT_EQ(ProcessRunContext().Global_LowestJumpTo, c.processJump);
     }
-    Global_LowestJumpTo = 0;
+    ProcessRunContext().Global_LowestJumpTo = 0;
 }
 
 TEST_F(SearchEngine, TheHeadingStateIsKeptInTheEnginesRun)
@@ -256,7 +256,7 @@ TEST_F(SearchEngine, TheHeadingStateIsKeptInTheEnginesRun)
     for (const bool ownRun : {false, true}) {
         SCOPED_TRACE(ownRun ? "own run" : "the process's run");
         TRunContext own;
-        Global_in_heading = false;
+        ProcessRunContext().Global_in_heading = false;
         TSearchAndDoEngine engine(true, true, 1033, kinds.data());
         if (ownRun)
             engine.SetRunContext(own);
@@ -269,9 +269,9 @@ TEST_F(SearchEngine, TheHeadingStateIsKeptInTheEnginesRun)
         ASSERT_EQ(rec.hits.size(), 1u);
         EXPECT_EQ(rec.hits[0].count_stats.unit_numbers[TU_heading], 1);
         EXPECT_TRUE(engine.Run().Global_in_heading);
-        EXPECT_EQ(Global_in_heading, !ownRun);
+        EXPECT_EQ(ProcessRunContext().Global_in_heading, !ownRun);
     }
-    Global_in_heading = false;
+    ProcessRunContext().Global_in_heading = false;
 }
 
 TEST_F(SearchEngine, ExceptionsInTheSearchNameTheFileTheWordAndTheCause)

@@ -85,11 +85,11 @@ TStretchRun searchOnce(QString text, const TStretchCase &c, bool wholeKinds)
         nullptr);
     if (c.allowed)
         engine.HandleAllowables(QString::fromUtf16(c.allowed), true, false);
-    Global_LowestJumpTo = c.jumpAtStart;
-    Global_in_heading = false;
+    ProcessRunContext().Global_LowestJumpTo = c.jumpAtStart;
+    ProcessRunContext().Global_in_heading = false;
     new_search_word_format_rec word = stretchWord(QString::fromUtf16(c.typed));
     EXPECT_TRUE(engine.SearchAndDo(&word));
-    Global_LowestJumpTo = 0;
+    ProcessRunContext().Global_LowestJumpTo = 0;
     run.end = statsFields(engine.ThisFileChunk_Stats);
     run.passedWhole = engine.PassedTheWholeBuffer();
     return run;
@@ -137,7 +137,7 @@ TEST(SearchEngineStretches, OwnKindsOfALongBufferGiveTheHitsAndStatisticsOfTheWh
     };
     const auto jumpAStretchOn = [](TSearchAndDoEngine &e, TSearchFound_Rec &found, char16_t *) {
         if (found.hit_pos_in_characters < kStretch / 2) {
-            Global_LowestJumpTo = int32_t((found.hit_pos_in_characters + kStretch + 7) * 2);
+            ProcessRunContext().Global_LowestJumpTo = int32_t((found.hit_pos_in_characters + kStretch + 7) * 2);
             e.SetLowestJumpToChanged(true);
         }
     };

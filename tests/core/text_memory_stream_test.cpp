@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -610,6 +611,47 @@ TEST_F(TextStreamTest, EachTextIsDecidedOnItsOwn)
         EXPECT_EQ(unicode.text, french) << before;
         EXPECT_TRUE(fresh.must_use_unicode) << "the document now holds its results in UTF-16";
     }
+}
+
+// An owner whose texts are read in a run of its own.
+class TOwnerInRun : public TPlainTextChunkOwner {
+public:
+    explicit TOwnerInRun(TRunContext &run) : run_(run) {}
+    TRunContext &RunContext() const override { return run_; }
+
+private:
+    TRunContext &run_;
+};
+
+// The decision on a text read again for a window is remembered by the run
+// that made it: a text changed behind the stamp (same size, same time) is
+// still read as the run first decided, while another run decides it anew.
+TEST_F(TextStreamTest, EachRunRemembersTheEncodingsItDecided)
+{
+    QByteArray utf8;
+    while (utf8.size() < 20000)
+        utf8 += QStringLiteral("\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 ").toUtf8();
+    const QString name = dir.write(QStringLiteral("w.txt"), utf8);
+    const QDateTime written = QFileInfo(name).lastModified();
+    const auto windowEncoding = [&](TRunContext &run) {
+        TOwnerInRun owner(run);
+        uint32_t startFrom = 256 * 17;
+        TMyMemoryStream stream(&owner, false, false, &startFrom, 17 * 94 + 2);
+        EXPECT_EQ(stream.LoadFromAFile(0, chosen(name), 0), 17 * 94);
+        TFileHandledRec rec;
+        EXPECT_TRUE(stream.PrepareChunk(0, rec));
+        return stream.Encoding().kind;
+    };
+    TRunContext first;
+    EXPECT_EQ(windowEncoding(first), TTextFileEncodingKind::UTF8);
+    dir.write(QStringLiteral("w.txt"), QByteArray(utf8.size(), '\xe9'));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(written, QFileDevice::FileModificationTime));
+    file.close();
+    TRunContext second;
+    EXPECT_EQ(windowEncoding(first), TTextFileEncodingKind::UTF8);
+    EXPECT_EQ(windowEncoding(second), TTextFileEncodingKind::EightBit);
+    EXPECT_EQ(windowEncoding(ProcessRunContext()), TTextFileEncodingKind::EightBit);
 }
 
 TEST_F(TextStreamTest, AWindowOfAnUnmarkedUtf8TextIsUtf8)

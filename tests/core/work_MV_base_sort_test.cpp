@@ -46,7 +46,7 @@ public:
     int32_t ProbeWord(TMVBaseListObject *Item, const TCompareKey &key)
     {
         probes << IndexOf(Item);
-        modesSeen << my_default_sort;
+        modesSeen << ProcessRunContext().my_default_sort;
         return CompareWord(Item, key) * scale;
     }
     QList<int> probes;
@@ -319,13 +319,13 @@ TEST(Finding, AFindComparesWithItsOwnKey)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word);
         SCOPED_TRACE(c.process);
-        const QScopedValueRollback<uint32_t> processMode(my_default_sort, c.process);
+        const QScopedValueRollback<uint32_t> processMode(ProcessRunContext().my_default_sort, c.process);
         list.SetBase(list.E(1), 0);
         TCompareKey key = list.FindKey(TStoredWord::Wide(QString::fromLatin1(c.word)), {}, {});
         key.sort_mode = c.mode;
         list.modesSeen.clear();
         EXPECT_EQ(list.Find_Word(key, list.Count()), c.at);
-        EXPECT_EQ(my_default_sort, c.process);
+        EXPECT_EQ(ProcessRunContext().my_default_sort, c.process);
         ASSERT_FALSE(list.modesSeen.isEmpty());
         for (const uint32_t seen : list.modesSeen)
             EXPECT_EQ(seen, c.process) << "the find set the process's mode while it compared";
@@ -353,16 +353,16 @@ TEST(Finding, FindWordStrCaseAndEmptyText)
     TTestList list;
     fill(list, {{"Apple", 1}, {"banana", 1}});
     list.DoAlphabeticalAscendingSort();
-    const uint32_t mode = my_default_sort;
+    const uint32_t mode = ProcessRunContext().my_default_sort;
     EXPECT_EQ(list.Find_WordStr(QStringLiteral("apple"), false), 0);
     EXPECT_EQ(list.Find_WordStr(QStringLiteral("apple"), true), -1);
     EXPECT_EQ(list.Find_WordStr(QStringLiteral("BANANA"), false), 1);
-    EXPECT_EQ(my_default_sort, mode) << "the comparison mode comes back";
+    EXPECT_EQ(ProcessRunContext().my_default_sort, mode) << "the comparison mode comes back";
     EXPECT_EQ(list.Find_WordStr(QString(), false), -1);
     EXPECT_EQ(list.Find_WordStr(QByteArray("banana"), true), 1);
     EXPECT_EQ(list.Find_WordStr(QByteArray("BANANA"), false), 1) << "the byte form in its own case mode too";
     EXPECT_EQ(list.Find_WordStr(QByteArray("BANANA"), true), -1);
-    EXPECT_EQ(my_default_sort, mode);
+    EXPECT_EQ(ProcessRunContext().my_default_sort, mode);
 }
 
 TEST(Finding, FindWordStrInAnAnsiList)

@@ -68,7 +68,7 @@ TEST(Holder, NewHolderTakesStoreSettings)
     TGeneralPlotSettings plot;
     plot.context_characters = 77;
     SetTokvaultValue(-1, QStringLiteral("PlotSettings"), plot.ToBytes());
-    panic_mode = 2;
+    ProcessRunContext().panic_mode = 2;
     Global_Busy_Dont_Show_Data = true;
     {
         TMorvelinholder holder;
@@ -77,7 +77,7 @@ TEST(Holder, NewHolderTakesStoreSettings)
         EXPECT_EQ(holder.MVBaseLists().Count(), 0);
         EXPECT_EQ(holder.Colours.plain_background, 0x123456);
         EXPECT_EQ(holder.plot_settings.context_characters, 77);
-        EXPECT_EQ(panic_mode.load(), 0);
+        EXPECT_EQ(ProcessRunContext().panic_mode.load(), 0);
         EXPECT_FALSE(Global_Busy_Dont_Show_Data);
         EXPECT_FALSE(holder.NewTabsheetMade);
     }

@@ -30,7 +30,7 @@ protected:
     {
         SetCurrentTool(int(savedTool));
         SetTokvaultValue(-1, QStringLiteral("TextSettings"), QVariant());
-        Global_process_times.fill(0);
+        ProcessRunContext().Global_process_times.fill(0);
     }
     tool_type savedTool = 0;
     TMorvelinholder holder;
@@ -57,10 +57,10 @@ TEST_F(NotesTest, TimingTexts)
 
 TEST_F(NotesTest, TimingNoteLine)
 {
-    Global_process_times[5] = 150 / MsPerDay;
+    ProcessRunContext().Global_process_times[5] = 150 / MsPerDay;
     holder.AddATimingNote(5);
     EXPECT_TRUE(holder.MainNotes().isEmpty());
-    Global_process_times[5] = 65000 / MsPerDay;
+    ProcessRunContext().Global_process_times[5] = 65000 / MsPerDay;
     holder.AddATimingNote(5);
     EXPECT_EQ(holder.MainNotes(), QStringList{QLatin1Char('\t') + KindName(5) + QStringLiteral(" (took 01:05)")});
 }

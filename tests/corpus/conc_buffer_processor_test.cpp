@@ -88,7 +88,7 @@ protected:
     void SetUp() override
     {
         SetAllDefaults();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         SetConcordanceSamplingSeed(std::nullopt);
     }
     void TearDown() override
@@ -834,9 +834,9 @@ TEST_F(ConcProcessor, StopAtOnceSearchesNothing)
     const QString path = dir.write("t.txt", "cat cat cat");
     TRun run(Settings());
     run.words->AddASearchWord(QStringLiteral("cat"));
-    panic_mode = 2;
+    ProcessRunContext().panic_mode = 2;
     run.Over(path);
-    panic_mode = 0;
+    ProcessRunContext().panic_mode = 0;
     EXPECT_EQ(run.Count(), 0);
 }
 

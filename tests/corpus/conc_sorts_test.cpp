@@ -254,9 +254,10 @@ TEST(ConcordanceSorts, DefaultDirectionsAndCaseFlagsOfEveryKind)
         for (int level = 0; level < 3; ++level)
             EXPECT_EQ(s.list().SortLevelAscends(level), !descending) << level;
         const bool caseKind = kind <= 11 || kind == 28;
-        const std::array<int32_t, 3> flags = caseKind ? std::array<int32_t, 3>{int32_t(my_default_sort | NORM_IGNORECASE),
-                                                                                int32_t(my_default_sort),
-                                                                                int32_t(my_default_sort | NORM_IGNORECASE)}
+        const uint32_t mode = ProcessRunContext().my_default_sort;
+        const std::array<int32_t, 3> flags = caseKind ? std::array<int32_t, 3>{int32_t(mode | NORM_IGNORECASE),
+                                                                                int32_t(mode),
+                                                                                int32_t(mode | NORM_IGNORECASE)}
                                                       : std::array<int32_t, 3>{-1, -1, -1};
         EXPECT_EQ(s.list().fSpecialCmpFlags, flags);
         EXPECT_EQ(settings.main_sort_is_alphabetical, kind <= 10 ? 1 : 0);
@@ -274,7 +275,7 @@ TEST(ConcordanceSorts, CaseFlagsStartFromTheDocumentsRun)
     s.doc->SetRunContext(own);
     for (const uint32_t process : {uint32_t(0), NORM_IGNOREWIDTH}) {
         SCOPED_TRACE(process);
-        const QScopedValueRollback<uint32_t> processMode(my_default_sort, process);
+        const QScopedValueRollback<uint32_t> processMode(ProcessRunContext().my_default_sort, process);
         s.list().fSpecialCmpFlags = {-1, -1, -1};
         TSortSettings settings = s.list().SortSettings;
         for (uint8_t level = 0; level < 3; ++level)
@@ -282,7 +283,7 @@ TEST(ConcordanceSorts, CaseFlagsStartFromTheDocumentsRun)
         EXPECT_EQ(s.list().fSpecialCmpFlags,
                   (std::array<int32_t, 3>{int32_t(NORM_IGNORENONSPACE | NORM_IGNORECASE), int32_t(NORM_IGNORENONSPACE),
                                           int32_t(NORM_IGNORENONSPACE | NORM_IGNORECASE)}));
-        EXPECT_EQ(my_default_sort, process);
+        EXPECT_EQ(ProcessRunContext().my_default_sort, process);
     }
 }
 

@@ -388,9 +388,9 @@ TEST(ComputeClusters, EmptyConcordanceOrStopFlagTwoGiveAnEmptyListAndTheFlag)
     for (int flag : {1, 2}) {
         TClusterDoc f(3, 3, 2, 2);
         f.AddWords(QStringLiteral("a b [x] d e"));
-        panic_mode = flag;
+        ProcessRunContext().panic_mode = flag;
         const bool rows = f.doc->ComputeClusters(false);
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         EXPECT_EQ(rows, flag == 1) << "stop flag " << flag;
         EXPECT_TRUE(f.doc->ClustersComputed());
     }
@@ -487,9 +487,9 @@ TEST(ComputePatterns, EmptyConcordanceReturnsFalseWithTheFlagUnset)
     for (int flag : {1, 2}) {
         TPatternDoc g;
         g.AddWords(QStringLiteral("[a] b"));
-        panic_mode = flag;
+        ProcessRunContext().panic_mode = flag;
         const bool rows = g.doc->ComputePatterns();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         EXPECT_EQ(rows, flag == 1) << "stop flag " << flag;
         EXPECT_TRUE(g.doc->PatternsComputed());
     }

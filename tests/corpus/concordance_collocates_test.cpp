@@ -87,12 +87,12 @@ protected:
     {
         SetAllDefaults();
         SetCurrentTool(1);
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
     }
     void TearDown() override
     {
         SetAllDefaults();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
     }
     // A document whose collocates stop at stopAt, horizons 5 and 5.
     std::unique_ptr<T_WholeConcordHolder> Document(uint8_t stopAt = 0)

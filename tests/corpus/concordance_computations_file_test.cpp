@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         SetAllDefaults();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         SetCurrentTool(0);
         TMVFileDetails set(false, nullptr, 0);
         ASSERT_TRUE(set.ToolAddAFile(dir.write(QStringLiteral("ref/ref.txt"),

@@ -226,11 +226,12 @@ TEST(ConcordanceMerge, WordsPassWithinTheInclusiveBoundsWhileNotStopped)
         {"abc", 2, 2, false},   {"abc", 11, 2, false},  {"abc", 5, 0, false},  {"abc", 5, 5, false},
         {"\xC3\xA9t\xC3\xA9", 5, 2, true},
     };
+    TRunContext run;
     for (const Case &c : cases)
-        EXPECT_EQ(T_WholeConcordHolder::WordPassesCriteria(criteria, QString::fromUtf8(c.word), c.frequency, c.texts),
+        EXPECT_EQ(T_WholeConcordHolder::WordPassesCriteria(criteria, QString::fromUtf8(c.word), c.frequency, c.texts,
+                                                           run),
                   c.passes)
             << c.word << " " << c.frequency << " " << c.texts;
-    panic_mode = 1;
-    EXPECT_FALSE(T_WholeConcordHolder::WordPassesCriteria(criteria, QStringLiteral("ab"), 3, 1));
-    panic_mode = 0;
+    run.panic_mode = StopLevelAtFileEnd;
+    EXPECT_FALSE(T_WholeConcordHolder::WordPassesCriteria(criteria, QStringLiteral("ab"), 3, 1, run));
 }

@@ -9,6 +9,7 @@
 #include "outside/file_utils.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
+#include "outside/run_context.h"
 #include "outside/tokvault.h"
 #include "testsupport.h"
 #include "unprivileged_run.h"
@@ -168,7 +169,7 @@ protected:
     void SetUp() override
     {
         SetAllDefaults();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         QFile::remove(SourceTextModificationLogName());
     }
     void TearDown() override { SetAllDefaults(); }
@@ -279,6 +280,27 @@ TEST_F(ModifySourceTexts, JoiningWithAWideCharacterMovesTheLaterHits)
     EXPECT_EQ(made.Lines().ModifySourceTexts(mst_search_word, QChar(0xB7), QString(), false), 2);
     EXPECT_EQ(ScratchDir::read(path), QByteArray("x new\xC2\xB7york y new\xC2\xB7york"));
     EXPECT_EQ(made.Position(1), 14u);
+}
+
+// An edit of the source texts refuses to start while another edit of its
+// run is under way (it yields on every line); an edit in another run is not
+// held up by it.
+TEST_F(ModifySourceTexts, AnEditWaitsOnlyForAnEditOfItsOwnRun)
+{
+    const QString path = dir.write(QStringLiteral("t.txt"), QByteArray("x new york y"));
+    TRunContext editing;
+    editing.ModifyingSourceTexts = true;
+    TRunContext idle;
+    for (TRunContext *run : {&editing, &idle}) {
+        THandMade made;
+        made.doc->SetRunContext(*run);
+        made.AddLine(made.AddText(path, fcUTF8), 0, 2, 8, QStringLiteral("new york y"));
+        const bool free = run == &idle;
+        EXPECT_EQ(made.Lines().ModifySourceTexts(mst_search_word, QLatin1Char('_'), QString(), false), free ? 1 : 0);
+        EXPECT_EQ(ScratchDir::read(path), free ? QByteArray("x new_york y") : QByteArray("x new york y"));
+        EXPECT_EQ(run->ModifyingSourceTexts, !free) << "the flag is the run's own and is put back";
+    }
+    EXPECT_FALSE(ProcessRunContext().ModifyingSourceTexts);
 }
 
 TEST_F(ModifySourceTexts, NoneAndUndoLeaveEveryTextAlone)

@@ -262,9 +262,9 @@ TEST(ComputePlot, StopFlagTwoPassesOverTheLinesOneDoesNot)
         f.AddText(QStringLiteral("a.txt"), 100);
         f.AddSearchWord(QStringLiteral("cat"));
         f.AddHit(1, 0, 10);
-        panic_mode = flag;
+        ProcessRunContext().panic_mode = flag;
         const bool rows = f.doc->ComputePlot(false);
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         EXPECT_EQ(rows, flag == 1) << "stop flag " << flag;
         EXPECT_TRUE(f.doc->PlotComputed());
     }

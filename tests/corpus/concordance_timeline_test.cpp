@@ -265,9 +265,9 @@ TEST(ComputeTimeline, StopFlagTwoPassesOverTheLines)
     f.AddText(QStringLiteral("a.txt"), 10, Dated(2020, 1, 1));
     f.AddSearchWord(QStringLiteral("cat"));
     f.AddHit(1, 0, 1);
-    panic_mode = 2;
+    ProcessRunContext().panic_mode = 2;
     const bool rows = f.doc->ComputeTimeline();
-    panic_mode = 0;
+    ProcessRunContext().panic_mode = 0;
     // No line was looked at: the search word's row has nothing counted.
     ASSERT_TRUE(rows);
     EXPECT_EQ(Row(*f.doc, 0).hit_count, 0u);

@@ -87,10 +87,10 @@ const testsupport::TNamedSave TextExports[] = {
          kwdbtest::AddRow(db, {0, {1, 2}, {2, 1}});
          kwdbtest::AddRow(db, {1, {3}, {4}});
          QString target = name;
-         const bool runQuiet = Global_run_without_error_messages;
-         Global_run_without_error_messages = true;
+         const bool runQuiet = ProcessRunContext().Global_run_without_error_messages;
+         ProcessRunContext().Global_run_without_error_messages = true;
          const bool saved = db.ExportAsText(target);
-         Global_run_without_error_messages = runQuiet;
+         ProcessRunContext().Global_run_without_error_messages = runQuiet;
          return saved;
      }},
 };

@@ -825,7 +825,7 @@ TEST(IndexHandler, TypesCollateInTheModeOfTheDocumentsRun)
         TRunContext own;
         own.my_default_sort = c.runMode;
         doc.SetRunContext(own);
-        const QScopedValueRollback<uint32_t> processMode(my_default_sort, c.processMode);
+        const QScopedValueRollback<uint32_t> processMode(ProcessRunContext().my_default_sort, c.processMode);
         TIndexHandler h(&doc, nullptr, dir.file("cased"), imMakeNew, wordlist_settings_rec{});
         h.SetShuffleSeed(12345);
         ASSERT_TRUE(h.LoadedTheFiles());
@@ -840,7 +840,7 @@ TEST(IndexHandler, TypesCollateInTheModeOfTheDocumentsRun)
                     h.HandleAWord(types, w, QStringView(), int32_t(w.size()), 0, 1, running * 8, running, running, 0));
             }
         EXPECT_EQ(h.overall_index_types, c.types);
-        EXPECT_EQ(my_default_sort, c.processMode);
+        EXPECT_EQ(ProcessRunContext().my_default_sort, c.processMode);
     }
 }
 

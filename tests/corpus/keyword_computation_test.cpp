@@ -20,6 +20,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopedValueRollback>
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,9 @@ protected:
         SetAllDefaults();
         SetCurrentTool(KeywordsTool);
         ResetBatchProcedures();
-        panic_mode = 0;
-        Global_run_without_error_messages = false;
+        ProcessRunContext().panic_mode = 0;
+        ProcessRunContext().Global_run_without_error_messages = false;
+        ProcessRunContext().Global_FailureMessage.clear();
         StoreKWSettings([](MV_keywords_settings_type32 &s) {
             s.max_wanted = 500;
             s.max_p_value = 0.5f;
@@ -51,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        Global_run_without_error_messages = false;
+        ProcessRunContext().Global_run_without_error_messages = false;
         ResetBatchProcedures();
         SetAllDefaults();
     }
@@ -273,7 +275,7 @@ TEST_F(KeyWordComputation, TaggedWordsAreLookedUpByWordPrefixAndSuffix)
 TEST_F(KeyWordComputation, AFullyTaggedStudyListFindsItsWords)
 {
     // As many entries as make a list with no word found a mismatch.
-    Global_run_without_error_messages = true;
+    ProcessRunContext().Global_run_without_error_messages = true;
     HandList study, reference;
     study.running_words = 10000;
     reference.running_words = 100000;
@@ -410,7 +412,7 @@ TEST_F(KeyWordComputation, EachStudyListSaysAnewWhetherItCameFromSeveralTexts)
 TEST_F(KeyWordComputation, PercentFoundAndTheMismatchOfCorpusAndText)
 {
     const QString reference = SaveHandList(dir, QStringLiteral("ref.lst"), Reference({{QStringLiteral("KNOWN"), 100}}));
-    Global_run_without_error_messages = true;
+    ProcessRunContext().Global_run_without_error_messages = true;
     struct Case {
         int unmatched;
         int known;
@@ -512,8 +514,8 @@ TEST_F(KeyWordComputation, AnotherPrimaryLanguageGivesNoKeyWords)
     for (const Case &c : {Case{French, false}, Case{EnglishUK, true}}) {
         for (const bool quiet : {false, true}) {
             notices.notices.clear();
-            Global_run_without_error_messages = quiet;
-            Global_FailureMessage.clear();
+            ProcessRunContext().Global_run_without_error_messages = quiet;
+            ProcessRunContext().Global_FailureMessage.clear();
             HandList study;
             study.running_words = 10000;
             study.lcid = c.lcid;
@@ -525,7 +527,7 @@ TEST_F(KeyWordComputation, AnotherPrimaryLanguageGivesNoKeyWords)
             if (c.computed)
                 continue;
             if (quiet) {
-                EXPECT_EQ(Global_FailureMessage, QString(_MVCanNtComputeKeyW));
+                EXPECT_EQ(ProcessRunContext().Global_FailureMessage, QString(_MVCanNtComputeKeyW));
                 EXPECT_TRUE(notices.notices.isEmpty());
             } else {
                 ASSERT_EQ(notices.notices.size(), 1);
@@ -550,8 +552,8 @@ TEST_F(KeyWordComputation, ASideWithoutRunningWordsFailsWithItsMessage)
     for (const Case &c : cases) {
         for (const bool quiet : {false, true}) {
             notices.notices.clear();
-            Global_run_without_error_messages = quiet;
-            Global_FailureMessage.clear();
+            ProcessRunContext().Global_run_without_error_messages = quiet;
+            ProcessRunContext().Global_FailureMessage.clear();
             const QString reference = SaveHandList(dir, QStringLiteral("ref.lst"),
                                                    Reference({{QStringLiteral("A"), 10}}, c.reference));
             HandList study;
@@ -560,14 +562,14 @@ TEST_F(KeyWordComputation, ASideWithoutRunningWordsFailsWithItsMessage)
             T_WholeKeywordsHolder doc;
             EXPECT_FALSE(Compute(doc, {SaveHandList(dir, QStringLiteral("s.lst"), study)}, reference)) << c.name;
             EXPECT_TRUE(KeyWords(doc).empty()) << c.name;
-            const QString said = quiet ? Global_FailureMessage
+            const QString said = quiet ? ProcessRunContext().Global_FailureMessage
                                        : (notices.notices.size() == 1 ? notices.notices.first().text : QString());
             EXPECT_TRUE(said.contains(QLatin1String(c.named)) && said.contains(QLatin1String("no running words")))
                 << c.name << " " << quiet << ": " << said.toStdString();
             EXPECT_EQ(notices.notices.isEmpty(), quiet) << c.name;
         }
     }
-    Global_run_without_error_messages = false;
+    ProcessRunContext().Global_run_without_error_messages = false;
 }
 
 TEST_F(KeyWordComputation, TheLowPercentageWarningFollowsOnlyTextsWhosePassesRan)
@@ -930,15 +932,29 @@ TEST_F(KeyWordBatch, ASecondTextOfTheSameNameKeepsItsNumberedSheetAndFillsIt)
 // --------------------------------------------------------------------------
 // Bad input
 
+// A study list of one word in 10,000 running words, and a copy of it cut
+// short.
+struct TStudyAndCutCopy {
+    explicit TStudyAndCutCopy(ScratchDir &dir)
+    {
+        HandList study;
+        study.running_words = 10000;
+        study.words = {{QStringLiteral("A"), 50}};
+        studyFile = SaveHandList(dir, QStringLiteral("s.lst"), study);
+        whole = ScratchDir::read(studyFile);
+        cut = dir.write(QStringLiteral("cut.lst"), whole.left(whole.size() - 40));
+    }
+    QString studyFile;
+    QByteArray whole;
+    QString cut;
+};
+
 TEST_F(KeyWordComputation, MissingOrUnreadableReferenceFailsWithItsMessage)
 {
-    HandList study;
-    study.running_words = 10000;
-    study.words = {{QStringLiteral("A"), 50}};
-    const QString studyFile = SaveHandList(dir, QStringLiteral("s.lst"), study);
-    const QByteArray whole = ScratchDir::read(studyFile);
-    const QString cut = dir.write(QStringLiteral("cut.lst"), whole.left(whole.size() - 40));
-    QByteArray foreign = whole;
+    const TStudyAndCutCopy files(dir);
+    const QString &studyFile = files.studyFile;
+    const QString &cut = files.cut;
+    QByteArray foreign = files.whole;
     foreign[0] = char(foreign[0] ^ 0x55);
     const QString other = dir.write(QStringLiteral("other.lst"), foreign);
 
@@ -957,12 +973,37 @@ TEST_F(KeyWordComputation, MissingOrUnreadableReferenceFailsWithItsMessage)
         EXPECT_TRUE(notices.notices.first().text.contains(bad)) << notices.notices.first().text.toStdString();
         EXPECT_FALSE(Global_Busy_Dont_Show_Data);
     }
-    Global_run_without_error_messages = true;
+    ProcessRunContext().Global_run_without_error_messages = true;
     notices.notices.clear();
     T_WholeKeywordsHolder doc;
     EXPECT_FALSE(Compute(doc, {studyFile}, cut));
-    EXPECT_EQ(Global_FailureMessage, Format(QString(_MVFailedToReadX), {cut}));
+    EXPECT_EQ(ProcessRunContext().Global_FailureMessage, Format(QString(_MVFailedToReadX), {cut}));
     EXPECT_TRUE(notices.notices.isEmpty());
+}
+
+// Two key-word documents computing side by side, each in a run of its own:
+// one run keeps its failures quiet, the other tells the user, and the
+// process's run (quiet here) decides for neither of them.
+TEST_F(KeyWordComputation, TwoRunsSideBySideEachFailInTheirOwnWay)
+{
+    const TStudyAndCutCopy files(dir);
+    const QScopedValueRollback<bool> processQuiet(ProcessRunContext().Global_run_without_error_messages, true);
+
+    TRunContext quietRun;
+    quietRun.Global_run_without_error_messages = true;
+    TRunContext toldRun;
+    T_WholeKeywordsHolder quiet;
+    quiet.SetRunContext(quietRun);
+    T_WholeKeywordsHolder told;
+    told.SetRunContext(toldRun);
+    EXPECT_FALSE(Compute(quiet, {files.studyFile}, files.cut));
+    EXPECT_FALSE(Compute(told, {files.studyFile}, files.cut));
+
+    EXPECT_EQ(quietRun.Global_FailureMessage, Format(QString(_MVFailedToReadX), {files.cut}));
+    EXPECT_TRUE(toldRun.Global_FailureMessage.isEmpty());
+    ASSERT_EQ(notices.notices.size(), 1);
+    EXPECT_TRUE(notices.notices.first().text.contains(files.cut)) << notices.notices.first().text.toStdString();
+    EXPECT_TRUE(ProcessRunContext().Global_FailureMessage.isEmpty());
 }
 
 TEST_F(KeyWordComputation, AMissingStudyFileEndsTheRunFalse)

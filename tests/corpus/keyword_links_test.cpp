@@ -28,7 +28,7 @@ protected:
     {
         SetAllDefaults();
         SetCurrentTool(KeywordsTool);
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         Store([](MV_keywords_settings_type32 &) {});
     }
     void TearDown() override { SetAllDefaults(); }

@@ -30,8 +30,8 @@ protected:
     {
         SetAllDefaults();
         SetCurrentTool(KeywordsTool);
-        panic_mode = 0;
-        Global_run_without_error_messages = false;
+        ProcessRunContext().panic_mode = 0;
+        ProcessRunContext().Global_run_without_error_messages = false;
         StoreKWSettings([](MV_keywords_settings_type32 &s) {
             s.max_wanted = 100;
             s.max_p_value = 0.5f;
@@ -55,7 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        Global_run_without_error_messages = false;
+        ProcessRunContext().Global_run_without_error_messages = false;
         SetAllDefaults();
     }
 
@@ -172,12 +172,12 @@ TEST_F(KeyWordPlots, AMissingSourceTextIsReportedOncePerDocument)
     EXPECT_TRUE(notices.notices.first().text.contains(gone));
     EXPECT_TRUE(doc.FailedToFindAText);
 
-    Global_run_without_error_messages = true;
+    ProcessRunContext().Global_run_without_error_messages = true;
     T_WholeKeywordsHolder quiet;
     ASSERT_TRUE(quiet.ComputeKWs({study}, reference, QString(), 0, 0, 1, false));
     T_WholeKeywordsHolder::SetSettingsName(quiet.KWs()->Settings.source_text_name, gone);
     EXPECT_FALSE(quiet.ComputePlots());
-    EXPECT_EQ(Global_FailureMessage, Format(QString(_MVCouldnTFindFileS), {gone}));
+    EXPECT_EQ(ProcessRunContext().Global_FailureMessage, Format(QString(_MVCouldnTFindFileS), {gone}));
     EXPECT_EQ(notices.notices.size(), 1);
 }
 

@@ -81,17 +81,17 @@ protected:
         SetAllDefaults();
         keptTool = current_tool_var;
         current_tool_var = tool_type(KeywordsTool);
-        panic_mode = 0;
-        Global_run_without_error_messages = false;
-        Global_FailureMessage.clear();
+        ProcessRunContext().panic_mode = 0;
+        ProcessRunContext().Global_run_without_error_messages = false;
+        ProcessRunContext().Global_FailureMessage.clear();
         SetDatabaseMinimums(2, 1);
     }
     void TearDown() override
     {
         current_tool_var = keptTool;
-        panic_mode = 0;
-        Global_run_without_error_messages = false;
-        Global_FailureMessage.clear();
+        ProcessRunContext().panic_mode = 0;
+        ProcessRunContext().Global_run_without_error_messages = false;
+        ProcessRunContext().Global_FailureMessage.clear();
         ResetBatchProcedures();
         SetAllDefaults();
     }
@@ -288,13 +288,14 @@ TEST_F(KWDBFromFilesTest, AnEntryOfAnotherKindStopsEverythingWithTheInvalidFileM
     const QString after = SavedFile({"s", {"ANT", "COW"}});
     for (bool withoutMessages : {false, true}) {
         SCOPED_TRACE(withoutMessages);
-        Global_run_without_error_messages = withoutMessages;
+        ProcessRunContext().Global_run_without_error_messages = withoutMessages;
         TRecordingNotifier recorder;
         TScopedNotifier scope(recorder);
         T_WholeKeywordsHolder doc(KeyWordsDocumentKind);
         EXPECT_FALSE(doc.ComputeKWDatabase({zip, after}));
         EXPECT_EQ(doc.kwdb_texts_done, 2);
-        const QString shown = withoutMessages ? Global_FailureMessage : recorder.notices.value(0).text;
+        const QString shown =
+            withoutMessages ? ProcessRunContext().Global_FailureMessage : recorder.notices.value(0).text;
         EXPECT_EQ(recorder.notices.size(), withoutMessages ? 0 : 1);
         EXPECT_TRUE(shown.contains(QStringLiteral("words.lst"))) << shown.toStdString();
         EXPECT_TRUE(shown.contains(Tool_Name(KeywordsTool))) << shown.toStdString();
@@ -360,24 +361,24 @@ TEST_F(KWDBFromFilesTest, AStopSkipsSingleFilesAndArchives)
     T_WholeKeywordsHolder doc(KeyWordsDocumentKind);
     doc.SetTotalTextsToProcess(2);
     ASSERT_TRUE(doc.KWDBList().BeganTheDatabase());
-    panic_mode = 1;
+    ProcessRunContext().panic_mode = 1;
     EXPECT_TRUE(doc.AddKWFileToDatabase(single));
     EXPECT_TRUE(doc.AddZippedKWFilesToDatabase(zip));
     EXPECT_EQ(doc.kwdb_texts_done, 0);
     EXPECT_EQ(doc.TotalTextsToProcess(), 3);
     EXPECT_EQ(doc.KWDBList().StatsFileList().Count(), 0);
-    EXPECT_EQ(panic_mode, 1);
+    EXPECT_EQ(ProcessRunContext().panic_mode, 1);
 
     // Without a stop both are taken. Making, reading and freeing the
     // temporary documents leaves the busy flag as the caller had it.
-    panic_mode = 0;
+    ProcessRunContext().panic_mode = 0;
     for (bool busy : {false, true}) {
         Global_Busy_Dont_Show_Data = busy;
         EXPECT_TRUE(doc.AddKWFileToDatabase(single));
         EXPECT_EQ(Global_Busy_Dont_Show_Data, busy);
         EXPECT_TRUE(doc.AddZippedKWFilesToDatabase(zip));
         EXPECT_EQ(Global_Busy_Dont_Show_Data, busy);
-        EXPECT_EQ(panic_mode, 0);
+        EXPECT_EQ(ProcessRunContext().panic_mode, 0);
     }
     Global_Busy_Dont_Show_Data = false;
     EXPECT_EQ(doc.kwdb_texts_done, 6);

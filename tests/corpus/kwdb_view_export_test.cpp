@@ -35,17 +35,17 @@ protected:
     void SetUp() override
     {
         SetAllDefaults();
-        panic_mode = 0;
-        Global_FailureMessage.clear();
-        Global_run_without_error_messages = false;
+        ProcessRunContext().panic_mode = 0;
+        ProcessRunContext().Global_FailureMessage.clear();
+        ProcessRunContext().Global_run_without_error_messages = false;
         stats = std::make_unique<TMVStatsList>(&EntryClassOf<TStatsEntry>, 0);
         db = std::make_unique<TKWDBList>(nullptr, stats.get());
     }
     void TearDown() override
     {
-        panic_mode = 0;
-        Global_run_without_error_messages = false;
-        Global_FailureMessage.clear();
+        ProcessRunContext().panic_mode = 0;
+        ProcessRunContext().Global_run_without_error_messages = false;
+        ProcessRunContext().Global_FailureMessage.clear();
         SetAllDefaults();
     }
 
@@ -266,8 +266,8 @@ TEST_F(KWDBViewExportTest, FewerTextsThanClustersFailWithAMessageAndNoFile)
     AddRow(*db, {1, {2}, {}});
     for (bool withoutMessages : {false, true}) {
         SCOPED_TRACE(withoutMessages);
-        Global_FailureMessage.clear();
-        Global_run_without_error_messages = withoutMessages;
+        ProcessRunContext().Global_FailureMessage.clear();
+        ProcessRunContext().Global_run_without_error_messages = withoutMessages;
         TRecordingNotifier recorder;
         TScopedNotifier scope(recorder);
         ScratchDir dir;
@@ -275,10 +275,11 @@ TEST_F(KWDBViewExportTest, FewerTextsThanClustersFailWithAMessageAndNoFile)
         EXPECT_FALSE(db->ExportAsText(name));
         EXPECT_FALSE(QFileInfo::exists(name));
         EXPECT_EQ(recorder.notices.size(), withoutMessages ? 0 : 1);
-        const QString shown = withoutMessages ? Global_FailureMessage : recorder.notices.value(0).text;
+        const QString shown =
+            withoutMessages ? ProcessRunContext().Global_FailureMessage : recorder.notices.value(0).text;
         EXPECT_TRUE(shown.contains(QStringLiteral("2 texts"))) << shown.toStdString();
         if (!withoutMessages) {
-            EXPECT_TRUE(Global_FailureMessage.isEmpty());
+            EXPECT_TRUE(ProcessRunContext().Global_FailureMessage.isEmpty());
         }
     }
 }
@@ -297,7 +298,7 @@ TEST_F(KWDBViewExportTest, StopLevelsLeaveOutWordsThenMatrixAndClusters)
     const std::vector<Case> cases = {{1, true, true}, {2, false, true}, {3, false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stop);
-        panic_mode = c.stop;
+        ProcessRunContext().panic_mode = c.stop;
         ScratchDir dir;
         QString name = dir.file("db.txt");
         ASSERT_TRUE(db->ExportAsText(name));

@@ -90,7 +90,7 @@ protected:
     {
         SetAllDefaults();
         ResetBatchProcedures();
-        Global_run_without_error_messages = false;
+        ProcessRunContext().Global_run_without_error_messages = false;
         ConcordNoteNextLine = false;
     }
     void TearDown() override
@@ -98,7 +98,7 @@ protected:
         SetAllDefaults();
         ResetBatchProcedures();
         ConcordNoteNextLine = false;
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
     }
     QString Text(const QString &name, const QByteArray &bytes) { return dir.write(name, bytes); }
     ScratchDir dir;
@@ -185,9 +185,9 @@ TEST_F(MakingConcordance, NoTextsGivesFalse)
     TMaking m;
     m.words->AddASearchWord(QStringLiteral("cat"));
     // A message of an earlier run is not left to stand for this one.
-    Global_FailureMessage = QStringLiteral("left over");
+    ProcessRunContext().Global_FailureMessage = QStringLiteral("left over");
     EXPECT_FALSE(m.Make());
-    EXPECT_TRUE(Global_FailureMessage.isEmpty());
+    EXPECT_TRUE(ProcessRunContext().Global_FailureMessage.isEmpty());
     EXPECT_FALSE(Global_Busy_Dont_Show_Data);
     EXPECT_EQ(m.doc->ConcordanceList().Count(), 0);
 }
@@ -210,7 +210,7 @@ TEST_F(MakingConcordance, AnUnreadableTextStopsTheRunAndIsReported)
     EXPECT_TRUE(m.Notes().isEmpty());
 
     // Without error messages nothing is shown; the run still fails.
-    Global_run_without_error_messages = true;
+    ProcessRunContext().Global_run_without_error_messages = true;
     TMaking quiet;
     quiet.Choose(Text("d.txt", "cat"));
     const QString gone2 = Text("e.txt", "cat");
@@ -219,7 +219,7 @@ TEST_F(MakingConcordance, AnUnreadableTextStopsTheRunAndIsReported)
     quiet.words->AddASearchWord(QStringLiteral("cat"));
     EXPECT_FALSE(quiet.Make());
     EXPECT_EQ(notices.notices.size(), 1);
-    Global_run_without_error_messages = false;
+    ProcessRunContext().Global_run_without_error_messages = false;
 }
 
 TEST_F(MakingConcordance, AfterAStopTheRestIsPassedOverButTheRunFinishes)
@@ -233,7 +233,7 @@ TEST_F(MakingConcordance, AfterAStopTheRestIsPassedOverButTheRunFinishes)
     int shown = 0;
     m.progress = [&shown] {
         ++shown;
-        panic_mode = 1;
+        ProcessRunContext().panic_mode = 1;
     };
     ASSERT_TRUE(m.Make());
     EXPECT_EQ(shown, 1);
@@ -381,7 +381,7 @@ TEST_F(MakingConcordance, ATextSearchedFromItsJumpPositionsCountsAllItsWords)
         TMaking m;
         TRunContext own;
         m.doc->SetRunContext(own);
-        const QScopedValueRollback<int32_t> processJump(Global_LowestJumpTo, -7);
+        const QScopedValueRollback<int32_t> processJump(ProcessRunContext().Global_LowestJumpTo, -7);
         TMVLongintList jumps;
         jumps.Add(c.jumpFromEnd < 0 ? 3000 : int32_t(file.size() - c.jumpFromEnd));
         ASSERT_TRUE(m.ChooseWithJumps(file, jumps));
@@ -392,7 +392,7 @@ TEST_F(MakingConcordance, ATextSearchedFromItsJumpPositionsCountsAllItsWords)
         EXPECT_EQ(m.doc->Filenames().WordsInSourceFile(0), c.words);
         EXPECT_EQ(m.texts->GetFullFileDetails(0).base.words, c.words);
         EXPECT_EQ(m.doc->fSettings.running_words, c.words);
-        EXPECT_EQ(Global_LowestJumpTo, -7);
+        EXPECT_EQ(ProcessRunContext().Global_LowestJumpTo, -7);
     }
 }
 

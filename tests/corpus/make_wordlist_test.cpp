@@ -51,7 +51,7 @@ protected:
         SetAllDefaults();
         SetCurrentTool(0);
         ResetBatchProcedures();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
     }
     void TearDown() override
     {
@@ -305,7 +305,7 @@ TEST_F(Making, ARunInAContextOfItsOwnHearsItsOwnStopAndLeavesTheProcessContextAl
         EXPECT_EQ(words.contains(QStringLiteral("DOG")) || words.contains(QStringLiteral("OWL")), !stopAsked)
             << stopAsked;
         EXPECT_EQ(own.panic_mode.load(), stopAsked ? StopLevelAtFileEnd : StopLevelGoOn);
-        EXPECT_EQ(panic_mode.load(), StopLevelGoOn);
+        EXPECT_EQ(ProcessRunContext().panic_mode.load(), StopLevelGoOn);
         EXPECT_EQ(ProcessRunContext().Global_process_times[0], -1) << "the run's timings went to the process";
         ProcessRunContext().Global_process_times.fill(0);
     }

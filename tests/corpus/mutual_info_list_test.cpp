@@ -532,10 +532,10 @@ TEST(MutualInfoPass, ThePassStopsAtTheStopOfItsOwnRun)
     for (const auto &c : cases) {
         TRunContext run;
         run.panic_mode = c.runLevel;
-        panic_mode = c.processLevel;
+        ProcessRunContext().panic_mode = c.processLevel;
         int32_t pairs = 0;
         CountAssociations(h->View(), chosen, pass, [&](uint32_t, int32_t, const TPairRec &) { ++pairs; }, run);
-        panic_mode = StopLevelGoOn;
+        ProcessRunContext().panic_mode = StopLevelGoOn;
         EXPECT_EQ(pairs > 0, c.counts) << c.runLevel << " " << c.processLevel;
     }
 }

@@ -113,14 +113,14 @@ protected:
         SetAllDefaults();
         SetCurrentTool(0);
         ResetBatchProcedures();
-        Global_run_without_error_messages = false;
-        panic_mode = 0;
+        ProcessRunContext().Global_run_without_error_messages = false;
+        ProcessRunContext().panic_mode = 0;
     }
     void TearDown() override
     {
         ResetBatchProcedures();
         SetAllDefaults();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
     }
     ScratchDir dir;
     TRecordingNotifier notices;

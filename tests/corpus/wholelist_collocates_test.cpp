@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         SetAllDefaults();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         // No progress window: the reports would each go to the settings
         // store's file.
         hiddenBefore = ProgressReporter->Hidden;
@@ -80,7 +80,7 @@ protected:
     {
         ProgressReporter->Hidden = hiddenBefore;
         SetAllDefaults();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         AYieldProcessProc = nullptr;
         SetYieldClock(nullptr);
     }
@@ -332,7 +332,7 @@ qint64 FakeClock() { return fakeNow += 100; }
 void StoppingPump()
 {
     if (++yieldCalls == stopAtCall)
-        panic_mode = 2;
+        ProcessRunContext().panic_mode = 2;
 }
 
 }  // namespace
@@ -363,7 +363,7 @@ TEST_F(WholeListCollocates, AStopDuringAWordsConcordanceSavesNothingForItAndEnds
         const int call = callsAtFirstFile + rest * eighth / 8;
         yieldCalls = 0;
         stopAtCall = call;
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         EXPECT_EQ(Run(), 1) << call;
         EXPECT_EQ(Files(), QStringList{"CAT.txt"}) << call;
         QDir(folder).removeRecursively();

@@ -34,7 +34,7 @@ protected:
     {
         SetAllDefaults();
         SetCurrentTool(WordlistTool);
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         StoreKWSettings([](MV_keywords_settings_type32 &s) {
             s.max_wanted = 500;
             s.max_p_value = 0.5f;

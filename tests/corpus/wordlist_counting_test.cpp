@@ -58,7 +58,7 @@ protected:
     {
         SetAllDefaults();
         SetCurrentTool(0);
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
     }
     void TearDown() override { SetAllDefaults(); }
 
@@ -275,9 +275,9 @@ TEST_F(Counting, StopFlagEndsABufferCleanly)
     TWordlistTree tree(doc.get(), doc->StatsList().Overall_stats);
     tree.Seed_Tree();
     tree.Clearables.file_number = 1;
-    panic_mode = 2;
+    ProcessRunContext().panic_mode = 2;
     Feed(tree, TBuffer().words(5));
-    panic_mode = 0;
+    ProcessRunContext().panic_mode = 0;
     EXPECT_EQ(tree.TypesCount(), 0);
     // A word reaching the very end of the buffer is read up to it, never
     // past it.

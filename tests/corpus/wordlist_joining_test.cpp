@@ -94,7 +94,7 @@ protected:
         for (int kind : {LemmaListKind, StopListKind})
             ClearOne(Tool, kind);
         SetWordlistCaseSensitive(savedCaseSensitive);
-        my_default_sort = savedSort;
+        ProcessRunContext().my_default_sort = savedSort;
     }
     void Load(int kind, const QByteArray &text)
     {
@@ -103,7 +103,7 @@ protected:
     }
     ScratchDir dir;
     bool savedCaseSensitive = GetWordlistCaseSensitive();
-    uint32_t savedSort = my_default_sort;
+    uint32_t savedSort = ProcessRunContext().my_default_sort;
 };
 
 }  // namespace
@@ -284,13 +284,13 @@ TEST_F(WordlistJoining, MergedFormsReachTheirNamesakesOrAreAppended)
 TEST_F(WordlistJoining, CaseBlindMergeRestoresTheComparisonMode)
 {
     SetWordlistCaseSensitive(false);
-    my_default_sort = 0;
+    ProcessRunContext().my_default_sort = 0;
     auto list = MakeSampleList({{"The", 5}});
     auto other = MakeSampleList({{"the", 3}});
     EXPECT_TRUE(list->MergeWith(*other));
     EXPECT_EQ(Words(*list), (QStringList{"The"}));
     EXPECT_EQ(list->WordlistEntry(0)->data.f, 8);
-    EXPECT_EQ(my_default_sort, 0u);
+    EXPECT_EQ(ProcessRunContext().my_default_sort, 0u);
     // The case-blind mode was the two lists' own for the merge alone.
     EXPECT_FALSE(list->fCompareMode.has_value());
     EXPECT_FALSE(other->fCompareMode.has_value());
@@ -311,7 +311,7 @@ public:
     TFailingWordList() : TMVWordList(&EntryClassOf<TWordlistEntry>, nullptr, 0) {}
     int32_t Add(TMVEntryRef AObject) override
     {
-        processModeSeen = my_default_sort;
+        processModeSeen = ProcessRunContext().my_default_sort;
         ownModeSeen = CompareMode();
         if (failing)
             throw std::runtime_error("no room");
@@ -328,7 +328,7 @@ public:
 TEST_F(WordlistJoining, AFailedCaseBlindMergeStillRestoresTheModeAndSorts)
 {
     SetWordlistCaseSensitive(false);
-    my_default_sort = 0;
+    ProcessRunContext().my_default_sort = 0;
     TFailingWordList list;
     for (const TSampleWord &word : std::vector<TSampleWord>{{"the", 5}, {"a", 2}}) {
         TWordlist_entry_rec rec;
@@ -342,7 +342,7 @@ TEST_F(WordlistJoining, AFailedCaseBlindMergeStillRestoresTheModeAndSorts)
     EXPECT_THROW(list.MergeWith(*other), std::runtime_error);
     EXPECT_EQ(list.processModeSeen, 0u) << "the merge changed the process's mode";
     EXPECT_EQ(list.ownModeSeen, NORM_IGNORECASE) << "the merge compared in the list's case-blind mode";
-    EXPECT_EQ(my_default_sort, 0u);
+    EXPECT_EQ(ProcessRunContext().my_default_sort, 0u);
     EXPECT_FALSE(list.fCompareMode.has_value());
     EXPECT_FALSE(other->fCompareMode.has_value());
     EXPECT_EQ(Words(list), (QStringList{"a", "the"}));

@@ -248,7 +248,7 @@ TEST_F(WordListTest, AlphabeticalLevelsBecomeCustomWhenAnAlphabetIsSet)
 // different words.
 TEST_F(WordListTest, AlphabeticalSortsByKeysLeaveEveryEntryWhereTheRoutineDoes)
 {
-    const uint32_t keptMode = my_default_sort;
+    const uint32_t keptMode = ProcessRunContext().my_default_sort;
     struct Case {
         uint32_t lcid;
         uint32_t mode;
@@ -260,7 +260,7 @@ TEST_F(WordListTest, AlphabeticalSortsByKeysLeaveEveryEntryWhereTheRoutineDoes)
         {1033, NORM_IGNORECASE, false, true},
     };
     for (const Case &c : cases) {
-        my_default_sort = c.mode;
+        ProcessRunContext().my_default_sort = c.mode;
         TMVWordList keyed(&EntryClassOf<TWordlistEntry>, nullptr, 0);
         TRoutineSortedWordList routine;
         for (TMVWordList *list : {&keyed, static_cast<TMVWordList *>(&routine)}) {
@@ -283,7 +283,7 @@ TEST_F(WordListTest, AlphabeticalSortsByKeysLeaveEveryEntryWhereTheRoutineDoes)
             EXPECT_GE(keyed.Find_Word(d.w, d.prefix, d.suffix), 0) << i;
         }
     }
-    my_default_sort = keptMode;
+    ProcessRunContext().my_default_sort = keptMode;
 }
 
 // Keys leave the empty affixes off while no entry of the range has one; an
@@ -797,9 +797,9 @@ TEST_F(WordListTest, FindsAWordByItsPrefixAndSuffix)
 // when the place carried along is wrong.
 TEST_F(WordListTest, LookUpsInOrderMeetWhatFindWordMeets)
 {
-    const uint32_t savedSort = my_default_sort;
+    const uint32_t savedSort = ProcessRunContext().my_default_sort;
     for (const uint32_t sortMode : {uint32_t(0), NORM_IGNORECASE}) {
-        my_default_sort = sortMode;
+        ProcessRunContext().my_default_sort = sortMode;
         SCOPED_TRACE(sortMode);
         TMVWordList list(&EntryClassOf<TWordlistEntry>, nullptr, 0);
         FillTyingWords(list);
@@ -848,7 +848,7 @@ TEST_F(WordListTest, LookUpsInOrderMeetWhatFindWordMeets)
         }
         EXPECT_EQ(hits, list.Count()) << "every entry's own word is found";
     }
-    my_default_sort = savedSort;
+    ProcessRunContext().my_default_sort = savedSort;
 }
 
 // A walk's knowledge of an edge between two entries holds only for the
@@ -856,7 +856,7 @@ TEST_F(WordListTest, LookUpsInOrderMeetWhatFindWordMeets)
 // changes, every look-up still meets what Find_Word meets.
 TEST_F(WordListTest, AWalkMeetsWhatFindWordMeetsAfterTheListChanges)
 {
-    const uint32_t savedSort = my_default_sort;
+    const uint32_t savedSort = ProcessRunContext().my_default_sort;
     std::vector<Word> words;
     for (int i = 0; i < 40; ++i)
         words.push_back({QStringLiteral("w%1").arg(i * 2, 3, 10, QLatin1Char('0')), i + 1});
@@ -886,13 +886,13 @@ TEST_F(WordListTest, AWalkMeetsWhatFindWordMeetsAfterTheListChanges)
         EXPECT_EQ(find(*list, QString::fromLatin1(w), walk), expected(*list, QString::fromLatin1(w)));
     }
     // The same words without case: "W012" and "w012" now tie.
-    my_default_sort = NORM_IGNORECASE;
+    ProcessRunContext().my_default_sort = NORM_IGNORECASE;
     TFindWalk again;
     for (const char *w : {"w010", "w011", "w012", "W012", "w014"}) {
         SCOPED_TRACE(w);
         EXPECT_EQ(find(*list, QString::fromLatin1(w), again), expected(*list, QString::fromLatin1(w)));
     }
-    my_default_sort = savedSort;
+    ProcessRunContext().my_default_sort = savedSort;
     // Look-ups that go back, to a word before the edge and to one between
     // the edge and the entry before it.
     for (const char *w : {"w012", "W012", "w016", "w030", "w020", "w020", "w021", "w018", "w019", "w060"}) {

@@ -7,6 +7,7 @@
 #include "outside/mingenok.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
+#include "outside/run_context.h"
 #include "outside/text_measure.h"
 #include "shell/advstringgrid_export.h"
 #include "shell/printutilities.h"
@@ -880,12 +881,12 @@ TEST_F(ExportTest, ExportsReportProgressAndStopWhenAsked)
                                          TStatusbarInfoType type) {
         report(g, row, total, info, type);
         if (row == 3)
-            panic_mode = 2;
+            ProcessRunContext().panic_mode = 2;
     };
     opened.clear();
     ASSERT_TRUE(Choose(0, target, {}, QStringLiteral("1,2")));  // clears the stop flag
     ASSERT_TRUE(SaveToTXT(win.Grid(), target));
-    panic_mode = 0;
+    ProcessRunContext().panic_mode = 0;
     EXPECT_EQ(Utf16File(target).toStdString(), "Corpus A\r\nN\tWord\t\r\n1\tlo\t\r\n");
     EXPECT_EQ(opened, QStringList{target});
 }

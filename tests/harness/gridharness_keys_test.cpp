@@ -5,6 +5,7 @@
 #include "core/headingsU.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
+#include "outside/run_context.h"
 #include "shell/tool_data_module.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ protected:
         window->show();
         TGridHarnessWindow::Settle();
         Global_FirstKeypress = false;
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         grid().SelectACell(2, grid().FixedRows() + 4);  // list row 4
         TGridHarnessWindow::Settle();
         window->Events.clear();
@@ -56,7 +57,7 @@ protected:
     {
         window.reset();
         module.reset();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
     }
     TMVAdvStringGrid &grid() { return window->Grid(); }
     QStringList &events() { return window->Events; }
@@ -154,14 +155,14 @@ TEST_F(GridUser, EscapeRaisesTheStopLevelToThree)
     const int expected[] = {1, 2, 3, 3};
     for (int level : expected) {
         EXPECT_TRUE(press(Qt::Key_Escape));
-        EXPECT_EQ(panic_mode.load(), level);
+        EXPECT_EQ(ProcessRunContext().panic_mode.load(), level);
     }
     int escapes = 0;
     grid().On_EscapePressed = [&](TMVAdvStringGrid *) { ++escapes; };
-    panic_mode = 0;
+    ProcessRunContext().panic_mode = 0;
     press(Qt::Key_Escape);
     EXPECT_EQ(escapes, 1);
-    EXPECT_EQ(panic_mode.load(), 0);
+    EXPECT_EQ(ProcessRunContext().panic_mode.load(), 0);
 }
 
 TEST_F(GridUser, KeypadResizesRowsAndShiftsConcordanceLines)
@@ -232,7 +233,7 @@ TEST_F(GridUser, NoKeyOrClickActsOnAnEmptyBusyOrMissingList)
     tryEverything();
     EXPECT_TRUE(events().isEmpty());
     EXPECT_TRUE(window->StatusReports.isEmpty());
-    EXPECT_EQ(panic_mode.load(), 0);
+    EXPECT_EQ(ProcessRunContext().panic_mode.load(), 0);
 }
 
 // Esc is pressed to stop a list being rebuilt: busy, emptied or not yet
@@ -254,21 +255,21 @@ TEST_F(GridUser, EscapeStopsABusyEmptyOrUnboundList)
     };
     for (const auto &c : cases) {
         c.state();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         grid().On_EscapePressed = nullptr;
         uint16_t key = VK_ESCAPE;
         grid().GridKeyDown(key, Qt::NoModifier);
         EXPECT_EQ(key, 0) << c.name;
-        EXPECT_EQ(panic_mode.load(), 1) << c.name;
+        EXPECT_EQ(ProcessRunContext().panic_mode.load(), 1) << c.name;
         int escapes = 0;
         grid().On_EscapePressed = [&](TMVAdvStringGrid *) { ++escapes; };
         key = VK_ESCAPE;
         grid().GridKeyDown(key, Qt::NoModifier);
         EXPECT_EQ(escapes, 1) << c.name;
-        EXPECT_EQ(panic_mode.load(), 1) << c.name;
+        EXPECT_EQ(ProcessRunContext().panic_mode.load(), 1) << c.name;
     }
     grid().On_EscapePressed = nullptr;
-    panic_mode = 0;
+    ProcessRunContext().panic_mode = 0;
 }
 
 TEST_F(GridUser, TypeInModeShowsTheToolbarAndFillsTheBox)

@@ -641,10 +641,10 @@ void ConvertHugeFile(const QString &huge)
     // (and take minutes on a loaded machine). A stop ends the file there.
     engine.SetOnProgress([](int32_t kibDone, int32_t) {
         if (kibDone >= (256 << 10))
-            panic_mode = 1;
+            ProcessRunContext().panic_mode = 1;
     });
     engine.ConvertedAFile(huge, Beside(huge, QString()), target, 1000, 0, steps, true, true);
-    panic_mode = 0;
+    ProcessRunContext().panic_mode = 0;
 }
 
 // The step of the batch converter that the next row runs: each row runs in

@@ -1,4 +1,5 @@
 #include "outside/my_string_functions.h"
+#include "outside/run_context.h"
 #include "testsupport.h"
 
 #include <QScopedValueRollback>
@@ -112,12 +113,12 @@ TEST(CaseMapping, TitleCase)
 TEST(Comparison, UserLocaleInTheDefaultMode)
 {
     // The mode the test sets comes back when it ends, whatever it set.
-    const QScopedValueRollback<uint32_t> mode(my_default_sort, 0);
+    const QScopedValueRollback<uint32_t> mode(ProcessRunContext().my_default_sort, 0);
     EXPECT_EQ(Compare2Strings(u"apple", u"Apple"), -1);
     EXPECT_EQ(Compare2Strings(u"Apple", u"apple"), 1);
     EXPECT_EQ(Compare2Strings(u"\u00e9", u"e\u0301"), 0);
     EXPECT_EQ(Compare2Strings(u"a", u"b"), -1);
-    my_default_sort = NORM_IGNORECASE;
+    ProcessRunContext().my_default_sort = NORM_IGNORECASE;
     EXPECT_EQ(Compare2Strings(u"apple", u"Apple"), 0);
     EXPECT_EQ(ComparePWidechar(1033, u"APPLE", u"apple"), 0);
     EXPECT_EQ(ComparePchar(1033, "APPLE", "apple"), 0);
@@ -126,7 +127,7 @@ TEST(Comparison, UserLocaleInTheDefaultMode)
 TEST(Comparison, LanguageRoutinesAndNullPointers)
 {
     // The mode the test sets comes back when it ends, whatever it set.
-    const QScopedValueRollback<uint32_t> mode(my_default_sort, 0);
+    const QScopedValueRollback<uint32_t> mode(ProcessRunContext().my_default_sort, 0);
     EXPECT_EQ(ComparePWidechar(1053, u"zebra", u"ångström"), -1);
     EXPECT_EQ(ComparePWidechar(1033, u"zebra", u"ångström"), 1);
     EXPECT_EQ(ComparePWidechar(1033, static_cast<const char16_t *>(nullptr), u""), 0);
@@ -166,10 +167,10 @@ TEST(Comparison, AModeGivenAsArgumentOverridesTheProcesssMode)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.routine);
         for (const uint32_t process : {uint32_t(0), NORM_IGNORECASE}) {
-            const QScopedValueRollback<uint32_t> mode(my_default_sort, process);
+            const QScopedValueRollback<uint32_t> mode(ProcessRunContext().my_default_sort, process);
             EXPECT_EQ(c.compare(NORM_IGNORECASE), 0) << "process mode " << process;
             EXPECT_NE(c.compare(0), 0) << "process mode " << process;
-            EXPECT_EQ(my_default_sort, process);
+            EXPECT_EQ(ProcessRunContext().my_default_sort, process);
         }
     }
 }
@@ -240,7 +241,7 @@ TEST(CustomAlphabet, MalformedBasesNeverBreakTheSort)
 TEST(CustomAlphabet, KeysAreComparedOnlyAsKeys)
 {
     // The mode the test sets comes back when it ends, whatever it set.
-    const QScopedValueRollback<uint32_t> mode(my_default_sort, 0);
+    const QScopedValueRollback<uint32_t> mode(ProcessRunContext().my_default_sort, 0);
     const QStringList alphabet = CustomSortPreparedStringlist(QStringLiteral("b a"));
     QString a = NormalisedLineForCustomSort(u"a", alphabet), b = NormalisedLineForCustomSort(u"b", alphabet);
     EXPECT_EQ(CrudeStringComparison(b, a), -1);
@@ -248,7 +249,7 @@ TEST(CustomAlphabet, KeysAreComparedOnlyAsKeys)
     EXPECT_EQ(CrudeStringComparison(u"b", u"a"), 1);  // plain texts: the user's collation
     EXPECT_EQ(CrudeStringComparison(u"apple", u"Apple"), -1);
     // With ignore-case the key does not tell case apart.
-    my_default_sort = NORM_IGNORECASE;
+    ProcessRunContext().my_default_sort = NORM_IGNORECASE;
     EXPECT_EQ(CrudeStringComparison(NormalisedLineForCustomSort(u"Ab", alphabet),
                                     NormalisedLineForCustomSort(u"ab", alphabet)),
               0);

@@ -1,4 +1,5 @@
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,7 @@ protected:
     {
         fakeNow = 1000;
         pumps = 0;
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         SetYieldClock(&fakeClock);
         ResetYieldThrottle();
         AYieldProcessProc = &countingPump;
@@ -33,7 +34,7 @@ protected:
         AYieldProcessProc = nullptr;
         SetYieldClock(nullptr);
         ResetYieldThrottle();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
     }
 };
 
@@ -97,15 +98,15 @@ TEST_F(YieldTest, StopRequestIsSeenAfterYielding)
 {
     AYieldProcessProc = &QtYieldProcess;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { panic_mode = 2; }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [] { ProcessRunContext().panic_mode = 2; }, Qt::QueuedConnection);
     int stepsDone = 0;
     for (int step = 0; step < 100; ++step) {
         MyYieldProcess();
-        if (panic_mode != 0)
+        if (ProcessRunContext().panic_mode != 0)
             break;
         ++stepsDone;
     }
-    EXPECT_EQ(panic_mode, 2);
+    EXPECT_EQ(ProcessRunContext().panic_mode, 2);
     EXPECT_EQ(stepsDone, 0);
 }
 

@@ -37,7 +37,7 @@ protected:
         SetAllDefaults();
         SetCurrentTool(0);
         ResetBatchProcedures();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         // The fixture of the fault, and a text outside ASCII whose words
         // meet words of the others.
         texts = {dir.write(QStringLiteral("one.txt"), "alpha beta gamma. alpha beta.\n"),

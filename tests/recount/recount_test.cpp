@@ -315,15 +315,15 @@ protected:
         defaultTags = defaults.default_tag_brackets;
         SetCurrentTool(0);
         ResetBatchProcedures();
-        Global_run_without_error_messages = true;
-        panic_mode = 0;
+        ProcessRunContext().Global_run_without_error_messages = true;
+        ProcessRunContext().panic_mode = 0;
     }
     void TearDown() override
     {
         ResetBatchProcedures();
         SetAllDefaults();
-        Global_run_without_error_messages = false;
-        panic_mode = 0;
+        ProcessRunContext().Global_run_without_error_messages = false;
+        ProcessRunContext().panic_mode = 0;
     }
     static QString Text(const QString &name) { return QDir(corpus->path()).filePath(QStringLiteral("texts/") + name); }
 

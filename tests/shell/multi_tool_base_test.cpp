@@ -8,6 +8,7 @@
 #include "outside/message_bus.h"
 #include "outside/my_types.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 #include "outside/shared_globals.h"
 #include "outside/tokvault.h"
 #include "outside/tokvault_file.h"
@@ -87,7 +88,7 @@ protected:
     void SetUp() override
     {
         SetCurrentTool(kTool);
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         Global_stopLemmaMatchLoaded.fill(false);
         terminated = 0;
         savedTerminate = TerminateApplicationProc;
@@ -101,7 +102,7 @@ protected:
     void TearDown() override
     {
         TerminateApplicationProc = savedTerminate;
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         keeping_log = false;
         SetLogFilename(QString());
         SetAllDefaults();
@@ -137,11 +138,11 @@ TEST_F(ShellCommands, StopCodesSetTheStopLevelAndLogTheTime)
     // The line is the message, then the time in the user's time format.
     const QRegularExpression time(QStringLiteral("^\\d{1,2}:\\d{2}:\\d{2}( [AP]M)?$"));
     for (const Case &c : cases) {
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         terminated = 0;
         QFile::resize(log, 0);
         HandleMessageFromCallingProgram(kCommandMessage, Command(c.code), 0);
-        EXPECT_EQ(panic_mode, c.panic) << c.code;
+        EXPECT_EQ(ProcessRunContext().panic_mode, c.panic) << c.code;
         EXPECT_EQ(terminated, c.terminates) << c.code;
         const QString line = Logged().trimmed();
         ASSERT_TRUE(line.startsWith(c.line)) << line.toStdString();
@@ -153,7 +154,7 @@ TEST_F(ShellCommands, EndingWithLoggingOffWritesNothing)
 {
     keeping_log = false;
     HandleMessageFromCallingProgram(kCommandMessage, Command(6122), 0);
-    EXPECT_EQ(panic_mode, 3);
+    EXPECT_EQ(ProcessRunContext().panic_mode, 3);
     EXPECT_EQ(terminated, 1);
     HandleMessageFromCallingProgram(kCommandMessage, Command(1350), 0);
     EXPECT_EQ(terminated, 2);
@@ -164,7 +165,7 @@ TEST_F(ShellCommands, Code1350EndsTheProgramWithoutAStopLevel)
 {
     HandleMessageFromCallingProgram(kCommandMessage, Command(1350), 0);
     EXPECT_EQ(terminated, 1);
-    EXPECT_EQ(panic_mode, 0);
+    EXPECT_EQ(ProcessRunContext().panic_mode, 0);
 }
 
 TEST_F(ShellCommands, Code233ReReadsTheLoggingSettingsWithoutTestingTheFile)
@@ -219,14 +220,14 @@ TEST_F(ShellCommands, OtherCodesAndOtherMessagesChangeNothing)
     const QString name = LogFilename();
     for (int code : {0, 1, 232, 242, 1349, 1351, 6119, 6123, 4600, 65535}) {
         HandleMessageFromCallingProgram(kCommandMessage, Command(code), 0);
-        EXPECT_EQ(panic_mode, 0) << code;
+        EXPECT_EQ(ProcessRunContext().panic_mode, 0) << code;
     }
     // The command is in the low 16 bits only; the message must be 1025.
     HandleMessageFromCallingProgram(kCommandMessage, qintptr((1 << 16) | 6119), 6120);
     HandleMessageFromCallingProgram(1024, Command(6120), 0);
     HandleMessageFromCallingProgram(1026, Command(1350), 0);
     HandleMessageFromCallingProgram(1024 + 5000, Command(6121), 0);
-    EXPECT_EQ(panic_mode, 0);
+    EXPECT_EQ(ProcessRunContext().panic_mode, 0);
     EXPECT_EQ(terminated, 0);
     EXPECT_TRUE(Global_stopLemmaMatchLoaded[1]);
     EXPECT_EQ(keeping_log, logging);
@@ -362,7 +363,7 @@ TEST_F(ShellCommands, SetUpToolFormTakesTheStoreSettingsAndRecordsTheWindow)
 
     // The shell's commands reach the form through its handle.
     ASSERT_TRUE(PostMessage(handle, kCommandMessage, Command(6121), 0));
-    EXPECT_TRUE(PumpUntil([] { return panic_mode == 2; }, 5000));
+    EXPECT_TRUE(PumpUntil([] { return ProcessRunContext().panic_mode == 2; }, 5000));
 
     form.reset();
     EXPECT_EQ(global_own_HWnd, 0);
@@ -412,7 +413,7 @@ TEST_F(ShellCommands, AProcessOfAnotherUserCannotReachTheWindow)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(panic_mode, 0);
+    EXPECT_EQ(ProcessRunContext().panic_mode, 0);
     form.reset();
 }
 
@@ -439,9 +440,9 @@ TEST_F(ShellCommands, GarbledRecordsFloodsAndSilentPeersLeaveTheWindowWorking)
         PostMessage(handle, kCommandMessage, Command(4242 + i % 7), 0);
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_EQ(panic_mode, 0);
+    EXPECT_EQ(ProcessRunContext().panic_mode, 0);
     ASSERT_TRUE(PostMessage(handle, kCommandMessage, Command(6121), 0));
-    EXPECT_TRUE(PumpUntil([] { return panic_mode == 2; }, 10000));
+    EXPECT_TRUE(PumpUntil([] { return ProcessRunContext().panic_mode == 2; }, 10000));
     silent.abort();
     form.reset();
 }
@@ -485,7 +486,7 @@ TEST(MinimalProgram, Runs)
     QTimer::singleShot(60000, QCoreApplication::instance(), &QCoreApplication::quit);
     if (mode == "loop") {
         const QDeadlineTimer deadline(60000);
-        while (panic_mode == 0 && !deadline.hasExpired()) {
+        while (ProcessRunContext().panic_mode == 0 && !deadline.hasExpired()) {
             MyYieldProcess();
             QThread::msleep(2);
         }
@@ -495,7 +496,7 @@ TEST(MinimalProgram, Runs)
     box->setChecked(!box->isChecked());
     SaveFormSettingsToIni(form.get(), GetIniFilename());
     LogClosingTool();
-    const int stopLevel = panic_mode;
+    const int stopLevel = ProcessRunContext().panic_mode;
     form.reset();
     ShutDownSuiteGui();
     QFile result(QString::fromLocal8Bit(qgetenv(kProgramResult)));

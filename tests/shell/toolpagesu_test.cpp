@@ -6,6 +6,7 @@
 #include "outside/mdef.h"
 #include "outside/my_types.h"
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 #include "outside/shared_globals.h"
 #include "outside/tokvault.h"
 #include "testsupport.h"
@@ -165,7 +166,7 @@ TEST(ToolWindowList, LineCountsAndProgressOfALoad)
     EXPECT_EQ(WideText(ProgressReporter->fparams.long_message), QStringLiteral("loading stop list.txt"));
     EXPECT_EQ(ProgressReporter->fparams.this_step_percent, 0);
 
-    panic_mode = 0;
+    ProcessRunContext().panic_mode = 0;
     list.ShowDLLProgress(50);
     EXPECT_EQ(ProgressReporter->fparams.this_step_percent, 25);
     list.ShowDLLProgress(199);
@@ -178,10 +179,10 @@ TEST(ToolWindowList, LineCountsAndProgressOfALoad)
 
     // Once a stop is asked for, progress is not shown.
     list.SetNLines(10, QStringLiteral("x"));
-    panic_mode = 1;
+    ProcessRunContext().panic_mode = 1;
     list.ShowDLLProgress(5);
     EXPECT_EQ(ProgressReporter->fparams.this_step_percent, 0);
-    panic_mode = 0;
+    ProcessRunContext().panic_mode = 0;
 }
 
 namespace {
@@ -191,14 +192,14 @@ protected:
     void SetUp() override
     {
         SetCurrentTool(6);
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         Global_stopLemmaMatchLoaded.fill(false);
         for (int kind = 0; kind < 4; ++kind)
             ClearOne(6, kind);
     }
     void TearDown() override
     {
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         SetAllDefaults();
         for (int kind = 0; kind < 4; ++kind)
             ClearOne(6, kind);
@@ -260,7 +261,7 @@ TEST_F(LoadList, AStopDuringTheLoadCancelsIt)
 {
     NameList(2, StopList(2000));
     TToolWindowList list;
-    panic_mode = 2;
+    ProcessRunContext().panic_mode = 2;
     EXPECT_FALSE(list.LoadListKind(2));
     EXPECT_FALSE(Global_stopLemmaMatchLoaded[2]);
     EXPECT_TRUE(LemmaListLoadReport(6, 2).cancelled);

@@ -8,6 +8,7 @@
 #include "core/tool_starter.h"
 #include "outside/dont_remind_me_dlg.h"
 #include "outside/file_utils.h"
+#include "outside/run_context.h"
 #include "outside/user_folders.h"
 #include "outside/generalruntime_const.h"
 #include "outside/logging_utilities.h"
@@ -80,14 +81,14 @@ protected:
     {
         StartToolFilenameSource = [this](int) { return dir.file(QStringLiteral("no-shell-here")); };
         QFile::remove(GetIniFilename());
-        panic_mode.store(0);
+        ProcessRunContext().panic_mode.store(0);
         ClearDontRemindChoices();
     }
     void TearDown() override
     {
         QFile::remove(GetIniFilename());
         StartToolFilenameSource = nullptr;
-        panic_mode.store(0);
+        ProcessRunContext().panic_mode.store(0);
     }
     void Show(TFormBytescope &form, const QString &name)
     {
@@ -886,10 +887,10 @@ TEST_F(Bytescope, ShowAfterStopMeasuresTheTextAgainAndDisplayTextSwitches)
     form.show();
     form.ButtonStop->click();
     EXPECT_TRUE(form.escaping);
-    EXPECT_NE(panic_mode.load(), 0);
+    EXPECT_NE(ProcessRunContext().panic_mode.load(), 0);
     Show(form, name);
     EXPECT_FALSE(form.escaping);
-    EXPECT_EQ(panic_mode.load(), 0);
+    EXPECT_EQ(ProcessRunContext().panic_mode.load(), 0);
     EXPECT_EQ(form.TextStringGridVirtual1->RowCount(), 200);
     EXPECT_GE(form.TextStringGridVirtual1->BottomRowHeightComputed, 5);
 

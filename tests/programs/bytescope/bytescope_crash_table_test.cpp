@@ -11,6 +11,7 @@
 #include "crash_table.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
+#include "outside/run_context.h"
 #include "outside/tokvault.h"
 #include "outside/tokvault_file.h"
 #include "testsupport.h"
@@ -21,7 +22,7 @@
 
 TEST(BytescopeCrashTable, SavedLinesEndWholeOrNotAtAll)
 {
-    panic_mode.store(0);
+    ProcessRunContext().panic_mode.store(0);
     TTextStringGridVirtual grid;
     TStringlistAndColour_rec text;
     QStringList lines;
@@ -53,7 +54,7 @@ TEST(BytescopeCrashTable, SavedLinesEndWholeOrNotAtAll)
 // beside them at every close.
 TEST(BytescopeCrashTable, TheColoursEndWholeOrNotAtAll)
 {
-    panic_mode.store(0);
+    ProcessRunContext().panic_mode.store(0);
     testsupport::ScratchDir store;
     SetTokvaultFilename(store.file(QStringLiteral("tokvault6.dat")));
     StartToolFilenameSource = [&store](int) { return store.file(QStringLiteral("no-shell-here")); };

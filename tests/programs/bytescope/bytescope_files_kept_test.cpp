@@ -10,6 +10,7 @@
 #include "outside/my_types.h"
 #include "outside/mykpsmall.h"
 #include "outside/myfilehandling.h"
+#include "outside/run_context.h"
 #include "file_tree_check.h"
 #include "named_save_rows.h"
 #include "testsupport.h"
@@ -66,7 +67,7 @@ TEST(BytescopeFilesKept, TheLogNamedOnTheCommandLineIsTheOnlyFileWritten)
 
 TEST(BytescopeFilesKept, SavedLinesWriteOnlyTheFileNamed)
 {
-    panic_mode.store(0);
+    ProcessRunContext().panic_mode.store(0);
     TTextStringGridVirtual grid;
     TStringlistAndColour_rec text;
     text.Stringlist = std::make_shared<TStringListLineSource>(QStringList{QStringLiteral("first"), QStringLiteral("second")});

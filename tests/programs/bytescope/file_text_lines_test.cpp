@@ -2,6 +2,7 @@
 #include "programs/bytescope/file_text_lines.h"
 
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -131,9 +132,9 @@ TEST(FileTextLines, StopEndsThePassEarly)
 {
     ScratchDir dir;
     TFileTextLines lines(OpenSource(dir.write(QStringLiteral("s.txt"), QByteArray(300000, '\n'))));
-    panic_mode.store(1);
+    ProcessRunContext().panic_mode.store(1);
     EXPECT_FALSE(lines.Build());
-    panic_mode.store(0);
+    ProcessRunContext().panic_mode.store(0);
     EXPECT_LT(lines.Count(), 300000);
     EXPECT_TRUE(lines.Build());
     EXPECT_EQ(lines.Count(), 300000);

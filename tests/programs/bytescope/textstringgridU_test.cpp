@@ -1,6 +1,7 @@
 #include "programs/bytescope/textstringgridU.h"
 
 #include "outside/mykpsmall.h"
+#include "outside/run_context.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -45,7 +46,7 @@ class Grid : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        panic_mode.store(0);
+        ProcessRunContext().panic_mode.store(0);
         grid.resize(400, 600);
         grid.show();
     }
@@ -318,10 +319,10 @@ TEST_F(Grid, MeasuresOnlyTheRowsOnScreenAndAgainAfterScrolling)
     EXPECT_LT(hidden.BottomRowHeightComputed, 1000);
 
     // The stop flag keeps rows from being measured; clearing it measures again.
-    panic_mode.store(1);
+    ProcessRunContext().panic_mode.store(1);
     grid.ComputeHeightsAndWidths();
     EXPECT_LT(grid.BottomRowHeightComputed, grid.TopRowHeightComputed);
-    panic_mode.store(0);
+    ProcessRunContext().panic_mode.store(0);
     grid.ComputeHeightsAndWidths();
     EXPECT_GE(grid.BottomRowHeightComputed, grid.TopRowHeightComputed + 10);
 }

@@ -9,6 +9,7 @@
 #include "outside/message_bus.h"
 #include "outside/mykpsmall.h"
 #include "outside/notifier.h"
+#include "outside/run_context.h"
 #include "outside/sysutils_format.h"
 #include "shell/form_controls.h"
 #include "outside/tokvault.h"
@@ -623,7 +624,7 @@ TEST_F(Diskkit, TheShellsCommandsAreAnsweredWithZeroAndNotActedOn)
     // decodes them.
     for (const int command : {233, 1350, 6122}) {
         EXPECT_EQ(SendMessage(global_own_HWnd, MessageFromCaller, (qintptr(4) << 16) | command, 0), 0) << command;
-        EXPECT_EQ(panic_mode.load(), 0) << command;
+        EXPECT_EQ(ProcessRunContext().panic_mode.load(), 0) << command;
     }
     EXPECT_TRUE(form->isEnabled());
 }

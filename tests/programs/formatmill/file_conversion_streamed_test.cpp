@@ -217,11 +217,11 @@ TEST(FormatmillInPieces, AStopDuringTheFileWritesNothing)
     QList<int32_t> progress;
     engine->SetOnProgress([&](int32_t n, int32_t) {
         progress.append(n);
-        panic_mode = 1;
+        ProcessRunContext().panic_mode = 1;
     });
     EXPECT_FALSE(engine->ConvertedAFile(path, dir.file(QStringLiteral("source")), dir.file(QStringLiteral("target")),
                                         250, 0, {TC_into_Unicode}, true, true));
-    panic_mode = 0;
+    ProcessRunContext().panic_mode = 0;
     EXPECT_EQ(progress.size(), 1);
     EXPECT_TRUE(engine->failure_reason.contains(QStringLiteral("stopped")));
     EXPECT_TRUE(QDir(dir.file(QStringLiteral("target"))).entryList(QDir::Files | QDir::Hidden).isEmpty());

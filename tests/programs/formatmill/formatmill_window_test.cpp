@@ -157,7 +157,7 @@ protected:
     void SetUp() override
     {
         QFile::remove(GetIniFilename());
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         notifierScope = std::make_unique<TScopedNotifier>(notifier);
         corpus = dir.file(QStringLiteral("corpus"));
         out = dir.file(QStringLiteral("out"));
@@ -168,7 +168,7 @@ protected:
     {
         form.reset();
         notifierScope.reset();
-        panic_mode = 0;
+        ProcessRunContext().panic_mode = 0;
         // Nothing beside the corpus and the target was written to.
         EXPECT_EQ(Snapshot(outside).keys(), QStringList{QStringLiteral("keep.txt")});
         EXPECT_EQ(ScratchDir::read(outside + QStringLiteral("/keep.txt")), QByteArray("untouched"));
@@ -759,7 +759,7 @@ TEST_F(FormatmillWindow, EscapeWhileIdleAsksNothing)
     KeyRelease(f.ButtonOK, Qt::Key_Escape);
     KeyStroke(f.ElComboBoxAntes->lineEdit(), Qt::Key_A);
     EXPECT_TRUE(notifier.notices.isEmpty());
-    EXPECT_EQ(panic_mode.load(), 0);
+    EXPECT_EQ(ProcessRunContext().panic_mode.load(), 0);
     EXPECT_EQ(terminations, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "core/mvelin_minimal.h"
 #include "core/mvelin_minimal_progress.h"
 #include "core/tool_starter.h"
+#include "outside/run_context.h"
 #include "outside/user_folders.h"
 #include "outside/generalruntime_const.h"
 #include "outside/mdef_mini.h"
@@ -1019,7 +1020,7 @@ TEST_F(Glyphcensus, ShellCommandsAreAnsweredAndIgnored)
         EXPECT_EQ(SendMessage(global_own_HWnd, 1025, command, 0), 0) << command;
     QApplication::processEvents();
     EXPECT_EQ(terminated, 0);
-    EXPECT_EQ(panic_mode, 0);
+    EXPECT_EQ(ProcessRunContext().panic_mode, 0);
     TerminateApplicationProc = oldTerminate;
 }
 
