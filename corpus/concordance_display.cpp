@@ -11,6 +11,7 @@
 #include "corpus/concordance_document.h"
 #include "outside/rtl_formatting.h"
 #include "outside/tokvault.h"
+#include "outside/word_finder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,15 +83,27 @@ struct TDisplayItem {
     bool attached = false;
 };
 
-bool IsWordCharacter(QChar c) { return c.isLetterOrNumber(); }
-
-// Characters of letters and digits from 1-based position `from` on.
-int32_t RunOfLettersAndDigits(const QString &text, int32_t from)
+// The units of the word from 1-based position `from` on, by the word rule
+// the word lists follow: the marks of a letter stay with it, a pair of
+// surrogates is read as its character.
+int32_t RunOfWordCharacters(const QString &text, int32_t from)
 {
-    int32_t run = 0;
-    for (int64_t i = int64_t(from) - 1; i >= 0 && i < text.size() && IsWordCharacter(text.at(qsizetype(i))); ++i)
-        ++run;
-    return run;
+    if (from < 1 || from > text.size())
+        return 0;
+    const qsizetype begin = qsizetype(from) - 1;
+    qsizetype i = begin;
+    while (i < text.size()) {
+        char32_t c = text.at(i).unicode();
+        qsizetype units = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            units = 2;
+        }
+        if (!ContinuesAWordAsCharacter(c))
+            break;
+        i += units;
+    }
+    return int32_t(i - begin);
 }
 
 QString StrippedOfMarkup(const QString &word)
@@ -378,7 +391,7 @@ void TLineBuilder::placeTags()
             }
         }
         if (attachedTo < 0 && d_.sw_contains_a_tag && tagEnd >= swStart_
-            && int64_t(tagEnd) + RunOfLettersAndDigits(text_, tagEnd) <= int64_t(swStart_) + swLength_)
+            && int64_t(tagEnd) + RunOfWordCharacters(text_, tagEnd) <= int64_t(swStart_) + swLength_)
             attachedTo = SearchWordSpan;
         if (attachedTo < 0)
             continue;
@@ -393,7 +406,7 @@ void TLineBuilder::placeTags()
         const bool withinHit = item.rec.string_position >= swStart_;
         swStart_ = std::min<int32_t>(tagEnd, int32_t(text_.size()) + 1);
         if (item.rec.tag_number == EmptyTagNumber) {
-            swLength_ = RunOfLettersAndDigits(text_, tagEnd);
+            swLength_ = RunOfWordCharacters(text_, tagEnd);
             const qsizetype close = text_.mid(item.rec.string_position - 1, item.rec.tag_length).indexOf(QLatin1Char('>'));
             item.rec.end_of_first_tag = close < 0 ? -1 : int32_t(close) + 1;
         } else if (!d_.sw_contains_a_tag && withinHit) {
@@ -448,7 +461,7 @@ void TLineBuilder::cutHiddenTags()
             continue;
         const bool atSearchWord = item.attached && item.rec.span_lugar == SearchWordSpan;
         if (item.attached && !atSearchWord)
-            item.rec.words_length = RunOfLettersAndDigits(text_, item.rec.string_position + item.rec.tag_length);
+            item.rec.words_length = RunOfWordCharacters(text_, item.rec.string_position + item.rec.tag_length);
         cutOut(k);
         if (!atSearchWord)
             continue;

@@ -385,6 +385,32 @@ TEST(ConcordanceDisplay, TagsAtTheSearchWordLeaveTheWordWhole)
     }
 }
 
+// An empty tag inside the search word: the word shown from the tag on is as
+// long as the word rule makes it, a letter's marks staying with it.
+TEST(ConcordanceDisplay, TheWordAfterAnEmptyTagInTheSearchWordKeepsItsMarks)
+{
+    const struct {
+        const char *what;
+        QString before;  // the hit's part before the tag
+        QString after;   // and after it, to the word's end
+    } cases[] = {
+        {"Thai with a tone mark", QStringLiteral("\u0e43"), QStringLiteral("\u0e0a\u0e49")},
+        {"Arabic with a kasra", QStringLiteral("\u0627\u0644"), QStringLiteral("\u0628\u064a\u062a\u0650")},
+        {"decomposed French", QStringLiteral("caf"), QStringLiteral("e\u0301")},
+    };
+    for (const auto &c : cases) {
+        auto doc = NewDocument();
+        const QString line = QStringLiteral("a ") + c.before + QStringLiteral("<b>") + c.after + QStringLiteral(" sat");
+        TConcordEntryRec d = LineWithHit(line, 2, int32_t(c.before.size() + 3 + c.after.size()));
+        d.sw_contains_a_tag = true;
+        d.tag_positions_in_line->Add(Tag(int16_t(2 + c.before.size()), 3, 1024));  // an empty tag
+        AddLine(*doc, d);
+        TConcordanceList &list = doc->ConcordanceList();
+        list.BuildLineText(0);
+        EXPECT_EQ(list.display_sw_length, c.after.size()) << c.what;
+    }
+}
+
 TEST(ConcordanceDisplay, AShownTagAfterAStopStartsASentence)
 {
     for (bool hidden : {false, true}) {

@@ -586,9 +586,11 @@ MARKED_GROUPS = {"vietnamese-nfc", "vietnamese-nfd", "french-nfc", "french-nfd",
                  "arabic", "chinese-936", "tag-inside", "tag-kept"}
 # The groups whose collocates and clusters are not recounted.
 NO_COLLOCATES = {"marks", "xml", "tag-kept",
-                 # The capitalised copy a collocate count reads of a double-
-                 # byte line whose first byte is the second of a letter
-                 # pairs its bytes wrongly: its words are not yet the text's.
+                 # The lines of the 936 text are made in bytes, with their
+                 # word places in bytes; when the UTF-8 text of the group
+                 # turns the list to UTF-16 they are widened and keep those
+                 # places, so every word after a double-byte letter is
+                 # taken shifted: its words are not yet the text's.
                  "chinese-936"}
 
 
