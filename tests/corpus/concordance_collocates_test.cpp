@@ -363,8 +363,9 @@ TEST_F(Collocates, CountsOfRealTextsEqualAnAwkCount)
                                                            .arg(d.total_left)
                                                            .arg(d.total_right)
                                                            .arg(d.texts));
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GE(list.CollocateData(i - 1).total, d.total) << i;
+            }
         }
         EXPECT_EQ(got, expected) << "keep case " << keep;
     }
