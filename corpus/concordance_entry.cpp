@@ -462,14 +462,115 @@ void TConcordanceEntry::ClearData()
     fData = TConcordEntryRec();
 }
 
+// The places of an 8-bit line of a double-byte page are byte offsets; once
+// the line is widened a double-byte letter is one unit. A place moves to the
+// number of letters that start before its byte, which keeps both a first
+// letter's place and a last letter's place right whether counted from 0 or 1.
+class TBytePlacesToUnits {
+public:
+    TBytePlacesToUnits(const TCodePageTable &page, const QByteArray &bytes) : before_(bytes.size() + 1, 0)
+    {
+        int32_t letters = 0;
+        qsizetype pos = 0;
+        while (pos < bytes.size()) {
+            int len = 1;
+            page.next(bytes, pos, &len);
+            for (int k = 0; k < len; ++k)
+                before_[pos + k] = letters;
+            ++letters;
+            pos += len;
+        }
+        before_[bytes.size()] = letters;
+    }
+    int32_t Units() const { return before_.back(); }
+    int32_t operator()(int32_t byte) const
+    {
+        const int32_t last = int32_t(before_.size()) - 1;
+        if (byte <= 0)
+            return byte;
+        return byte <= last ? before_[byte] : before_[last] + (byte - last);
+    }
+    // A span measured from `from` (a place of the line).
+    int32_t Length(int32_t from, int32_t length) const { return (*this)(from + length) - (*this)(from); }
+
+private:
+    std::vector<int32_t> before_;
+};
+
+namespace {
+
+TSortInfoRec ToUnits(const TBytePlacesToUnits &units, int32_t midpoint, const TSortInfoRec &r)
+{
+    TSortInfoRec moved = r;
+    if (r.word_length == 0 && r.start_position == 0)
+        return moved;
+    const int32_t start = midpoint + r.start_position;
+    moved.start_position = int16_t(units(start) - units(midpoint));
+    moved.word_length = int16_t(units.Length(start, r.word_length));
+    return moved;
+}
+
+TSortInfoRecList ToUnits(const TBytePlacesToUnits &units, int32_t midpoint, const TSortInfoRecList &list)
+{
+    TSortInfoRecList moved;
+    for (int i = 0; i < list.Count(); ++i)
+        moved.Add(ToUnits(units, midpoint, list.GetSortInfo(i)));
+    return moved;
+}
+
+}  // namespace
+
 void TConcordanceEntry::ConvertToUnicode(uint32_t cp)
 {
+    const QByteArray bytes = fData.conc_line.IsUnicode() ? QByteArray() : fData.conc_line.AnsiText();
     for (TConcordText *text : {&fData.conc_line, &fData.tag_context}) {
         if (!text->IsUnicode()) {
             TStoredWord ansi = text->Stored();
             *text = BaseConvertedToUnicode(cp, ansi);
         }
     }
+    if (bytes.isEmpty())
+        return;
+    const TCodePageTable page(cp);
+    if (!page.isValid() || !page.isDoubleByte())
+        return;
+    const TBytePlacesToUnits units(page, bytes);
+    // Places move only where the widened line has a unit for each letter
+    // the walk counted.
+    if (units.Units() != bytes.size() && units.Units() == fData.conc_line.Length())
+        placesToUnits(units);
+}
+
+void TConcordanceEntry::placesToUnits(const TBytePlacesToUnits &units)
+{
+    TConcordEntryRec &d = fData;
+    const int32_t mid = d.midpoint;
+    const int32_t hitStart = mid + d.sw_starts;
+    d.hit_characters = units.Length(hitStart, d.hit_characters);
+    d.sw_starts = int16_t(units(hitStart) - units(mid));
+    d.sw_finishes = int16_t(units(mid + d.sw_finishes) - units(mid));
+    for (TSortInfoRec &r : d.fixed_sort_positions)
+        r = ToUnits(units, mid, r);
+    d.other_left_collocs = ToUnits(units, mid, d.other_left_collocs);
+    d.other_right_collocs = ToUnits(units, mid, d.other_right_collocs);
+    // The shared lists may be another line's too: this line takes copies.
+    if (d.other_context_words && d.other_context_words->Count() > 0)
+        d.other_context_words = std::make_shared<TSortInfoRecList>(ToUnits(units, mid, *d.other_context_words));
+    if (d.tag_positions_in_line && d.tag_positions_in_line->Count() > 0) {
+        const TTagPositionsList &tags = *d.tag_positions_in_line;
+        auto moved = std::make_shared<TTagPositionsList>();
+        moved->extrainfo = tags.extrainfo;
+        moved->extrainfo.centre_sw_position = units(tags.extrainfo.centre_sw_position);
+        for (int i = 0; i < tags.Count(); ++i) {
+            TTagPositionRec t = tags.GetTagPosition(i);
+            const int32_t at = t.tag_position;
+            t.tag_position = int16_t(units(at));
+            t.used_length = int16_t(units.Length(at, t.used_length));
+            moved->Add(t);
+        }
+        d.tag_positions_in_line = std::move(moved);
+    }
+    d.midpoint = int16_t(units(mid));
 }
 
 bool TConcordanceEntry::Duplicates(TMVBaseListObject *Another, bool using_Unicode)

@@ -300,6 +300,8 @@ private:
     uintptr_t bits_ = 0;
 };
 
+class TBytePlacesToUnits;
+
 struct TConcordEntryRec {
     static constexpr int SavedSize = 224;
     static constexpr int OldSavedSize = 104;
@@ -449,4 +451,7 @@ private:
     TTagPositionsList &newTagList();
     // Marks the owning list as holding lines with saved tags.
     void noteTagFileData();
+    // Moves the byte places of an 8-bit line of a double-byte page to the
+    // units the line has once widened.
+    void placesToUnits(const TBytePlacesToUnits &units);
 };

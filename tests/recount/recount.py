@@ -328,7 +328,7 @@ class LineSource:
                 first, last = self.unit_of_char[m.start()], self.unit_of_char[m.end()]
                 self.hidden[first:last] = b"\x01" * (last - first)
 
-    def line(self, hit, length, width, centre=None):
+    def line(self, hit, length, width, centre=None, widened=False):
         """The line of `width` units round the hit at unit `hit`, `length`
         units long, and its midpoint: width // 2 units before the hit and
         the rest after it (spaces before the text's start), then compacted
@@ -370,7 +370,10 @@ class LineSource:
         if centre is not None:
             out = (out + [32] * centre)[midpoint - centre // 2:midpoint - centre // 2 + centre]
         if self.codec:
-            # A letter an edge cuts leaves a U+FFFD for its byte.
+            # A letter an edge cuts leaves a U+FFFD for its byte. Widened,
+            # the midpoint counts the letters before it.
+            if widened:
+                midpoint = len(bytes(out[:midpoint]).decode(self.codec, "replace"))
             return bytes(out).decode(self.codec, "replace"), midpoint
         text = b"".join(u.to_bytes(2, "little") for u in out).decode("utf-16-le", "surrogatepass")
         text = "".join("\ufffd" if 0xD800 <= ord(c) <= 0xDFFF else c for c in text)
@@ -585,13 +588,7 @@ GROUPS = {
 MARKED_GROUPS = {"vietnamese-nfc", "vietnamese-nfd", "french-nfc", "french-nfd", "greek-nfc", "greek-nfd", "thai",
                  "arabic", "chinese-936", "tag-inside", "tag-kept"}
 # The groups whose collocates and clusters are not recounted.
-NO_COLLOCATES = {"marks", "xml", "tag-kept",
-                 # The lines of the 936 text are made in bytes, with their
-                 # word places in bytes; when the UTF-8 text of the group
-                 # turns the list to UTF-16 they are widened and keep those
-                 # places, so every word after a double-byte letter is
-                 # taken shifted: its words are not yet the text's.
-                 "chinese-936"}
+NO_COLLOCATES = {"marks", "xml", "tag-kept"}
 
 
 def write_texts(textdir, rng):
@@ -967,7 +964,7 @@ def percent_of(byte, size):
     return (byte * 200 + size) // (2 * size)
 
 
-def hit_facts(gid, lcid, name, texts, found, hits, rereads, pattern):
+def hit_facts(gid, lcid, name, texts, found, hits, rereads, pattern, widened=False):
     """The hits of a search word in one text, each with the byte its word
     starts at (counted from hit to hit), its word number, its length in
     characters (the whole word's, wildcards or not, and the tags it ends
@@ -999,6 +996,11 @@ def hit_facts(gid, lcid, name, texts, found, hits, rereads, pattern):
         hit = source.unit_of_char[start]
         length = source.unit_of_char[end] - hit
         line, midpoint = source.line(hit, length, LINE)
+        if widened and source.codec:
+            # The group's Unicode text turns its list to UTF-16: the line's
+            # places count its letters, not its bytes.
+            line, midpoint = source.line(hit, length, LINE, widened=True)
+            length = end - start
         hits.append((w.upper(), name, "%s\t%d\t%d\t%d\t%d\t%d\t%s" % (
             name, done_bytes, j + 1, length, percent_of(done_bytes, len(data)), midpoint, line.rstrip(" "))))
         rereads.append((hit, length, done_bytes))
@@ -1047,11 +1049,13 @@ def concordance_facts(texts, lines):
         lines.append("group\t%s\t%d\t%s\t%s\t%s" % (gid, lcid, "+".join(names), pattern,
                                                   "kept" if any(n.startswith("kept-") for n in names) else "ignored"))
         found = Collocates()
+        # A group with a Unicode text makes a UTF-16 list.
+        widened = any(texts[n][3].startswith("utf") for n in names)
         hits = []
         rereads = []
         for name in names:
             read_again = []
-            hit_facts(gid, lcid, name, texts, found, hits, read_again, pattern)
+            hit_facts(gid, lcid, name, texts, found, hits, read_again, pattern, widened)
             rereads += read_again
         # In the order of a sort by text name and word number; each with its
         # rank in the concordance's own order, by the hit's word.
