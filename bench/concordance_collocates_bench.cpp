@@ -354,14 +354,8 @@ void BM_awkOnUserTexts(benchmark::State &state)
     if (!run)
         return;
     const QString out = l.dir.filePath(QStringLiteral("awk.txt"));
-    for (auto _ : state) {
-        const TRunFigures peer = RunMeasuredShell(AwkPairCount(l.wordsFile), out);
-        if (!peer.ok) {
-            state.SkipWithError("awk failed");
-            return;
-        }
-        run->peer = SideRunOf(peer);
-    }
+    if (!TimeShellPeer(state, *run, AwkPairCount(l.wordsFile), out, "awk"))
+        return;
     QFile result(out);
     const int64_t pairs = result.open(QIODevice::ReadOnly) ? result.readAll().trimmed().toLongLong() : -1;
     state.counters["pairs"] = double(pairs);

@@ -558,14 +558,10 @@ inline TUserSizeRun *UserSizeRunOrSkip(benchmark::State &state, TUserGrowth &gro
     return &growth.At(int(state.range(0)));
 }
 
-// Runs the shell COMMAND, the peer of an engine whose result is a count per
-// key, as RUN's peer, its lines "count key" into the file OUT (removed
-// afterwards), and compares its counts with OURS: the counters KEYS,
-// KEYS_differing and peak_MB, and a disagreement, "WHAT differs from PEER in
-// N KEYS", when any key differs. False when the command failed.
-inline bool RunCountingPeer(benchmark::State &state, TUserSizeRun &run, const QString &command, const QString &out,
-                            const std::map<QByteArray, int64_t> &ours, const std::string &keys, const QString &what,
-                            const char *peer)
+// Times the shell COMMAND, writing into OUT, as RUN's peer over the state's
+// iterations. False, the run skipped with "PEER failed", when it fails.
+inline bool TimeShellPeer(benchmark::State &state, TUserSizeRun &run, const QString &command, const QString &out,
+                          const char *peer)
 {
     for (auto _ : state) {
         const TRunFigures figures = RunMeasuredShell(command, out);
@@ -575,6 +571,20 @@ inline bool RunCountingPeer(benchmark::State &state, TUserSizeRun &run, const QS
         }
         run.peer = SideRunOf(figures);
     }
+    return true;
+}
+
+// Runs the shell COMMAND, the peer of an engine whose result is a count per
+// key, as RUN's peer, its lines "count key" into the file OUT (removed
+// afterwards), and compares its counts with OURS: the counters KEYS,
+// KEYS_differing and peak_MB, and a disagreement, "WHAT differs from PEER in
+// N KEYS", when any key differs. False when the command failed.
+inline bool RunCountingPeer(benchmark::State &state, TUserSizeRun &run, const QString &command, const QString &out,
+                            const std::map<QByteArray, int64_t> &ours, const std::string &keys, const QString &what,
+                            const char *peer)
+{
+    if (!TimeShellPeer(state, run, command, out, peer))
+        return false;
     const std::map<QByteArray, int64_t> counts = CountsInFile(out);
     QFile::remove(out);
     const int64_t differing = CountsDiffering(ours, counts);
@@ -610,14 +620,8 @@ inline void RunWordCountPeerOnUserTexts(benchmark::State &state, TUserGrowth &gr
         return;
     if (kind == TCorpusKind::RealText) {
         const QString out = corpus.dir.filePath(QStringLiteral("uniq.txt"));
-        for (auto _ : state) {
-            const TRunFigures figures = RunMeasuredShell(UserCorpusWordCountPipeline(corpus.folder), out);
-            if (!figures.ok) {
-                state.SkipWithError("tr | sort | uniq -c failed");
-                return;
-            }
-            run->peer = SideRunOf(figures);
-        }
+        if (!TimeShellPeer(state, *run, UserCorpusWordCountPipeline(corpus.folder), out, "tr | sort | uniq -c"))
+            return;
         state.counters["types"] = double(CountsInFile(out).size());
         state.counters["peak_MB"] = run->peer.peak_mb;
         QFile::remove(out);
